@@ -1,0 +1,1 @@
+#include "FGInt.h"

@@ -1,0 +1,62 @@
+#include "RunTime.h"
+
+#include <chrono>
+#include <limits>
+
+ConversionError::ConversionError(const std::string& text)
+    : std::runtime_error("'" + text + "' is not a valid integer value") {}
+
+std::int32_t StrToInt(const std::string& text) {
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) i = 1;
+    if (i == text.size()) throw ConversionError(text);
+    // Accumulate the magnitude against the limit of its sign; 2^31 itself is allowed when negative.
+    const std::int64_t limit = negative ? std::int64_t{1} << 31 : std::numeric_limits<std::int32_t>::max();
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') throw ConversionError(text);
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > limit) throw ConversionError(text);
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+
+namespace {
+
+std::uint32_t generatorState = 0;
+std::function<std::uint32_t()> clockReadingForTesting;
+
+std::uint32_t ClockReading() {
+    if (clockReadingForTesting) return clockReadingForTesting();
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    return static_cast<std::uint32_t>(ticks);
+}
+
+// One step of the linear congruential generator; the high bits are the good ones.
+std::uint32_t NextState() {
+    generatorState = generatorState * 134775813u + 1u;
+    return generatorState;
+}
+
+}  // namespace
+
+void Randomize() { generatorState = ClockReading(); }
+
+std::int32_t RandomBelow(std::int32_t bound) {
+    // Lemire's multiply-and-shift: the high half of x * bound is uniform in [0, bound) once the
+    // few low halves below 2^32 mod bound are rejected.
+    const auto k = static_cast<std::uint64_t>(bound);
+    const std::uint32_t threshold = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % k);
+    for (;;) {
+        const std::uint64_t product = std::uint64_t{NextState()} * k;
+        if (static_cast<std::uint32_t>(product) >= threshold) return static_cast<std::int32_t>(product >> 32);
+    }
+}
+
+void SetClockReadingForTesting(std::function<std::uint32_t()> clock) {
+    clockReadingForTesting = std::move(clock);
+}
