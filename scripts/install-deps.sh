@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what the tool needs to build, run and test on Debian 12. Safe to run again.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkgconf          # toolchain
+  qt6-base-dev                           # the windowing platform
+  libgtest-dev libbenchmark-dev          # tests and benchmarks
+  libgmp-dev                             # the tests' and benchmarks' reference arithmetic
+  fonts-liberation2                      # a sans with the metrics the window was laid out for
+  xvfb xauth                             # a display for machines that have none
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
