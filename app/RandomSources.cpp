@@ -1,1 +1,78 @@
 #include "RandomSources.h"
+
+#include <utility>
+
+#include "FGInt.h"
+#include "FGIntPrimeGeneration.h"
+#include "RunTime.h"
+
+std::string BlumModulusText;
+
+std::string RandomDecimalDigits(std::int32_t count) {
+    Randomize();
+    std::string text;
+    for (std::int32_t i = 0; i < count; ++i) text += IntToStr(RandomBelow(10));
+    return text;
+}
+
+namespace {
+
+// A probable prime = 3 (mod 4), grown from fresh 50-digit draws until one lands on 3 mod 4.
+void FindBlumPrime(const TFGInt& three, const TFGInt& four, TFGInt& p) {
+    TFGInt remainder;
+    do {
+        FGIntFromDecimalText(RandomDecimalDigits(50), p);
+        NextProbablePrime(p);
+        FGIntRemainder(p, four, remainder);
+    } while (FGIntCompareMagnitude(remainder, three) != foEqual);
+}
+
+}  // namespace
+
+std::string CreateBlumModulus() {
+    TFGInt three;
+    TFGInt four;
+    FGIntFromDecimalText("3", three);
+    FGIntFromDecimalText("4", four);
+    TFGInt p;
+    TFGInt q;
+    FindBlumPrime(three, four, p);
+    FindBlumPrime(three, four, q);
+    TFGInt modulus;
+    FGIntProduct(p, q, modulus);
+    std::string text;
+    FGIntToDecimalText(modulus, text);
+    return text;
+}
+
+std::string BlumBlumShubNumber(const std::string& seed, std::int32_t n) {
+    TFGInt modulus;
+    TFGInt x;
+    TFGInt two;
+    FGIntFromDecimalText(BlumModulusText, modulus);
+    FGIntFromDecimalText(seed, x);
+    FGIntFromDecimalText("2", two);
+
+    // x0 = seed^2 mod N gives no bit; x_i = x_(i-1)^2 mod N gives b_i, its lowest bit. Only the
+    // latest square is kept, so any bit count works in constant working storage.
+    TFGInt square;
+    FGIntPowerMod(x, two, modulus, square);
+    std::swap(x, square);
+    std::string bits;
+    TFGInt bit;
+    std::string bitText;
+    for (std::int32_t i = 1; i < n; ++i) {
+        FGIntPowerMod(x, two, modulus, square);
+        std::swap(x, square);
+        FGIntRemainder(x, two, bit);
+        FGIntToDecimalText(bit, bitText);
+        bits += bitText;
+    }
+
+    // b1 is the most significant bit; no bit at all (n < 2) reads as zero.
+    TFGInt value;
+    FGIntFromBinaryText(bits, value);
+    std::string text;
+    FGIntToDecimalText(value, text);
+    return text;
+}
