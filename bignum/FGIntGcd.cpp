@@ -72,6 +72,10 @@ void FGIntInverseMod(const TFGInt& a, const TFGInt& m, TFGInt& result) {
         std::swap(s1, t);   // s1 := s0 - s1 * q
     } while (!IsZero(r1));
 
+    // r0 is a remainder, hence +1, unless the loop stopped at once with r0 = a: then a = -1
+    // and s0 = 1 is the coefficient of -1; the inverse of -1 is -1.
+    if (r0.Signum == fsNegative) FGIntNegate(s0);
+
     // For m > 0 the coefficient lies in (-m, m), so one addition of m brings it into [0, m).
     if (s0.Signum == fsNegative) FGIntSum(m, s0, s0);
     result = std::move(s0);
