@@ -31,9 +31,9 @@
 //
 // What it costs. The divisor is never normalised (a and m are not scaled by a common factor to
 // make top(D) large), so the estimate can be low. Each subtraction of T takes off at least about
-// top(D)/(top(D)+1) of r, so a pass divides r by about top(D) + 1, and a quotient digit
-// (r/D < 2^31) takes about 31/log2(top(D) + 1) passes: one or two when top(D) is large, some
-// twenty to thirty when it is 1 or 2. Each pass forms T anew.
+// top(D)/(top(D)+1) of r, so a pass divides r by at least about top(D) + 1, and a quotient digit
+// (r/D < 2^31) takes up to about 31/log2(top(D) + 1) passes: one or two when top(D) is large,
+// some twenty to thirty when it is 1 or 2 (2^62 div 2^32 takes 20). Each pass forms T anew.
 //
 // Everything here is variable-time; nothing secret passes through it.
 #include <cstdint>

@@ -36,10 +36,11 @@ void MultiplyVV(std::span<const std::int64_t> x, std::span<const std::int64_t> y
 }
 
 // z := x^2 for z of 2*len(x) zero digits; each cross product x[i]*x[j], i < j, is formed once and
-// doubled. 2*x[i]*x[j] <= 2^63 - 2^33 + 2, so with a slot and a carry t can pass 2^63 - 1: the
-// accumulator is unsigned and the shift logical. A carry can reach 2^32 - 1, so the value a row
-// stores in z[n+i] is not yet a digit; the next row adds into that slot (its last cross term, or
-// the last row's diagonal) and masks it. Only z[2n-1] is final as stored: x^2 < B^(2n).
+// doubled. 2*x[i]*x[j] <= 2^63 - 2^33 + 2 and a slot and a carry are each below 2^32, so t < 2^64;
+// t does reach 2^63 - 1 (six or more digits of 2^31 - 1), so the accumulator is unsigned and the
+// shift logical. A carry can reach 2^32 - 1, so the value a row stores in z[n+i] is not yet a
+// digit; the next row adds into that slot (its last cross term, or the last row's diagonal) and
+// masks it. Only z[2n-1] is final as stored: x^2 < B^(2n).
 void SquareV(std::span<const std::int64_t> x, std::span<std::int64_t> z) {
     const std::size_t n = x.size();
     for (std::size_t i = 0; i < n; ++i) {
