@@ -47,6 +47,7 @@ std::uint32_t NextState() {
 void Randomize() { generatorState = ClockReading(); }
 
 std::int32_t RandomBelow(std::int32_t bound) {
+    if (bound < 1) throw std::domain_error("RandomBelow: bound " + std::to_string(bound) + " is below 1");
     // Lemire's multiply-and-shift: the high half of x * bound is uniform in [0, bound) once the
     // few low halves below 2^32 mod bound are rejected.
     const auto k = static_cast<std::uint64_t>(bound);

@@ -24,7 +24,8 @@ std::string IntToStr(std::int64_t value);
 // The program-wide generator: a 32-bit state, set from the clock by Randomize.
 // Reseed from the low 32 bits of the high-resolution clock.
 void Randomize();
-// A uniform integer in [0, bound), bound >= 1, without modulo bias; advances the state.
+// A uniform integer in [0, bound), bound >= 1 (else std::domain_error), without modulo bias;
+// advances the state.
 std::int32_t RandomBelow(std::int32_t bound);
 
 // Test seam: the clock reading that Randomize uses. An empty function restores the real clock.
