@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::int64_t kMask = 0x7FFFFFFF;                  // 2^31 - 1
-constexpr std::int64_t kLargestSmall = std::int64_t{1} << 32;  // bound of factors and divisors
+constexpr std::int64_t kLargestSmall = std::int64_t{1} << 32;  // largest factor and divisor
 
 // z[i] := low 31 bits of x[i]*k + carry, i < n; returns the final carry (< k).
 // t < 2^63 for k <= 2^32 since x[i]*k <= (2^31 - 1)*2^32 and carry < 2^32.
@@ -80,6 +80,8 @@ void FGIntNegate(TFGInt& value) {
 void FGIntMakePositive(TFGInt& value) { value.Signum = fsPositive; }
 
 void FGIntScaleBy(TFGInt& value, std::int64_t factor) {
+    if (factor < 0 || factor > kLargestSmall)
+        throw std::domain_error("FGIntScaleBy: factor " + std::to_string(factor) + " outside 0..2^32");
     std::int64_t n = value.Digits[0];
     value.Digits.resize(static_cast<std::size_t>(n) + 2, 0);
     const std::uint64_t carry =

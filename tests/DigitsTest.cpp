@@ -130,6 +130,19 @@ TEST(Digits, DivisorOutsideOneTo2To32IsADomainError) {
     }
 }
 
+TEST(Digits, FactorOutsideZeroTo2To32IsADomainError) {
+    for (const std::int64_t factor : {std::int64_t{-1}, k2to32 + 1}) {
+        TFGInt value = MakeFGInt({7, 1});
+        try {
+            FGIntScaleBy(value, factor);
+            ADD_FAILURE() << "no error for factor " << factor;
+        } catch (const std::domain_error& e) {
+            EXPECT_NE(std::string(e.what()).find("FGIntScaleBy"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Describe(value), Describe(MakeFGInt({7, 1})));
+    }
+}
+
 // Divisors and factors: the small ones the unit uses, powers of two, 10^9, and the range ends.
 std::int64_t NextSmall(std::mt19937_64& engine, std::int64_t lowest) {
     static const std::vector<std::int64_t> notable = {1, 2, 3, 7, 9973, 1000000000, k2to30, kM, k2to31,
