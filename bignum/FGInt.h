@@ -51,13 +51,15 @@ void FGIntDuplicate(const TFGInt& source, TFGInt& destination);
 void FGIntNegate(TFGInt& value);
 // Signum := fsPositive; digits untouched.
 void FGIntMakePositive(TFGInt& value);
-// |value| := |value| * factor, 0 <= factor <= 2^32; sign unchanged. Never trims: factor 0 leaves
-// n zero digits; a factor above 2^31 may leave a top element of 2^31 or more.
+// |value| := |value| * factor, 0 <= factor <= 2^32 (else std::domain_error); sign unchanged.
+// Never trims: factor 0 leaves n zero digits; a factor above 2^31 may leave a top element of 2^31
+// or more.
 void FGIntScaleBy(TFGInt& value, std::int64_t factor);
 // |value| := |value| div divisor, remainder := |value| mod divisor, 1 <= divisor <= 2^32; sign
-// unchanged (-7 / 2 gives -3 remainder 1; -1 / 2 a negative zero). Divisor 0: std::domain_error.
+// unchanged (-7 / 2 gives -3 remainder 1; -1 / 2 a negative zero). Other divisors:
+// std::domain_error.
 void FGIntDivideBySmall(TFGInt& value, std::int64_t divisor, std::int64_t& remainder);
-// remainder := |value| mod divisor, 1 <= divisor <= 2^32; value unchanged. Divisor 0: domain_error.
+// remainder := |value| mod divisor, 1 <= divisor <= 2^32 (else std::domain_error); value unchanged.
 void FGIntRemainderBySmall(const TFGInt& value, std::int64_t divisor, std::int64_t& remainder);
 // |value| := |value| div 2; sign unchanged (-1 halves to a negative zero).
 void FGIntHalve(TFGInt& value);
@@ -71,7 +73,8 @@ void FGIntPushLowDigit(TFGInt& value);
 // value := the number of a decimal text: leading characters other than '-' and digits are skipped
 // (never the last one), then an optional '-', then digits (leading zeros ignored). The sign comes
 // from the text even for zero ("-0" is a negative zero). A base-10^9 chunk that is not one to nine
-// decimal digits, or an empty text, raises ConversionError naming that chunk (or text).
+// decimal digits, or an empty text, raises ConversionError naming that chunk (or text); value is
+// then left as it was.
 void FGIntFromDecimalText(const std::string& text, TFGInt& value);
 // text := optional '-' (exactly when Signum is fsNegative) and the digits without leading zeros.
 void FGIntToDecimalText(const TFGInt& value, std::string& text);
@@ -81,7 +84,7 @@ void FGIntFromBinaryText(const std::string& text, TFGInt& value);
 // text := the bits of |value|, most significant first, without leading zeros ("0" for zero).
 void FGIntToBinaryText(const TFGInt& value, std::string& text);
 // chunks (a base-10^9 chunk array held in a TFGInt) := chunks div divisor,
-// remainder := chunks mod divisor. The decimal reader's helper.
+// remainder := chunks mod divisor, 1 <= divisor <= 2^32. The decimal reader's helper.
 void DecimalChunksDivMod(TFGInt& chunks, std::int64_t divisor, std::int64_t& remainder);
 
 // ---- Comparison, addition and subtraction ------------------------------------------------------
@@ -91,11 +94,13 @@ TFGIntOrder FGIntCompareMagnitude(const TFGInt& a, const TFGInt& b);
 // c := a + b. Any of a, b, c may be the same value. Equal magnitudes of opposite sign give zero
 // with a's sign.
 void FGIntSum(const TFGInt& a, const TFGInt& b, TFGInt& c);
-// c := a - b. c may be a; b must differ from a and c. x - x gives zero with x's sign.
+// c := a - b. Any of a, b, c may be the same value; b is never changed. x - x gives zero with
+// x's sign.
 void FGIntDifference(const TFGInt& a, const TFGInt& b, TFGInt& c);
-// |a| := |a| + |b|, needs count(b) <= count(a); a's sign unchanged. a and b may be the same value.
+// |a| := |a| + |b|; a's sign unchanged. a and b may be the same value.
 void FGIntIncrease(TFGInt& a, const TFGInt& b);
-// |a| := |a| - |b|, needs |a| >= |b|; a's sign unchanged. a and b may be the same value.
+// |a| := |a| - |b|, needs |a| >= |b| (else std::domain_error, a unchanged); a's sign unchanged.
+// a and b may be the same value.
 void FGIntDecrease(TFGInt& a, const TFGInt& b);
 
 // ---- Multiplication, squaring and powers -------------------------------------------------------
