@@ -1,12 +1,10 @@
-#include <QApplication>
-
+#include "Application.h"
 #include "Unit1.h"
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    Form1 = new TForm1;
-    Form1->show();
-    const int code = QApplication::exec();
-    delete Form1;
-    return code;
+    TApplication application(argc, argv);
+    application.Initialize();
+    application.CreateForm(Form1);  // builds the Blum modulus before the window is shown
+    application.Run();
+    return 0;
 }

@@ -1,0 +1,51 @@
+#include "GuiTesting.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstddef>
+
+#include "Application.h"
+#include "Unit1.h"
+
+RecordedErrors::RecordedErrors() {
+    TApplication::SetErrorDisplay([this](const QString& message) { messages_.append(message); });
+}
+
+RecordedErrors::~RecordedErrors() { TApplication::SetErrorDisplay({}); }
+
+void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+void Retype(QWidget* input, const QString& text) {
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Home);
+    QTest::keyClick(input, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(input, Qt::Key_Delete);
+    QTest::keyClicks(input, text);
+}
+
+ScriptOutcome ClickGenerateDuring(TForm1& form, std::vector<ScriptStep> steps) {
+    constexpr int kTicksAllowedAfterLastStep = 2000;
+    ScriptOutcome outcome;
+    bool armed = false;
+    int ticksAfterLastStep = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        // The run disables "Генерировать P" before its first processing of events.
+        if (!armed) armed = !form.Button2->isEnabled();
+        if (!armed) return;
+        if (static_cast<std::size_t>(outcome.stepsDone) < steps.size()) {
+            steps[outcome.stepsDone++]();
+        } else if (++ticksAfterLastStep == kTicksAllowedAfterLastStep) {
+            outcome.overran = true;
+            Click(form.Button1);
+        }
+    });
+    ticker.start();
+    Click(form.Button2);
+    ticker.stop();
+    return outcome;
+}
