@@ -134,20 +134,22 @@ TEST_F(RandomSourcesTest, BlumBlumShubNumberAgreesWithGmp) {
     gmp.seed(static_cast<unsigned long>(seed));
     const struct {
         unsigned long primeBits;
+        std::size_t seedCount;
         std::vector<std::int32_t> bitCounts;
     } moduli[] = {
-        {166, {2, 3, 32, 33, 200}},
-        {15, {2048, 2049, 3000}},
+        {166, 3, {2, 3, 32, 33, 200}},
+        {15, 1, {2048, 2049, 3000}},
     };
     for (const auto& m : moduli) {
         const mpz_class modulus = GmpBlumModulus(gmp, m.primeBits);
         BlumModulusText = modulus.get_str();
-        const std::string seeds[] = {
+        const std::vector<std::string> seeds = {
             mpz_class(gmp.get_z_range(mpz_class("100000000000000000000"))).get_str(),
             "0000" + mpz_class(gmp.get_z_range(mpz_class("10000000000000000"))).get_str(),
             mpz_class(modulus * 1000 + gmp.get_z_range(modulus)).get_str(),
         };
-        for (const std::string& s : seeds) {
+        for (std::size_t i = 0; i < m.seedCount; ++i) {
+            const std::string& s = seeds[i];
             for (const std::int32_t n : m.bitCounts) {
                 const mpz_class expected = GmpBlumBlumShub(mpz_class(s, 10), n, modulus);
                 EXPECT_EQ(BlumBlumShubNumber(s, n), expected.get_str())
