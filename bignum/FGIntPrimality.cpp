@@ -9,7 +9,8 @@ namespace {
 
 constexpr int kTableLimit = 10000;
 
-// The odd primes below kTableLimit by the sieve of Eratosthenes, at compile time.
+// The odd primes below kTableLimit by the sieve of Eratosthenes, at compile time. A table of the
+// wrong size does not compile: .at() or the final check throws during constant evaluation.
 constexpr std::array<std::int32_t, 1228> OddPrimesBelowLimit() {
     std::array<bool, kTableLimit> composite{};
     for (int i = 3; i * i < kTableLimit; i += 2)
@@ -18,7 +19,7 @@ constexpr std::array<std::int32_t, 1228> OddPrimesBelowLimit() {
     std::array<std::int32_t, 1228> primes{};
     std::size_t count = 0;
     for (int i = 3; i < kTableLimit; i += 2)
-        if (!composite[i]) primes.at(count++) = i;  // .at: a wrong table size fails to compile
+        if (!composite[i]) primes.at(count++) = i;
     if (count != primes.size()) throw "the table must hold every odd prime below the limit";
     return primes;
 }
@@ -30,8 +31,8 @@ bool IsOdd(const TFGInt& n) { return n.Digits[1] % 2 == 1; }
 
 }  // namespace
 
-constinit const std::array<std::int32_t, 1228> SmallPrimeTable = OddPrimesBelowLimit();
-static_assert(OddPrimesBelowLimit().front() == 3 && OddPrimesBelowLimit().back() == 9973);
+constexpr std::array<std::int32_t, 1228> SmallPrimeTable = OddPrimesBelowLimit();
+static_assert(SmallPrimeTable.front() == 3 && SmallPrimeTable.back() == 9973);
 
 void FGIntTrialDivision(const TFGInt& n, bool& ok) {
     ok = false;
