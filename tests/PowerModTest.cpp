@@ -84,7 +84,8 @@ TEST(PowerMod, ModulusShapesAgainstGmp) {
                 EXPECT_TRUE(HoldsValue(result, expected));
                 if (modulus > 0 && mpz_odd_p(modulus.get_mpz_t())) {
                     TFGInt direct;
-                    FGIntMontgomeryPowerMod(FromMpz(base), FromMpz(exponent), FromMpz(modulus), direct);
+                    FGIntMontgomeryPowerMod(FromMpz(base), FromMpz(exponent), FromMpz(modulus),
+                                            direct);
                     EXPECT_TRUE(HoldsValue(direct, expected));
                 }
             }
@@ -167,6 +168,7 @@ TEST(PowerMod, OutOfDomainModuliAreRejected) {
         {"4, straight to Montgomery", FGIntOf(4), true, "FGIntMontgomeryPowerMod"},
         {"2^31, straight to Montgomery", FromMpz(Pow2(31)), true, "FGIntMontgomeryPowerMod"},
         {"-7, straight to Montgomery", FGIntOf(-7), true, "FGIntMontgomeryPowerMod"},
+        {"-7: an odd modulus goes to Montgomery", FGIntOf(-7), false, "FGIntMontgomeryPowerMod"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,7 +269,8 @@ TEST(ProductLowDigits, AgreesWithGmpForEveryRadix) {
         const std::int32_t k = digitCount(source.Engine());
         const int p = topBit(source.Engine());
         const std::int64_t mask = (std::int64_t{2} << p) - 1;
-        const mpz_class R = Pow2(31ul * static_cast<unsigned long>(k - 1) + static_cast<unsigned long>(p) + 1);
+        const mpz_class R = Pow2(31ul * static_cast<unsigned long>(k - 1) +
+                                 static_cast<unsigned long>(p) + 1);
         const bool negative = a.Signum != b.Signum;
         const mpz_class low = abs(ToMpz(a)) * abs(ToMpz(b)) % R;
         SCOPED_TRACE(Describe(a) + " * " + Describe(b) + ", k = " + std::to_string(k) +
