@@ -1,0 +1,347 @@
+// Differential fuzzing of the arithmetic against GMP. The first byte picks an operation family,
+// the rest decodes its operands; every call checks value, sign (negative zeros included) and
+// normal form, runs the aliasing forms the unit allows, and checks that operands stay unchanged.
+// Calls outside an operation's domain that the unit rejects at entry must throw; no other call
+// outside a domain is made.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "FuzzSupport.h"
+
+namespace {
+
+constexpr int kMaxDigits = 64;          // sums, products, divisions
+constexpr int kMaxEuclidDigits = 32;    // gcd and inverse: one long division per Euclid step
+constexpr int kMaxModulusDigits = 12;   // modular powers: a few hundred reductions per call
+constexpr int kMaxExponentDigits = 7;   // exponents up to 217 bits
+constexpr int kMaxPowerBaseDigits = 4;  // FGIntPower: base^e has up to 4 * e digits
+constexpr int kMaxPowerExponent = 150;
+constexpr int kStaleDigits = 5;         // a result's previous contents, to be discarded
+
+constexpr TFGIntSign kPositive = fsPositive;
+
+TFGIntSign SignOfProduct(const TFGInt& a, const TFGInt& b) { return a.Signum == b.Signum ? fsPositive : fsNegative; }
+
+// Success when actual holds magnitude with `sign` (which a zero result must carry too).
+::testing::AssertionResult HoldsMagnitude(const TFGInt& actual, const mpz_class& magnitude, TFGIntSign sign) {
+    return HoldsValue(actual, sign == fsNegative ? mpz_class(-magnitude) : magnitude, sign);
+}
+
+void RequireUnchanged(const TFGInt& operand, const TFGInt& before, std::string_view context) {
+    Require(Identical(operand, before), context, "changed an operand into " + Describe(operand));
+}
+
+bool IsZero(const TFGInt& value) { return value.Digits[0] == 1 && value.Digits[1] == 0; }
+
+mpz_class Magnitude(const TFGInt& value) { return abs(ToMpz(value)); }
+
+// Negative, zero or positive as |a| is below, equal to or above |b|.
+int OrderOfMagnitudes(const TFGInt& a, const TFGInt& b) { return mpz_cmpabs(ToMpz(a).get_mpz_t(), ToMpz(b).get_mpz_t()); }
+
+// a mod |m| in [0, |m|), m != 0.
+mpz_class EuclideanRemainder(const mpz_class& a, const mpz_class& m) {
+    mpz_class r;
+    mpz_mod(r.get_mpz_t(), a.get_mpz_t(), m.get_mpz_t());
+    return r;
+}
+
+void CheckSum(FuzzInput& in) {
+    const TFGInt a = in.Operand(kMaxDigits), b = in.Operand(kMaxDigits);
+    NoteOperand("a", a);
+    NoteOperand("b", b);
+    const mpz_class sum = ToMpz(a) + ToMpz(b);  // a zero sum carries a's sign
+    TFGInt c = in.Operand(kStaleDigits);
+    FGIntSum(a, b, c);
+    Require(HoldsValue(c, sum, a.Signum), "FGIntSum(a, b, c)");
+    TFGInt x = a;
+    FGIntSum(x, b, x);
+    Require(HoldsValue(x, sum, a.Signum), "FGIntSum(x, b, x)");
+    TFGInt y = b;
+    FGIntSum(a, y, y);
+    Require(HoldsValue(y, sum, a.Signum), "FGIntSum(a, y, y)");
+    TFGInt z = a;
+    FGIntSum(z, z, z);
+    Require(HoldsValue(z, 2 * ToMpz(a), a.Signum), "FGIntSum(z, z, z)");
+}
+
+void CheckDifference(FuzzInput& in) {
+    const TFGInt a = in.Operand(kMaxDigits), b = in.Operand(kMaxDigits);
+    NoteOperand("a", a);
+    NoteOperand("b", b);
+    const TFGInt bBefore = b;
+    const mpz_class difference = ToMpz(a) - ToMpz(b);  // x - x is zero with x's sign
+    TFGInt c = in.Operand(kStaleDigits);
+    FGIntDifference(a, b, c);
+    Require(HoldsValue(c, difference, a.Signum), "FGIntDifference(a, b, c)");
+    RequireUnchanged(b, bBefore, "FGIntDifference(a, b, c)");
+    TFGInt x = a;
+    FGIntDifference(x, b, x);
+    Require(HoldsValue(x, difference, a.Signum), "FGIntDifference(x, b, x)");
+    RequireUnchanged(b, bBefore, "FGIntDifference(x, b, x)");
+}
+
+void CheckProduct(FuzzInput& in) {
+    const TFGInt a = in.Operand(kMaxDigits), b = in.Operand(kMaxDigits);
+    NoteOperand("a", a);
+    NoteOperand("b", b);
+    TFGInt c = in.Operand(kStaleDigits);
+    FGIntProduct(a, b, c);
+    Require(HoldsValue(c, ToMpz(a) * ToMpz(b), SignOfProduct(a, b)), "FGIntProduct(a, b, c)");
+    FGIntProduct(a, a, c);
+    Require(HoldsValue(c, ToMpz(a) * ToMpz(a), kPositive), "FGIntProduct(a, a, c)");
+    TFGInt square = in.Operand(kStaleDigits);
+    FGIntSquareOf(b, square);
+    Require(HoldsValue(square, ToMpz(b) * ToMpz(b), kPositive), "FGIntSquareOf(b, c)");
+}
+
+void CheckPower(FuzzInput& in) {
+    const TFGInt a = in.Operand(kMaxPowerBaseDigits);
+    const auto power = static_cast<unsigned long>(in.NumberIn(0, kMaxPowerExponent));
+    TFGInt e = FGIntOf(static_cast<std::int64_t>(power));
+    e.Signum = in.Byte() & 1 ? fsNegative : fsPositive;  // only |e| counts
+    NoteOperand("a", a);
+    NoteOperand("e", e);
+    mpz_class expected;
+    mpz_pow_ui(expected.get_mpz_t(), ToMpz(a).get_mpz_t(), power);
+    TFGInt c = in.Operand(kStaleDigits);
+    FGIntPower(a, e, c);
+    // The result starts as a copy of a exactly when bit 0 of |e| is set; every other factor is a
+    // positive square, so a zero result carries a's sign then, and is positive otherwise.
+    Require(HoldsValue(c, expected, power % 2 == 1 ? a.Signum : kPositive), "FGIntPower(a, e, c)");
+}
+
+void CheckDivision(FuzzInput& in) {
+    const TFGInt a = in.Operand(kMaxDigits), m = in.Operand(kMaxDigits);
+    NoteOperand("a", a);
+    NoteOperand("m", m);
+    TFGInt q = in.Operand(kStaleDigits), r = in.Operand(kStaleDigits);
+    if (IsZero(m)) {
+        RequireThrows<std::domain_error>([&] { FGIntQuotientRemainder(a, m, q, r); }, "FGIntQuotientRemainder by 0");
+        RequireThrows<std::domain_error>([&] { FGIntRemainder(a, m, r); }, "FGIntRemainder by 0");
+        return;
+    }
+    const mpz_class remainder = EuclideanRemainder(ToMpz(a), ToMpz(m));
+    const mpz_class quotient = (ToMpz(a) - remainder) / ToMpz(m);  // exact
+    FGIntQuotientRemainder(a, m, q, r);
+    Require(HoldsValue(q, quotient, SignOfProduct(a, m)), "FGIntQuotientRemainder(a, m, q, r): q");
+    Require(HoldsValue(r, remainder, kPositive), "FGIntQuotientRemainder(a, m, q, r): r");
+    FGIntRemainder(a, m, r);
+    Require(HoldsValue(r, remainder, kPositive), "FGIntRemainder(a, m, r)");
+
+    FGIntQuotientRemainder(m, m, q, r);
+    Require(HoldsValue(q, 1, kPositive), "FGIntQuotientRemainder(m, m, q, r): q");
+    Require(HoldsValue(r, 0, kPositive), "FGIntQuotientRemainder(m, m, q, r): r");
+    FGIntRemainder(m, m, r);
+    Require(HoldsValue(r, 0, kPositive), "FGIntRemainder(m, m, r)");
+}
+
+void CheckModularProducts(FuzzInput& in) {
+    const TFGInt a = in.Operand(kMaxDigits / 2), b = in.Operand(kMaxDigits / 2), m = in.Operand(kMaxDigits);
+    NoteOperand("a", a);
+    NoteOperand("b", b);
+    NoteOperand("m", m);
+    TFGInt r = in.Operand(kStaleDigits);
+    if (IsZero(m)) {
+        RequireThrows<std::domain_error>([&] { FGIntSquareRemainder(a, m, r); }, "FGIntSquareRemainder by 0");
+        RequireThrows<std::domain_error>([&] { FGIntProductRemainder(a, b, m, r); }, "FGIntProductRemainder by 0");
+        return;
+    }
+    FGIntSquareRemainder(a, m, r);
+    Require(HoldsValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(a), ToMpz(m)), kPositive), "FGIntSquareRemainder(a, m, r)");
+    FGIntProductRemainder(a, b, m, r);
+    Require(HoldsValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(b), ToMpz(m)), kPositive),
+            "FGIntProductRemainder(a, b, m, r)");
+}
+
+void CheckPowerMod(FuzzInput& in) {
+    const TFGInt base = in.Operand(kMaxModulusDigits + 8), exponent = in.Operand(kMaxExponentDigits);
+    const TFGInt signedModulus = in.Operand(kMaxModulusDigits);
+    TFGInt modulus = signedModulus;
+    FGIntMakePositive(modulus);
+    NoteOperand("base", base);
+    NoteOperand("exponent", exponent);
+    NoteOperand("modulus", signedModulus);
+    TFGInt result = in.Operand(kStaleDigits);
+    if (IsZero(modulus)) {
+        RequireThrows<std::domain_error>([&] { FGIntPowerMod(base, exponent, modulus, result); }, "FGIntPowerMod modulo 0");
+    } else {
+        const mpz_class m = ToMpz(modulus);
+        mpz_class expected = EuclideanRemainder(ToMpz(base), m);
+        mpz_powm(expected.get_mpz_t(), expected.get_mpz_t(), Magnitude(exponent).get_mpz_t(), m.get_mpz_t());
+        expected %= m;  // base^0 mod 1 is 0
+        FGIntPowerMod(base, exponent, modulus, result);
+        Require(HoldsValue(result, expected, kPositive), m % 2 == 0 ? "FGIntPowerMod, even modulus" : "FGIntPowerMod, odd modulus");
+        if (signedModulus.Signum == fsPositive && m % 2 == 1) {
+            TFGInt direct = in.Operand(kStaleDigits);
+            FGIntMontgomeryPowerMod(base, exponent, signedModulus, direct);
+            Require(HoldsValue(direct, expected, kPositive), "FGIntMontgomeryPowerMod");
+            return;
+        }
+    }
+    RequireThrows<std::domain_error>([&] { FGIntMontgomeryPowerMod(base, exponent, signedModulus, result); },
+                                     "FGIntMontgomeryPowerMod, modulus not odd and positive");
+}
+
+// gcd(a, b) as Euclid's remainders give it: a itself when |a| == |b|; otherwise, with x the
+// operand of larger magnitude, x when the other is 0, the other with its own sign when it divides
+// x, and the positive gcd of the magnitudes in every other case.
+std::pair<mpz_class, TFGIntSign> ExpectedGcd(const TFGInt& a, const TFGInt& b) {
+    const int order = OrderOfMagnitudes(a, b);
+    if (order == 0) return {ToMpz(a), a.Signum};
+    const TFGInt& larger = order > 0 ? a : b;
+    const TFGInt& smaller = order > 0 ? b : a;
+    if (IsZero(smaller)) return {ToMpz(larger), larger.Signum};
+    if (mpz_divisible_p(ToMpz(larger).get_mpz_t(), ToMpz(smaller).get_mpz_t()) != 0)
+        return {ToMpz(smaller), smaller.Signum};
+    return {gcd(ToMpz(a), ToMpz(b)), fsPositive};
+}
+
+void CheckGcd(FuzzInput& in) {
+    const TFGInt a = in.Operand(kMaxEuclidDigits), b = in.Operand(kMaxEuclidDigits);
+    NoteOperand("a", a);
+    NoteOperand("b", b);
+    const auto [expected, zeroSign] = ExpectedGcd(a, b);
+    TFGInt result = in.Operand(kStaleDigits);
+    FGIntGreatestCommonDivisor(a, b, result);
+    Require(HoldsValue(result, expected, zeroSign), "FGIntGreatestCommonDivisor(a, b, result)");
+}
+
+void CheckInverse(FuzzInput& in) {
+    const TFGInt a = in.Operand(kMaxEuclidDigits);
+    TFGInt modulus = in.Operand(kMaxEuclidDigits);
+    FGIntMakePositive(modulus);
+    NoteOperand("a", a);
+    NoteOperand("m", modulus);
+    TFGInt result = in.Operand(kStaleDigits);
+    const mpz_class m = ToMpz(modulus);
+    if (m == 0) return;  // outside the domain, and not rejected at entry
+    if (IsZero(a) && m == 1) {
+        RequireThrows<std::domain_error>([&] { FGIntInverseMod(a, modulus, result); }, "FGIntInverseMod(0, 1)");
+        return;
+    }
+    const TFGInt before = result;
+    FGIntInverseMod(a, modulus, result);
+    if (gcd(ToMpz(a), m) != 1) {
+        RequireUnchanged(result, before, "FGIntInverseMod without an inverse");
+        return;
+    }
+    mpz_class expected = 0;  // the inverse modulo 1 is 0
+    if (m > 1) mpz_invert(expected.get_mpz_t(), ToMpz(a).get_mpz_t(), m.get_mpz_t());
+    Require(HoldsValue(result, expected, kPositive), "FGIntInverseMod(a, m, result)");
+}
+
+void CheckCompare(FuzzInput& in) {
+    const TFGInt a = in.Operand(kMaxDigits), b = in.Operand(kMaxDigits);
+    NoteOperand("a", a);
+    NoteOperand("b", b);
+    const int order = OrderOfMagnitudes(a, b);
+    const TFGIntOrder expected = order > 0 ? foLarger : order < 0 ? foSmaller : foEqual;
+    const TFGIntOrder reversed = order > 0 ? foSmaller : order < 0 ? foLarger : foEqual;
+    Require(FGIntCompareMagnitude(a, b) == expected, "FGIntCompareMagnitude(a, b)");
+    Require(FGIntCompareMagnitude(b, a) == reversed, "FGIntCompareMagnitude(b, a)");
+    Require(FGIntCompareMagnitude(a, a) == foEqual, "FGIntCompareMagnitude(a, a)");
+}
+
+void CheckScaleBy(FuzzInput& in) {
+    TFGInt value = in.Operand(kMaxDigits);
+    const std::int64_t factor = in.NumberIn(0, std::int64_t{1} << 32);
+    NoteOperand("value", value);
+    const TFGInt before = value;
+    const std::int64_t n = value.Digits[0];
+    FGIntScaleBy(value, factor);
+    const mpz_class expected = Magnitude(before) * static_cast<long>(factor);
+    if (factor >= 1 && factor <= std::int64_t{1} << 31) {
+        Require(HoldsMagnitude(value, expected, before.Signum), "FGIntScaleBy");
+        return;
+    }
+    // Outside the normal form on purpose: factor 0 keeps the count with zero digits, and a factor
+    // above 2^31 may leave the whole final carry in the top element.
+    const std::int64_t count = value.Digits[0];
+    Require(value.Signum == before.Signum && static_cast<std::int64_t>(value.Digits.size()) == count + 1 &&
+                (factor == 0 ? count == n : count == n || count == n + 1),
+            "FGIntScaleBy, factor 0 or above 2^31", "layout " + Describe(value));
+    for (std::int64_t i = 1; i < count; ++i)
+        Require(value.Digits[i] >= 0 && value.Digits[i] <= kDigitMask, "FGIntScaleBy", "digit out of range in " + Describe(value));
+    Require(MagnitudeOfElements(value) == expected, "FGIntScaleBy", "value of " + Describe(value));
+}
+
+void CheckSmallDivision(FuzzInput& in) {
+    TFGInt value = in.Operand(kMaxDigits);
+    const std::int64_t divisor = in.NumberIn(0, std::int64_t{1} << 32);
+    NoteOperand("value", value);
+    std::int64_t remainder = -1;
+    if (divisor == 0) {
+        RequireThrows<std::domain_error>([&] { FGIntRemainderBySmall(value, 0, remainder); }, "FGIntRemainderBySmall by 0");
+        RequireThrows<std::domain_error>([&] { FGIntDivideBySmall(value, 0, remainder); }, "FGIntDivideBySmall by 0");
+        return;
+    }
+    const TFGInt before = value;
+    const mpz_class magnitude = Magnitude(value);
+    const mpz_class expectedRemainder = magnitude % static_cast<long>(divisor);
+    FGIntRemainderBySmall(value, divisor, remainder);
+    Require(remainder == expectedRemainder.get_si(), "FGIntRemainderBySmall");
+    RequireUnchanged(value, before, "FGIntRemainderBySmall");
+    remainder = -1;
+    FGIntDivideBySmall(value, divisor, remainder);
+    Require(HoldsMagnitude(value, magnitude / static_cast<long>(divisor), before.Signum), "FGIntDivideBySmall");
+    Require(remainder == expectedRemainder.get_si(), "FGIntDivideBySmall: remainder");
+}
+
+void CheckShifts(FuzzInput& in) {
+    const TFGInt value = in.Operand(kMaxDigits);
+    NoteOperand("value", value);
+    const mpz_class magnitude = Magnitude(value);
+    TFGInt halved = value;
+    FGIntHalve(halved);
+    Require(HoldsMagnitude(halved, magnitude >> 1, value.Signum), "FGIntHalve");
+    TFGInt dropped = value;
+    FGIntDropLowDigit(dropped);
+    Require(HoldsMagnitude(dropped, magnitude >> 31, value.Signum), "FGIntDropLowDigit");
+    TFGInt pushed = value;
+    FGIntPushLowDigit(pushed);
+    if (IsZero(value))  // never trimmed: two zero digits
+        Require(pushed.Signum == value.Signum && pushed.Digits == std::vector<std::int64_t>{2, 0, 0},
+                "FGIntPushLowDigit of zero", Describe(pushed));
+    else
+        Require(HoldsMagnitude(pushed, magnitude << 31, value.Signum), "FGIntPushLowDigit");
+}
+
+void CheckInPlaceAdditive(FuzzInput& in) {
+    TFGInt a = in.Operand(kMaxDigits), b = in.Operand(kMaxDigits);
+    if (OrderOfMagnitudes(a, b) < 0) std::swap(a, b);  // Decrease needs |a| >= |b|, Increase n(a) >= n(b)
+    NoteOperand("a", a);
+    NoteOperand("b", b);
+    const mpz_class magnitudeA = Magnitude(a), magnitudeB = Magnitude(b);
+    TFGInt increased = a;
+    FGIntIncrease(increased, b);
+    Require(HoldsMagnitude(increased, magnitudeA + magnitudeB, a.Signum), "FGIntIncrease(a, b)");
+    TFGInt decreased = a;
+    FGIntDecrease(decreased, b);
+    Require(HoldsMagnitude(decreased, magnitudeA - magnitudeB, a.Signum), "FGIntDecrease(a, b)");
+    TFGInt x = a;
+    FGIntIncrease(x, x);
+    Require(HoldsMagnitude(x, 2 * magnitudeA, a.Signum), "FGIntIncrease(x, x)");
+    x = a;
+    FGIntDecrease(x, x);
+    Require(HoldsMagnitude(x, 0, a.Signum), "FGIntDecrease(x, x)");
+}
+
+using Check = void (*)(FuzzInput&);
+constexpr Check kChecks[] = {
+    CheckSum,     CheckDifference, CheckProduct, CheckPower,   CheckDivision,      CheckModularProducts,
+    CheckPowerMod, CheckGcd,       CheckInverse, CheckCompare, CheckScaleBy,       CheckSmallDivision,
+    CheckShifts,  CheckInPlaceAdditive,
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput in(data, size);
+    ClearNotedOperands();
+    kChecks[in.Byte() % std::size(kChecks)](in);
+    return 0;
+}

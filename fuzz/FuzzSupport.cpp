@@ -1,0 +1,100 @@
+#include "FuzzSupport.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kTwoTo31 = std::int64_t{1} << 31;
+constexpr std::int64_t kTwoTo32 = std::int64_t{1} << 32;
+
+// How an operand's digits are drawn (bits 1-2 of its second header byte).
+enum DigitFill { kRawDigits = 0, kSpecialDigits = 1, kAllOnes = 2, kRepeatedDigit = 3 };
+
+}  // namespace
+
+std::uint8_t FuzzInput::Byte() { return position_ < size_ ? data_[position_++] : 0; }
+
+std::uint64_t FuzzInput::Bytes(int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value |= std::uint64_t{Byte()} << (8 * i);
+    return value;
+}
+
+std::int64_t FuzzInput::NumberIn(std::int64_t low, std::int64_t high) {
+    const std::array<std::int64_t, 8> boundaries = {
+        low, low + 1, high - 1, high, kTwoTo31 - 1, kTwoTo31, kTwoTo31 + 1, kTwoTo32 - 1};
+    const std::uint8_t selector = Byte();
+    if (selector < 2 * boundaries.size()) {
+        const std::int64_t pick = boundaries[selector % boundaries.size()];
+        if (pick >= low && pick <= high) return pick;
+    }
+    const auto span = static_cast<std::uint64_t>(high - low) + 1;  // high - low < 2^63 here
+    return low + static_cast<std::int64_t>(Bytes(8) % span);
+}
+
+std::int64_t FuzzInput::NextDigit(int fill, std::int64_t repeated) {
+    switch (fill) {
+        case kRawDigits:
+            return static_cast<std::int64_t>(Bytes(4)) & kDigitMask;
+        case kSpecialDigits: {
+            const std::uint8_t b = Byte();
+            const std::array<std::int64_t, 7> special = {
+                0, 1, 2, std::int64_t{1} << 30, (std::int64_t{1} << 30) - 1, kDigitMask - 1, kDigitMask};
+            return b < 7 * 32 ? special[b % 7] : std::int64_t{b} << 23;
+        }
+        case kAllOnes:
+            return kDigitMask;
+        default:
+            return repeated;
+    }
+}
+
+TFGInt FuzzInput::Operand(int maxDigits, bool allowNegative) {
+    const int count = 1 + Byte() % maxDigits;
+    const std::uint8_t flags = Byte();
+    const int fill = (flags >> 1) & 3;
+    const std::int64_t repeated = fill == kRepeatedDigit ? static_cast<std::int64_t>(Bytes(4)) & kDigitMask : 0;
+
+    TFGInt value;
+    value.Signum = allowNegative && (flags & 1) ? fsNegative : fsPositive;
+    value.Digits.assign(1, 0);
+    for (int i = 0; i < count; ++i) value.Digits.push_back(NextDigit(fill, repeated));
+    std::size_t n = value.Digits.size() - 1;
+    while (n > 1 && value.Digits[n] == 0) --n;  // normal form: no zero top digit
+    value.Digits.resize(n + 1);
+    value.Digits[0] = static_cast<std::int64_t>(n);
+    return value;
+}
+
+namespace {
+std::vector<std::pair<const char*, TFGInt>> notedOperands;
+}  // namespace
+
+void ClearNotedOperands() { notedOperands.clear(); }
+
+void NoteOperand(const char* name, const TFGInt& value) { notedOperands.emplace_back(name, value); }
+
+void ReportFinding(std::string_view context, const std::string& detail) {
+    std::fprintf(stderr, "\n==== FINDING in %.*s\n     %s\n", static_cast<int>(context.size()), context.data(),
+                 detail.c_str());
+    for (const auto& [name, value] : notedOperands) {
+        const std::string decimal = IsNormalForm(value) ? ToMpz(value).get_str() : "(not in normal form)";
+        std::fprintf(stderr, "     %s = %s %s\n", name, decimal.c_str(), Describe(value).c_str());
+    }
+    std::abort();
+}
+
+bool Identical(const TFGInt& a, const TFGInt& b) { return a.Signum == b.Signum && a.Digits == b.Digits; }
+
+mpz_class MagnitudeOfElements(const TFGInt& value) {
+    mpz_class sum = 0;
+    for (std::size_t i = value.Digits.size(); i-- > 1;) {
+        sum <<= 31;
+        sum += static_cast<long>(value.Digits[i]);  // long is 64 bits on the platforms we build on
+    }
+    return sum;
+}

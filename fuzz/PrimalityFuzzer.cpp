@@ -1,0 +1,150 @@
+// The probable-prime test and the next-prime search on small decoded values (up to 40 bits),
+// against a plain reference: trial division by a sieve's odd primes below 10000 and the strong
+// probable-prime test with GMP. The input fixes the clock reading, so the Miller-Rabin bases are
+// known: the reference reseeds from the same reading and draws the same indices, which makes the
+// expected verdict exact, strong liars included.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "FGIntPrimeGeneration.h"
+#include "FuzzSupport.h"
+
+namespace {
+
+constexpr int kValueBytes = 5;           // values below 2^40
+constexpr int kMaxTrialDivisionDigits = 8;
+constexpr std::int32_t kBaseCount = 1227;  // bases are drawn from all table primes but 9973
+constexpr int kSearchRounds = 4;
+
+const std::vector<long>& OddPrimesBelow10000() {
+    static const std::vector<long> primes = [] {
+        std::vector<bool> composite(10000, false);
+        std::vector<long> found;
+        for (long i = 3; i < 10000; i += 2) {
+            if (composite[i]) continue;
+            found.push_back(i);
+            for (long j = i * i; j < 10000; j += 2 * i) composite[j] = true;
+        }
+        return found;
+    }();
+    return primes;
+}
+
+// Odd, and no odd prime below 10000 divides |n| (so those primes themselves fail, and 1 passes).
+bool PassesTrialDivision(const mpz_class& n) {
+    if (mpz_even_p(n.get_mpz_t())) return false;
+    const mpz_class magnitude = abs(n);
+    for (const long p : OddPrimesBelow10000()) {
+        if (p * p > magnitude) return magnitude == 1 || magnitude > 9973;  // 1, or a prime: in the table when small
+        if (mpz_divisible_ui_p(magnitude.get_mpz_t(), static_cast<unsigned long>(p))) return false;
+    }
+    return true;
+}
+
+// n odd and at least 3: a^d == 1 or a^(d*2^j) == n - 1 for some 0 <= j < s, where n - 1 = 2^s * d.
+bool IsStrongProbablePrime(const mpz_class& n, long base) {
+    const mpz_class nMinus1 = n - 1;
+    const auto s = static_cast<unsigned long>(mpz_scan1(nMinus1.get_mpz_t(), 0));
+    const mpz_class d = nMinus1 >> s;
+    mpz_class z;
+    mpz_powm(z.get_mpz_t(), mpz_class(base).get_mpz_t(), d.get_mpz_t(), n.get_mpz_t());
+    if (z == 1 || z == nMinus1) return true;
+    for (unsigned long j = 1; j < s; ++j) {
+        z = z * z % n;
+        if (z == nMinus1) return true;
+    }
+    return false;
+}
+
+// Reseeds the shared generator as the test does, then one drawn base per round until one fails.
+bool ExpectedMillerRabin(const mpz_class& n, std::int32_t rounds) {
+    Randomize();
+    for (std::int32_t round = 1; round <= rounds; ++round)
+        if (!IsStrongProbablePrime(n, OddPrimesBelow10000()[RandomBelow(kBaseCount)])) return false;
+    return true;
+}
+
+bool ExpectedProbablePrime(const mpz_class& n, std::int32_t rounds) {
+    return PassesTrialDivision(n) && ExpectedMillerRabin(n, rounds);
+}
+
+void CheckTable() {
+    static const bool checked = [] {
+        const auto& primes = OddPrimesBelow10000();
+        Require(primes.size() == SmallPrimeTable.size(), "SmallPrimeTable", "wrong length");
+        for (std::size_t i = 0; i < primes.size(); ++i)
+            Require(SmallPrimeTable[i] == primes[i], "SmallPrimeTable", "wrong entry " + std::to_string(i));
+        return true;
+    }();
+    (void)checked;
+}
+
+void CheckTrialDivision(FuzzInput& in) {
+    const TFGInt n = in.Operand(kMaxTrialDivisionDigits);
+    NoteOperand("n", n);
+    bool ok = !PassesTrialDivision(ToMpz(n));
+    FGIntTrialDivision(n, ok);
+    Require(ok == PassesTrialDivision(ToMpz(n)), "FGIntTrialDivision");
+}
+
+void CheckMillerRabin(FuzzInput& in, std::int32_t rounds) {
+    const TFGInt n = FGIntOf(static_cast<std::int64_t>(in.Bytes(kValueBytes)));
+    NoteOperand("n", n);
+    bool ok = false;
+    if (ToMpz(n) < 3 || mpz_even_p(ToMpz(n).get_mpz_t())) {
+        RequireThrows<std::domain_error>([&] { FGIntMillerRabin(n, rounds, ok); }, "FGIntMillerRabin below 3 or even");
+        return;
+    }
+    FGIntMillerRabin(n, rounds, ok);
+    Require(ok == ExpectedMillerRabin(ToMpz(n), rounds), "FGIntMillerRabin", ok ? "says probable prime" : "says composite");
+}
+
+void CheckIsProbablePrime(FuzzInput& in, std::int32_t rounds) {
+    const TFGInt n = FGIntOf(static_cast<std::int64_t>(in.Bytes(kValueBytes)));
+    NoteOperand("n", n);
+    bool ok = false;
+    if (ToMpz(n) == 1) {  // passes trial division, and Miller-Rabin refuses it
+        RequireThrows<std::domain_error>([&] { FGIntIsProbablePrime(n, rounds, ok); }, "FGIntIsProbablePrime(1)");
+        return;
+    }
+    FGIntIsProbablePrime(n, rounds, ok);
+    const bool expected = ExpectedProbablePrime(ToMpz(n), rounds);
+    Require(ok == expected, "FGIntIsProbablePrime", ok ? "says probable prime" : "says composite");
+    if (ToMpz(n) > 9973 && mpz_probab_prime_p(ToMpz(n).get_mpz_t(), 40) != 0)
+        Require(ok, "FGIntIsProbablePrime", "rejects a prime above the table");
+}
+
+// The search makes the start odd, then steps by 2 and returns the first candidate that passes.
+// Starts below 10000 all end at 10007 after thousands of candidates, each divided by up to the
+// whole table: slow under the sanitizers, and nothing new, so the search starts at 10000 or above.
+void CheckNextProbablePrime(FuzzInput& in) {
+    TFGInt x = FGIntOf(static_cast<std::int64_t>(std::max<std::uint64_t>(in.Bytes(kValueBytes), 10000)));
+    NoteOperand("x", x);
+    mpz_class expected = ToMpz(x) | 1;
+    do expected += 2;
+    while (!ExpectedProbablePrime(expected, kSearchRounds));
+    NextProbablePrime(x);
+    Require(HoldsValue(x, expected), "NextProbablePrime");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    CheckTable();
+    FuzzInput in(data, size);
+    ClearNotedOperands();
+    const std::uint8_t mode = in.Byte();
+    const auto clock = static_cast<std::uint32_t>(in.Bytes(4));
+    SetClockReadingForTesting([clock] { return clock; });
+    const auto rounds = static_cast<std::int32_t>(static_cast<std::int8_t>(in.Byte()) % 9);  // -8 .. 8
+    switch (mode % 4) {
+        case 0: CheckTrialDivision(in); break;
+        case 1: CheckMillerRabin(in, rounds); break;
+        case 2: CheckIsProbablePrime(in, rounds); break;
+        default: CheckNextProbablePrime(in); break;
+    }
+    return 0;
+}
