@@ -142,7 +142,8 @@ void FGIntInverseMod(const TFGInt& a, const TFGInt& m, TFGInt& result);
 // top digit.
 
 // result := base^|exponent| mod modulus, modulus > 0. Odd modulus: Montgomery path; even: plain
-// square-and-multiply. Exponent 0 gives 1 (unreduced). modulus == 0: std::domain_error.
+// square-and-multiply (a negative even modulus acts as its magnitude). Exponent 0 gives 1
+// (unreduced on the plain path). A zero or negative odd modulus: std::domain_error.
 void FGIntPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus, TFGInt& result);
 // The same by Montgomery multiplication; modulus odd and positive, else std::domain_error.
 void FGIntMontgomeryPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
