@@ -22,7 +22,8 @@ NANOSECONDS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 def run_benchmark(executable, options):
     with tempfile.TemporaryDirectory() as directory:
         out = os.path.join(directory, "results.json")
-        subprocess.run([executable, f"--benchmark_out={out}", "--benchmark_out_format=json", *options],
+        # Our output options come last, so that they win over any given.
+        subprocess.run([executable, *options, f"--benchmark_out={out}", "--benchmark_out_format=json"],
                        check=True)
         with open(out, encoding="utf-8") as results:
             return json.load(results)
@@ -39,7 +40,8 @@ def load(arguments):
 
 
 def times(results):
-    """{(operation, side, bits): nanoseconds or None for an error}, medians preferred."""
+    """{(operation, side, bits): nanoseconds, None for an error}, medians preferred; and whether
+    any median was there."""
     plain, medians = {}, {}
     for entry in results["benchmarks"]:
         operation, side, bits = entry.get("run_name", entry["name"]).split("/")[:3]
@@ -51,7 +53,7 @@ def times(results):
         elif key not in plain or value is None:
             plain[key] = value  # the first repetition, or any that failed
     plain.update(medians)
-    return plain
+    return plain, bool(medians)
 
 
 def readable(nanoseconds):
@@ -61,7 +63,7 @@ def readable(nanoseconds):
     return f"{nanoseconds:.3g} ns"
 
 
-def table(measured):
+def table(measured, of_medians):
     operations = list(dict.fromkeys(operation for operation, _, _ in measured))
     sizes = sorted({bits for _, _, bits in measured})
 
@@ -79,7 +81,7 @@ def table(measured):
             return "-"
         return f"{readable(ours)} / {readable(gmps)}"
 
-    lines = ["Our time / GMP's time", ""]
+    lines = ["Our time / GMP's time" + (" (medians of the repetitions)" if of_medians else ""), ""]
     for title, render in (("operation", cell), ("FGInt / GMP", times_cell)):
         lines.append("| " + " | ".join([title] + [f"{bits} bits" for bits in sizes]) + " |")
         lines.append("|" + "---|" * (len(sizes) + 1))
@@ -90,4 +92,4 @@ def table(measured):
 
 
 if __name__ == "__main__":
-    print(table(times(load(sys.argv[1:]))))
+    print(table(*times(load(sys.argv[1:]))))
