@@ -96,7 +96,8 @@ void FGIntToDecimalText(const TFGInt& value, std::string& text) {
         FGIntDivideBySmall(rest, kChunkBase, group);
         groups.push_back(group);
     }
-    text = value.Signum == fsNegative ? "-" : "";
+    text.clear();
+    if (value.Signum == fsNegative) text.push_back('-');
     if (groups.empty()) {
         text += '0';
         return;
@@ -118,7 +119,7 @@ void FGIntToBinaryText(const TFGInt& value, std::string& text) {
         for (std::size_t j = kDigitBits; j-- > 0;) text[at++] = ((value.Digits[i] >> j) & 1) != 0 ? '1' : '0';
     const std::size_t firstOne = text.find('1');
     text.erase(0, firstOne == std::string::npos ? text.size() : firstOne);
-    if (text.empty()) text = "0";
+    if (text.empty()) text.assign(1, '0');
 }
 
 void FGIntFromBinaryText(const std::string& text, TFGInt& value) {
