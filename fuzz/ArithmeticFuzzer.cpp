@@ -82,6 +82,14 @@ void CheckDifference(FuzzInput& in) {
     FGIntDifference(x, b, x);
     Require(HoldsValue(x, difference, a.Signum), "FGIntDifference(x, b, x)");
     RequireUnchanged(b, bBefore, "FGIntDifference(x, b, x)");
+    TFGInt y = b;
+    FGIntDifference(a, y, y);
+    Require(HoldsValue(y, difference, a.Signum), "FGIntDifference(a, y, y)");
+    FGIntDifference(a, a, c);
+    Require(HoldsValue(c, 0, a.Signum), "FGIntDifference(a, a, c)");
+    TFGInt z = a;
+    FGIntDifference(z, z, z);
+    Require(HoldsValue(z, 0, a.Signum), "FGIntDifference(z, z, z)");
 }
 
 void CheckProduct(FuzzInput& in) {
@@ -157,33 +165,35 @@ void CheckModularProducts(FuzzInput& in) {
             "FGIntProductRemainder(a, b, m, r)");
 }
 
+// An odd modulus takes the Montgomery path, which needs it positive; an even one the plain path,
+// which works with its magnitude. Zero has no path.
 void CheckPowerMod(FuzzInput& in) {
     const TFGInt base = in.Operand(kMaxModulusDigits + 8), exponent = in.Operand(kMaxExponentDigits);
-    const TFGInt signedModulus = in.Operand(kMaxModulusDigits);
-    TFGInt modulus = signedModulus;
-    FGIntMakePositive(modulus);
+    const TFGInt modulus = in.Operand(kMaxModulusDigits);
     NoteOperand("base", base);
     NoteOperand("exponent", exponent);
-    NoteOperand("modulus", signedModulus);
+    NoteOperand("modulus", modulus);
     TFGInt result = in.Operand(kStaleDigits);
-    if (IsZero(modulus)) {
-        RequireThrows<std::domain_error>([&] { FGIntPowerMod(base, exponent, modulus, result); }, "FGIntPowerMod modulo 0");
-    } else {
-        const mpz_class m = ToMpz(modulus);
-        mpz_class expected = EuclideanRemainder(ToMpz(base), m);
-        mpz_powm(expected.get_mpz_t(), expected.get_mpz_t(), Magnitude(exponent).get_mpz_t(), m.get_mpz_t());
-        expected %= m;  // base^0 mod 1 is 0
-        FGIntPowerMod(base, exponent, modulus, result);
-        Require(HoldsValue(result, expected, kPositive), m % 2 == 0 ? "FGIntPowerMod, even modulus" : "FGIntPowerMod, odd modulus");
-        if (signedModulus.Signum == fsPositive && m % 2 == 1) {
-            TFGInt direct = in.Operand(kStaleDigits);
-            FGIntMontgomeryPowerMod(base, exponent, signedModulus, direct);
-            Require(HoldsValue(direct, expected, kPositive), "FGIntMontgomeryPowerMod");
-            return;
-        }
+    const mpz_class m = Magnitude(modulus);
+    const bool odd = m % 2 == 1, positive = modulus.Signum == fsPositive;
+    if (!odd || !positive)
+        RequireThrows<std::domain_error>([&] { FGIntMontgomeryPowerMod(base, exponent, modulus, result); },
+                                         "FGIntMontgomeryPowerMod, modulus not odd and positive");
+    if (m == 0 || (odd && !positive)) {
+        RequireThrows<std::domain_error>([&] { FGIntPowerMod(base, exponent, modulus, result); },
+                                         "FGIntPowerMod, zero or negative odd modulus");
+        return;
     }
-    RequireThrows<std::domain_error>([&] { FGIntMontgomeryPowerMod(base, exponent, signedModulus, result); },
-                                     "FGIntMontgomeryPowerMod, modulus not odd and positive");
+    mpz_class expected = EuclideanRemainder(ToMpz(base), m);
+    mpz_powm(expected.get_mpz_t(), expected.get_mpz_t(), Magnitude(exponent).get_mpz_t(), m.get_mpz_t());
+    expected %= m;  // base^0 mod 1 is 0
+    FGIntPowerMod(base, exponent, modulus, result);
+    Require(HoldsValue(result, expected, kPositive), odd ? "FGIntPowerMod, odd modulus" : "FGIntPowerMod, even modulus");
+    if (odd) {
+        TFGInt direct = in.Operand(kStaleDigits);
+        FGIntMontgomeryPowerMod(base, exponent, modulus, direct);
+        Require(HoldsValue(direct, expected, kPositive), "FGIntMontgomeryPowerMod");
+    }
 }
 
 // gcd(a, b) as Euclid's remainders give it: a itself when |a| == |b|; otherwise, with x the
@@ -248,9 +258,13 @@ void CheckCompare(FuzzInput& in) {
 
 void CheckScaleBy(FuzzInput& in) {
     TFGInt value = in.Operand(kMaxDigits);
-    const std::int64_t factor = in.NumberIn(0, std::int64_t{1} << 32);
+    const std::int64_t factor = in.NumberIn(-1, (std::int64_t{1} << 32) + 1);
     NoteOperand("value", value);
     const TFGInt before = value;
+    if (factor < 0 || factor > std::int64_t{1} << 32) {
+        RequireThrows<std::domain_error>([&] { FGIntScaleBy(value, factor); }, "FGIntScaleBy outside 0 .. 2^32");
+        return;
+    }
     const std::int64_t n = value.Digits[0];
     FGIntScaleBy(value, factor);
     const mpz_class expected = Magnitude(before) * static_cast<long>(factor);
@@ -271,12 +285,14 @@ void CheckScaleBy(FuzzInput& in) {
 
 void CheckSmallDivision(FuzzInput& in) {
     TFGInt value = in.Operand(kMaxDigits);
-    const std::int64_t divisor = in.NumberIn(0, std::int64_t{1} << 32);
+    const std::int64_t divisor = in.NumberIn(-1, (std::int64_t{1} << 32) + 1);
     NoteOperand("value", value);
     std::int64_t remainder = -1;
-    if (divisor == 0) {
-        RequireThrows<std::domain_error>([&] { FGIntRemainderBySmall(value, 0, remainder); }, "FGIntRemainderBySmall by 0");
-        RequireThrows<std::domain_error>([&] { FGIntDivideBySmall(value, 0, remainder); }, "FGIntDivideBySmall by 0");
+    if (divisor < 1 || divisor > std::int64_t{1} << 32) {
+        RequireThrows<std::domain_error>([&] { FGIntRemainderBySmall(value, divisor, remainder); },
+                                         "FGIntRemainderBySmall outside 1 .. 2^32");
+        RequireThrows<std::domain_error>([&] { FGIntDivideBySmall(value, divisor, remainder); },
+                                         "FGIntDivideBySmall outside 1 .. 2^32");
         return;
     }
     const TFGInt before = value;
@@ -311,8 +327,7 @@ void CheckShifts(FuzzInput& in) {
 }
 
 void CheckInPlaceAdditive(FuzzInput& in) {
-    TFGInt a = in.Operand(kMaxDigits), b = in.Operand(kMaxDigits);
-    if (OrderOfMagnitudes(a, b) < 0) std::swap(a, b);  // Decrease needs |a| >= |b|, Increase n(a) >= n(b)
+    const TFGInt a = in.Operand(kMaxDigits), b = in.Operand(kMaxDigits);
     NoteOperand("a", a);
     NoteOperand("b", b);
     const mpz_class magnitudeA = Magnitude(a), magnitudeB = Magnitude(b);
@@ -320,8 +335,13 @@ void CheckInPlaceAdditive(FuzzInput& in) {
     FGIntIncrease(increased, b);
     Require(HoldsMagnitude(increased, magnitudeA + magnitudeB, a.Signum), "FGIntIncrease(a, b)");
     TFGInt decreased = a;
-    FGIntDecrease(decreased, b);
-    Require(HoldsMagnitude(decreased, magnitudeA - magnitudeB, a.Signum), "FGIntDecrease(a, b)");
+    if (magnitudeA < magnitudeB) {
+        RequireThrows<std::domain_error>([&] { FGIntDecrease(decreased, b); }, "FGIntDecrease below zero");
+        RequireUnchanged(decreased, a, "FGIntDecrease below zero");
+    } else {
+        FGIntDecrease(decreased, b);
+        Require(HoldsMagnitude(decreased, magnitudeA - magnitudeB, a.Signum), "FGIntDecrease(a, b)");
+    }
     TFGInt x = a;
     FGIntIncrease(x, x);
     Require(HoldsMagnitude(x, 2 * magnitudeA, a.Signum), "FGIntIncrease(x, x)");

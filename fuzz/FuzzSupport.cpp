@@ -40,11 +40,11 @@ std::int64_t FuzzInput::NextDigit(int fill, std::int64_t repeated) {
     switch (fill) {
         case kRawDigits:
             return static_cast<std::int64_t>(Bytes(4)) & kDigitMask;
-        case kSpecialDigits: {
+        case kSpecialDigits: {  // small digits (small moduli with square factors), or edges of the range
             const std::uint8_t b = Byte();
-            const std::array<std::int64_t, 7> special = {
-                0, 1, 2, std::int64_t{1} << 30, (std::int64_t{1} << 30) - 1, kDigitMask - 1, kDigitMask};
-            return b < 7 * 32 ? special[b % 7] : std::int64_t{b} << 23;
+            const std::array<std::int64_t, 4> edges = {std::int64_t{1} << 30, (std::int64_t{1} << 30) - 1,
+                                                       kDigitMask - 1, kDigitMask};
+            return b < 128 ? b : edges[b % edges.size()];
         }
         case kAllOnes:
             return kDigitMask;

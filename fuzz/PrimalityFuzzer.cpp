@@ -123,6 +123,11 @@ void CheckIsProbablePrime(FuzzInput& in, std::int32_t rounds) {
 void CheckNextProbablePrime(FuzzInput& in) {
     TFGInt x = FGIntOf(static_cast<std::int64_t>(std::max<std::uint64_t>(in.Bytes(kValueBytes), 10000)));
     NoteOperand("x", x);
+    if (in.Byte() & 1) {
+        FGIntNegate(x);
+        RequireThrows<std::domain_error>([&] { NextProbablePrime(x); }, "NextProbablePrime of a negative start");
+        return;
+    }
     mpz_class expected = ToMpz(x) | 1;
     do expected += 2;
     while (!ExpectedProbablePrime(expected, kSearchRounds));

@@ -73,6 +73,7 @@ void CheckDecimalReader(const std::string& text) {
         message = message.substr(0, message.find('\0'));  // what() ends at the first NUL
         Require(error.what() == message, "FGIntFromDecimalText",
                 "message \"" + std::string(error.what()) + "\", expected \"" + message + "\"");
+        Require(Identical(value, Stale()), "FGIntFromDecimalText", "a rejected text changed the value");
         return;
     }
     Require(!expected.badChunk.has_value(), "FGIntFromDecimalText", "accepted a text with the bad chunk '" + expected.badChunk.value_or("") + "'");
