@@ -196,6 +196,40 @@ void CheckPowerMod(FuzzInput& in) {
     }
 }
 
+// The Montgomery pieces, with k and mask of an odd modulus M: R = 2^(31*(k-1)) * (mask + 1).
+void CheckMontgomeryPieces(FuzzInput& in) {
+    TFGInt modulus = in.Operand(kMaxModulusDigits, false);
+    modulus.Digits[1] |= 1;
+    const auto k = static_cast<std::int32_t>(modulus.Digits[0]);
+    std::int64_t mask = 1;
+    while (mask < modulus.Digits[k]) mask = 2 * mask + 1;
+    const mpz_class m = ToMpz(modulus), radix = (mpz_class(1) << (31 * (k - 1))) * (mask + 1);
+    const TFGInt a = in.Operand(k + 2), b = in.Operand(k + 2);
+    NoteOperand("M", modulus);
+    NoteOperand("a", a);
+    NoteOperand("b", b);
+    TFGInt result = in.Operand(kStaleDigits);
+
+    FGIntLowDigits(a, result, k, mask);
+    if (a.Digits[0] < k)
+        Require(Identical(result, a), "FGIntLowDigits of fewer than k digits", Describe(result));
+    else
+        Require(HoldsValue(result, Magnitude(a) % radix, kPositive), "FGIntLowDigits");
+    FGIntProductLowDigits(a, b, result, k, mask);
+    Require(HoldsMagnitude(result, Magnitude(a) * Magnitude(b) % radix, SignOfProduct(a, b)), "FGIntProductLowDigits");
+
+    // T in [0, M*R) and M' = -M^-1 mod R.
+    const mpz_class t = Magnitude(in.Operand(2 * k + 1)) % (m * radix);
+    mpz_class mPrime, rInverse;
+    mpz_invert(mPrime.get_mpz_t(), m.get_mpz_t(), radix.get_mpz_t());
+    mPrime = (radix - mPrime) % radix;
+    mpz_invert(rInverse.get_mpz_t(), radix.get_mpz_t(), m.get_mpz_t());
+    const TFGInt T = FromMpz(t), MPrime = FromMpz(mPrime);
+    NoteOperand("T", T);
+    FGIntMontgomeryReduce(T, modulus, MPrime, result, k, mask);
+    Require(HoldsValue(result, t * rInverse % m, kPositive), "FGIntMontgomeryReduce");
+}
+
 // gcd(a, b) as Euclid's remainders give it: a itself when |a| == |b|; otherwise, with x the
 // operand of larger magnitude, x when the other is 0, the other with its own sign when it divides
 // x, and the positive gcd of the magnitudes in every other case.
@@ -351,10 +385,23 @@ void CheckInPlaceAdditive(FuzzInput& in) {
 }
 
 using Check = void (*)(FuzzInput&);
+// Picked by the input's first byte; the seed corpus relies on these positions, so add at the end.
 constexpr Check kChecks[] = {
-    CheckSum,     CheckDifference, CheckProduct, CheckPower,   CheckDivision,      CheckModularProducts,
-    CheckPowerMod, CheckGcd,       CheckInverse, CheckCompare, CheckScaleBy,       CheckSmallDivision,
-    CheckShifts,  CheckInPlaceAdditive,
+    CheckSum,               // 0
+    CheckDifference,        // 1
+    CheckProduct,           // 2
+    CheckPower,             // 3
+    CheckDivision,          // 4
+    CheckModularProducts,   // 5
+    CheckPowerMod,          // 6
+    CheckGcd,               // 7
+    CheckInverse,           // 8
+    CheckCompare,           // 9
+    CheckScaleBy,           // 10
+    CheckSmallDivision,     // 11
+    CheckShifts,            // 12
+    CheckInPlaceAdditive,   // 13
+    CheckMontgomeryPieces,  // 14
 };
 
 }  // namespace
