@@ -13,10 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
 
 #include "Application.h"
 #include "GuiTesting.h"
+#include "RunTime.h"
 #include "Unit1.h"
 
 namespace {
@@ -32,11 +34,10 @@ bool IsProbablePrime(const mpz_class& n) { return mpz_probab_prime_p(n.get_mpz_t
 class GenerationRunTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
-    void cleanup() {
-        form_.reset();
-        errors_.reset();
-    }
+    void cleanup() { errors_.reset(); }
+    void cleanupTestCase() { form_.reset(); }
 
     void emptyInputChangesNothing_data();
     void emptyInputChangesNothing();
@@ -70,11 +71,19 @@ private:
     std::unique_ptr<RecordedErrors> errors_;
 };
 
-void GenerationRunTest::init() {
-    errors_ = std::make_unique<RecordedErrors>();
+// One window serves every test (its creation builds a Blum modulus); each test starts it idle.
+void GenerationRunTest::initTestCase() {
     form_ = std::make_unique<TForm1>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void GenerationRunTest::init() {
+    errors_ = std::make_unique<RecordedErrors>();
+    StopRequested = 0;
+    form_->Button2->setEnabled(true);
+    form_->Button1->setEnabled(false);
+    form_->ProgressBar1->setValue(0);
     for (QPlainTextEdit* box : {form_->Memo1, form_->Memo8, form_->Memo2}) {
         box->setPlainText(kEarlier);
     }
@@ -374,9 +383,14 @@ void GenerationRunTest::errorInANestedRunIsShownAndTheFirstCarriesOn() {
     QVERIFY(form_->Button1->isEnabled());
 }
 
+// The clock that seeds the random digits counts up from a fixed start, so the search draws the
+// same candidates every time (nine from this start; some twenty on average from others).
 void GenerationRunTest::realSearchFindsAPrimeOfTheForm() {
+    std::uint32_t clock = 1;
+    SetClockReadingForTesting([&clock] { return clock++; });
     Fill("64", "2", "1");
     Click(form_->Button2);
+    SetClockReadingForTesting({});
 
     QCOMPARE(errors_->Messages(), QStringList());
     const mpz_class y = Mpz(form_->Memo1->toPlainText());

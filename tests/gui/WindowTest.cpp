@@ -19,21 +19,23 @@
 class WindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
+    // One window serves every test; none leaves it changed.
+    void initTestCase() {
         form_ = std::make_unique<TForm1>();
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     }
-    void cleanup() { form_.reset(); }
+    void cleanupTestCase() { form_.reset(); }
 
+    void focusStartsOnExit() { QCOMPARE(QApplication::focusWidget(), form_->Button11); }
     void componentsAreWhereTheLayoutPutsThem_data();
     void componentsAreWhereTheLayoutPutsThem();
     void everyCaptionFitsItsPlace();
     void windowIsFixedWithoutMaximise();
     void outputBoxesAreReadOnlyWrappingAndUnscrolled();
     void startsIdleAndEmpty();
-    void focusStartsOnExitAndCycles_data();
-    void focusStartsOnExitAndCycles();
+    void focusCycles_data();
+    void focusCycles();
     void keyClicksTheFocusedButton_data();
     void keyClicksTheFocusedButton();
 
@@ -182,7 +184,7 @@ void WindowTest::startsIdleAndEmpty() {
     QCOMPARE(form_->ProgressBar1->value(), 0);
 }
 
-void WindowTest::focusStartsOnExitAndCycles_data() {
+void WindowTest::focusCycles_data() {
     QTest::addColumn<bool>("stopEnabled");
     QTest::addColumn<QStringList>("cycle");
     const QStringList common = {"Memo1", "Memo8", "Button2", "Edit1", "Edit3", "Edit4", "Memo2"};
@@ -190,16 +192,17 @@ void WindowTest::focusStartsOnExitAndCycles_data() {
     QTest::newRow("Стоп! enabled") << true << (common + QStringList{"Button1", "Button11"});
 }
 
-void WindowTest::focusStartsOnExitAndCycles() {
+void WindowTest::focusCycles() {
     QFETCH(bool, stopEnabled);
     QFETCH(QStringList, cycle);
-    QCOMPARE(QApplication::focusWidget(), form_->Button11);
+    form_->Button11->setFocus();
     form_->Button1->setEnabled(stopEnabled);
     QStringList visited;
     for (qsizetype i = 0; i < cycle.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
+    form_->Button1->setEnabled(false);
     QCOMPARE(visited, cycle);
 }
 
