@@ -23,6 +23,7 @@ private slots:
     void initTestCase() {
         form_ = std::make_unique<TForm1>();
         form_->show();
+        form_->activateWindow();  // there may be no window manager to do it
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     }
     void cleanupTestCase() { form_.reset(); }
