@@ -129,7 +129,9 @@ void TApplication::ShowException(const std::exception& error) {
     }
 }
 
-void TApplication::SetErrorDisplay(ErrorDisplay display) { ErrorDisplaySeam() = std::move(display); }
+void TApplication::SetErrorDisplay(ErrorDisplay display) {
+    ErrorDisplaySeam() = std::move(display);
+}
 
 void TApplication::ShowCurrentException() noexcept {
     try {

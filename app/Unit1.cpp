@@ -33,7 +33,7 @@ namespace {
 constexpr int kFermatBaseCount = 5;  // the bases 2, 3, 4, 5, 6
 constexpr int kSeedDigits = 20;
 
-// --- Layout --------------------------------------------------------------------------------
+// --- Layout ------------------------------------------------------------------------------------
 
 // "MS Sans Serif" is not on Linux; Liberation Sans has Arial's metrics, close enough that every
 // caption fits the place laid out for it (DejaVu Sans, fontconfig's pick, is too wide).
@@ -105,7 +105,11 @@ QIcon PadlockIcon() {
     return icon;
 }
 
-// --- The run's steps -------------------------------------------------------------------------
+// --- The input filter and the run's steps --------------------------------------------------
+
+void KeepDigitsOnly(char& key) {
+    if (key < '0' || key > '9') key = '\0';
+}
 
 // Only pasting can bring a character other than a digit into an input; such a text is refused
 // as the conversion of a text to an integer would refuse it.
@@ -303,14 +307,6 @@ void TForm1::Button1Click(QObject* /*Sender*/) {
 }
 
 void TForm1::Button11Click(QObject* /*Sender*/) { TApplication::Terminate(); }
-
-namespace {
-
-void KeepDigitsOnly(char& key) {
-    if (key < '0' || key > '9') key = '\0';
-}
-
-}  // namespace
 
 void TForm1::Edit1KeyPress(QObject* /*Sender*/, char& Key) { KeepDigitsOnly(Key); }
 void TForm1::Edit3KeyPress(QObject* /*Sender*/, char& Key) { KeepDigitsOnly(Key); }

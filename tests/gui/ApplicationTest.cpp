@@ -33,7 +33,13 @@ void RunWith(TApplication& application, const std::function<void()>& action, boo
     application.Run();
 }
 
-enum class Thrown { ConversionFailure, MessageWithFullStop, OutOfMemory, LengthError, NotAnException };
+enum class Thrown {
+    ConversionFailure,
+    MessageWithFullStop,
+    OutOfMemory,
+    LengthError,
+    NotAnException
+};
 void Throw(Thrown kind) {
     switch (kind) {
     case Thrown::ConversionFailure: throw ConversionError("12x");

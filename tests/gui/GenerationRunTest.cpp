@@ -173,10 +173,10 @@ void GenerationRunTest::refusedInputIsShownAsAnError_data() {
         << true;
     QTest::newRow("pasted letter in the bit size")
         << "1x" << "24" << "1" << "'1x' is not a valid integer value." << false;
-    QTest::newRow("pasted minus in R") << "10" << "-24" << "1" << "'-24' is not a valid integer value."
-                                       << false;
-    QTest::newRow("pasted space in S") << "10" << "24" << " 1" << "' 1' is not a valid integer value."
-                                       << false;
+    QTest::newRow("pasted minus in R")
+        << "10" << "-24" << "1" << "'-24' is not a valid integer value." << false;
+    QTest::newRow("pasted space in S")
+        << "10" << "24" << " 1" << "' 1' is not a valid integer value." << false;
     QTest::newRow("pasted Cyrillic in S")
         << "10" << "24" << "1я" << "'1я' is not a valid integer value." << false;
 }

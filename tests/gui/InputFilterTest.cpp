@@ -109,8 +109,8 @@ void InputFilterTest::keyStrokes_data() {
         {"Ctrl+V pastes nothing", "1", "99", keys({{Qt::Key_V, Qt::ControlModifier}}), "1"},
         {"Ctrl+X cuts nothing", "12", "",
          keys({{Qt::Key_Home, Qt::ShiftModifier}, {Qt::Key_X, Qt::ControlModifier}}), "12"},
-        {"Ctrl+Z undoes nothing", "", "", keys({{Qt::Key_4, none}, {Qt::Key_Z, Qt::ControlModifier}}),
-         "4"},
+        {"Ctrl+Z undoes nothing", "", "",
+         keys({{Qt::Key_4, none}, {Qt::Key_Z, Qt::ControlModifier}}), "4"},
         {"Shift+Insert pastes the clipboard unfiltered", "1", "-2x",
          keys({{Qt::Key_Insert, Qt::ShiftModifier}}), "1-2x"},
     };

@@ -85,7 +85,8 @@ void WindowTest::componentsAreWhereTheLayoutPutsThem() {
     QFETCH(int, pixelSize);
     QFETCH(bool, bold);
 
-    const auto* component = form_->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    const auto* component = form_->findChild<QWidget*>(name);
     QVERIFY(component != nullptr);
     QCOMPARE(component->parentWidget()->objectName(), parent);
     if (place.width() == 0) {
