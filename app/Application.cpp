@@ -73,8 +73,10 @@ public:
             handler_(watched, key);
             handled = true;
         });
-        // The edit inserts only a character the handler let through; a failed handler discards.
-        return !handled || key == '\0';
+        if (!handled || key == '\0') return true;  // discarded; so is the stroke of a failed handler
+        if (key == *typed) return false;          // the edit inserts it as usual
+        static_cast<QLineEdit*>(parent())->insert(QString(QChar(static_cast<unsigned char>(key))));
+        return true;
     }
 
 private:

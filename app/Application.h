@@ -85,7 +85,8 @@ private:
 
 // The platform's event binding: the clicked signal of a button, and the key-press event of an
 // edit with the character that the stroke is about to insert. Each handler runs under Dispatch.
-// A key-press handler may set the character to '\0' to discard the stroke. Strokes that insert no
-// character (Delete, arrows, Home, End, Tab, Shift+Insert) do not reach it.
+// A key-press handler may set the character to '\0' to discard the stroke, or to another one to
+// insert that instead. Strokes that insert no character (Delete, arrows, Home, End, Tab,
+// Shift+Insert) do not reach it.
 void BindClick(QAbstractButton* button, std::function<void(QObject* sender)> handler);
 void BindKeyPress(QLineEdit* edit, std::function<void(QObject* sender, char& key)> handler);

@@ -57,6 +57,7 @@ private slots:
     void keyStrokes();
     void contextMenuPasteIsNotFiltered_data();
     void contextMenuPasteIsNotFiltered();
+    void keyPressHandlerMayReplaceTheCharacter();
 
 private:
     QLineEdit* Input(const QString& name) { return form_->findChild<QLineEdit*>(name); }
@@ -150,6 +151,17 @@ void InputFilterTest::contextMenuPasteIsNotFiltered() {
     QApplication::clipboard()->setText(" 6a");
     PasteFromContextMenu(edit);
     QCOMPARE(edit->text(), QString("5 6a"));
+}
+
+// The binding under the three filters inserts whatever character its handler leaves in Key.
+void InputFilterTest::keyPressHandlerMayReplaceTheCharacter() {
+    QLineEdit edit;
+    BindKeyPress(&edit, [](QObject*, char& key) {
+        if (key == '\x08') key = '#';
+    });
+    QTest::keyClicks(&edit, "ab");
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QCOMPARE(edit.text(), QString("ab#"));
 }
 
 FGINT_GUI_TEST_MAIN(InputFilterTest)
