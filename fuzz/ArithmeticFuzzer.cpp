@@ -22,8 +22,6 @@ constexpr int kMaxPowerBaseDigits = 4;  // FGIntPower: base^e has up to 4 * e di
 constexpr int kMaxPowerExponent = 150;
 constexpr int kStaleDigits = 5;         // a result's previous contents, to be discarded
 
-constexpr TFGIntSign kPositive = fsPositive;
-
 TFGIntSign SignOfProduct(const TFGInt& a, const TFGInt& b) { return a.Signum == b.Signum ? fsPositive : fsNegative; }
 
 // Success when actual holds magnitude with `sign` (which a zero result must carry too).
@@ -100,10 +98,10 @@ void CheckProduct(FuzzInput& in) {
     FGIntProduct(a, b, c);
     Require(HoldsValue(c, ToMpz(a) * ToMpz(b), SignOfProduct(a, b)), "FGIntProduct(a, b, c)");
     FGIntProduct(a, a, c);
-    Require(HoldsValue(c, ToMpz(a) * ToMpz(a), kPositive), "FGIntProduct(a, a, c)");
+    Require(HoldsValue(c, ToMpz(a) * ToMpz(a), fsPositive), "FGIntProduct(a, a, c)");
     TFGInt square = in.Operand(kStaleDigits);
     FGIntSquareOf(b, square);
-    Require(HoldsValue(square, ToMpz(b) * ToMpz(b), kPositive), "FGIntSquareOf(b, c)");
+    Require(HoldsValue(square, ToMpz(b) * ToMpz(b), fsPositive), "FGIntSquareOf(b, c)");
 }
 
 void CheckPower(FuzzInput& in) {
@@ -119,7 +117,7 @@ void CheckPower(FuzzInput& in) {
     FGIntPower(a, e, c);
     // The result starts as a copy of a exactly when bit 0 of |e| is set; every other factor is a
     // positive square, so a zero result carries a's sign then, and is positive otherwise.
-    Require(HoldsValue(c, expected, power % 2 == 1 ? a.Signum : kPositive), "FGIntPower(a, e, c)");
+    Require(HoldsValue(c, expected, power % 2 == 1 ? a.Signum : fsPositive), "FGIntPower(a, e, c)");
 }
 
 void CheckDivision(FuzzInput& in) {
@@ -136,15 +134,15 @@ void CheckDivision(FuzzInput& in) {
     const mpz_class quotient = (ToMpz(a) - remainder) / ToMpz(m);  // exact
     FGIntQuotientRemainder(a, m, q, r);
     Require(HoldsValue(q, quotient, SignOfProduct(a, m)), "FGIntQuotientRemainder(a, m, q, r): q");
-    Require(HoldsValue(r, remainder, kPositive), "FGIntQuotientRemainder(a, m, q, r): r");
+    Require(HoldsValue(r, remainder, fsPositive), "FGIntQuotientRemainder(a, m, q, r): r");
     FGIntRemainder(a, m, r);
-    Require(HoldsValue(r, remainder, kPositive), "FGIntRemainder(a, m, r)");
+    Require(HoldsValue(r, remainder, fsPositive), "FGIntRemainder(a, m, r)");
 
     FGIntQuotientRemainder(m, m, q, r);
-    Require(HoldsValue(q, 1, kPositive), "FGIntQuotientRemainder(m, m, q, r): q");
-    Require(HoldsValue(r, 0, kPositive), "FGIntQuotientRemainder(m, m, q, r): r");
+    Require(HoldsValue(q, 1, fsPositive), "FGIntQuotientRemainder(m, m, q, r): q");
+    Require(HoldsValue(r, 0, fsPositive), "FGIntQuotientRemainder(m, m, q, r): r");
     FGIntRemainder(m, m, r);
-    Require(HoldsValue(r, 0, kPositive), "FGIntRemainder(m, m, r)");
+    Require(HoldsValue(r, 0, fsPositive), "FGIntRemainder(m, m, r)");
 }
 
 void CheckModularProducts(FuzzInput& in) {
@@ -159,9 +157,9 @@ void CheckModularProducts(FuzzInput& in) {
         return;
     }
     FGIntSquareRemainder(a, m, r);
-    Require(HoldsValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(a), ToMpz(m)), kPositive), "FGIntSquareRemainder(a, m, r)");
+    Require(HoldsValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(a), ToMpz(m)), fsPositive), "FGIntSquareRemainder(a, m, r)");
     FGIntProductRemainder(a, b, m, r);
-    Require(HoldsValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(b), ToMpz(m)), kPositive),
+    Require(HoldsValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(b), ToMpz(m)), fsPositive),
             "FGIntProductRemainder(a, b, m, r)");
 }
 
@@ -188,11 +186,11 @@ void CheckPowerMod(FuzzInput& in) {
     mpz_powm(expected.get_mpz_t(), expected.get_mpz_t(), Magnitude(exponent).get_mpz_t(), m.get_mpz_t());
     expected %= m;  // base^0 mod 1 is 0
     FGIntPowerMod(base, exponent, modulus, result);
-    Require(HoldsValue(result, expected, kPositive), odd ? "FGIntPowerMod, odd modulus" : "FGIntPowerMod, even modulus");
+    Require(HoldsValue(result, expected, fsPositive), odd ? "FGIntPowerMod, odd modulus" : "FGIntPowerMod, even modulus");
     if (odd) {
         TFGInt direct = in.Operand(kStaleDigits);
         FGIntMontgomeryPowerMod(base, exponent, modulus, direct);
-        Require(HoldsValue(direct, expected, kPositive), "FGIntMontgomeryPowerMod");
+        Require(HoldsValue(direct, expected, fsPositive), "FGIntMontgomeryPowerMod");
     }
 }
 
@@ -214,7 +212,7 @@ void CheckMontgomeryPieces(FuzzInput& in) {
     if (a.Digits[0] < k)
         Require(Identical(result, a), "FGIntLowDigits of fewer than k digits", Describe(result));
     else
-        Require(HoldsValue(result, Magnitude(a) % radix, kPositive), "FGIntLowDigits");
+        Require(HoldsValue(result, Magnitude(a) % radix, fsPositive), "FGIntLowDigits");
     FGIntProductLowDigits(a, b, result, k, mask);
     Require(HoldsMagnitude(result, Magnitude(a) * Magnitude(b) % radix, SignOfProduct(a, b)), "FGIntProductLowDigits");
 
@@ -227,7 +225,7 @@ void CheckMontgomeryPieces(FuzzInput& in) {
     const TFGInt T = FromMpz(t), MPrime = FromMpz(mPrime);
     NoteOperand("T", T);
     FGIntMontgomeryReduce(T, modulus, MPrime, result, k, mask);
-    Require(HoldsValue(result, t * rInverse % m, kPositive), "FGIntMontgomeryReduce");
+    Require(HoldsValue(result, t * rInverse % m, fsPositive), "FGIntMontgomeryReduce");
 }
 
 // gcd(a, b) as Euclid's remainders give it: a itself when |a| == |b|; otherwise, with x the
@@ -275,7 +273,7 @@ void CheckInverse(FuzzInput& in) {
     }
     mpz_class expected = 0;  // the inverse modulo 1 is 0
     if (m > 1) mpz_invert(expected.get_mpz_t(), ToMpz(a).get_mpz_t(), m.get_mpz_t());
-    Require(HoldsValue(result, expected, kPositive), "FGIntInverseMod(a, m, result)");
+    Require(HoldsValue(result, expected, fsPositive), "FGIntInverseMod(a, m, result)");
 }
 
 void CheckCompare(FuzzInput& in) {
