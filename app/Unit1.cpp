@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -67,6 +68,7 @@ QFrame* MakePanel(QWidget* parent, int left, int top, int width, int height) {
 QLineEdit* MakeEdit(QWidget* parent, int left, int top) {
     auto* edit = new QLineEdit(parent);
     edit->setGeometry(left, top, 49, 21);
+    edit->setMaxLength(std::numeric_limits<int>::max());  // R and S have no limit on their digits
     return edit;
 }
 

@@ -57,6 +57,7 @@ private slots:
     void keyStrokes();
     void contextMenuPasteIsNotFiltered_data();
     void contextMenuPasteIsNotFiltered();
+    void longPasteIsKeptWhole();
     void keyPressHandlerMayReplaceTheCharacter();
 
 private:
@@ -151,6 +152,17 @@ void InputFilterTest::contextMenuPasteIsNotFiltered() {
     QApplication::clipboard()->setText(" 6a");
     PasteFromContextMenu(edit);
     QCOMPARE(edit->text(), QString("5 6a"));
+}
+
+void InputFilterTest::longPasteIsKeptWhole() {
+    const QString digits(100000, u'7');
+    QApplication::clipboard()->setText(digits);
+    for (QLineEdit* edit : {form_->Edit1, form_->Edit3, form_->Edit4}) {
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(edit->text(), digits);
+    }
 }
 
 // The binding under the three filters inserts whatever character its handler leaves in Key.

@@ -141,6 +141,7 @@ void WindowTest::everyCaptionFitsItsPlace() {
 void WindowTest::windowIsFixedWithoutMaximise() {
     QCOMPARE(form_->minimumSize(), QSize(417, 305));
     QCOMPARE(form_->maximumSize(), QSize(417, 305));
+    QCOMPARE(form_->pos(), QPoint(193, 117));
     const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
