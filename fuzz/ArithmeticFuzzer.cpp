@@ -22,10 +22,13 @@ constexpr int kMaxPowerBaseDigits = 4;  // FGIntPower: base^e has up to 4 * e di
 constexpr int kMaxPowerExponent = 150;
 constexpr int kStaleDigits = 5;         // a result's previous contents, to be discarded
 
-TFGIntSign SignOfProduct(const TFGInt& a, const TFGInt& b) { return a.Signum == b.Signum ? fsPositive : fsNegative; }
+TFGIntSign SignOfProduct(const TFGInt& a, const TFGInt& b) {
+    return a.Signum == b.Signum ? fsPositive : fsNegative;
+}
 
 // Success when actual holds magnitude with `sign` (which a zero result must carry too).
-::testing::AssertionResult HoldsMagnitude(const TFGInt& actual, const mpz_class& magnitude, TFGIntSign sign) {
+::testing::AssertionResult HoldsMagnitude(const TFGInt& actual, const mpz_class& magnitude,
+                                          TFGIntSign sign) {
     return HoldsValue(actual, sign == fsNegative ? mpz_class(-magnitude) : magnitude, sign);
 }
 
@@ -38,7 +41,9 @@ bool IsZero(const TFGInt& value) { return value.Digits[0] == 1 && value.Digits[1
 mpz_class Magnitude(const TFGInt& value) { return abs(ToMpz(value)); }
 
 // Negative, zero or positive as |a| is below, equal to or above |b|.
-int OrderOfMagnitudes(const TFGInt& a, const TFGInt& b) { return mpz_cmpabs(ToMpz(a).get_mpz_t(), ToMpz(b).get_mpz_t()); }
+int OrderOfMagnitudes(const TFGInt& a, const TFGInt& b) {
+    return mpz_cmpabs(ToMpz(a).get_mpz_t(), ToMpz(b).get_mpz_t());
+}
 
 // a mod |m| in [0, |m|), m != 0.
 mpz_class EuclideanRemainder(const mpz_class& a, const mpz_class& m) {
@@ -126,7 +131,8 @@ void CheckDivision(FuzzInput& in) {
     NoteOperand("m", m);
     TFGInt q = in.Operand(kStaleDigits), r = in.Operand(kStaleDigits);
     if (IsZero(m)) {
-        RequireThrows<std::domain_error>([&] { FGIntQuotientRemainder(a, m, q, r); }, "FGIntQuotientRemainder by 0");
+        RequireThrows<std::domain_error>([&] { FGIntQuotientRemainder(a, m, q, r); },
+                                         "FGIntQuotientRemainder by 0");
         RequireThrows<std::domain_error>([&] { FGIntRemainder(a, m, r); }, "FGIntRemainder by 0");
         return;
     }
@@ -146,18 +152,22 @@ void CheckDivision(FuzzInput& in) {
 }
 
 void CheckModularProducts(FuzzInput& in) {
-    const TFGInt a = in.Operand(kMaxDigits / 2), b = in.Operand(kMaxDigits / 2), m = in.Operand(kMaxDigits);
+    const TFGInt a = in.Operand(kMaxDigits / 2), b = in.Operand(kMaxDigits / 2),
+                 m = in.Operand(kMaxDigits);
     NoteOperand("a", a);
     NoteOperand("b", b);
     NoteOperand("m", m);
     TFGInt r = in.Operand(kStaleDigits);
     if (IsZero(m)) {
-        RequireThrows<std::domain_error>([&] { FGIntSquareRemainder(a, m, r); }, "FGIntSquareRemainder by 0");
-        RequireThrows<std::domain_error>([&] { FGIntProductRemainder(a, b, m, r); }, "FGIntProductRemainder by 0");
+        RequireThrows<std::domain_error>([&] { FGIntSquareRemainder(a, m, r); },
+                                         "FGIntSquareRemainder by 0");
+        RequireThrows<std::domain_error>([&] { FGIntProductRemainder(a, b, m, r); },
+                                         "FGIntProductRemainder by 0");
         return;
     }
     FGIntSquareRemainder(a, m, r);
-    Require(HoldsValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(a), ToMpz(m)), fsPositive), "FGIntSquareRemainder(a, m, r)");
+    Require(HoldsValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(a), ToMpz(m)), fsPositive),
+            "FGIntSquareRemainder(a, m, r)");
     FGIntProductRemainder(a, b, m, r);
     Require(HoldsValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(b), ToMpz(m)), fsPositive),
             "FGIntProductRemainder(a, b, m, r)");
@@ -166,7 +176,8 @@ void CheckModularProducts(FuzzInput& in) {
 // An odd modulus takes the Montgomery path, which needs it positive; an even one the plain path,
 // which works with its magnitude. Zero has no path.
 void CheckPowerMod(FuzzInput& in) {
-    const TFGInt base = in.Operand(kMaxModulusDigits + 8), exponent = in.Operand(kMaxExponentDigits);
+    const TFGInt base = in.Operand(kMaxModulusDigits + 8),
+                 exponent = in.Operand(kMaxExponentDigits);
     const TFGInt modulus = in.Operand(kMaxModulusDigits);
     NoteOperand("base", base);
     NoteOperand("exponent", exponent);
@@ -175,18 +186,21 @@ void CheckPowerMod(FuzzInput& in) {
     const mpz_class m = Magnitude(modulus);
     const bool odd = m % 2 == 1, positive = modulus.Signum == fsPositive;
     if (!odd || !positive)
-        RequireThrows<std::domain_error>([&] { FGIntMontgomeryPowerMod(base, exponent, modulus, result); },
-                                         "FGIntMontgomeryPowerMod, modulus not odd and positive");
+        RequireThrows<std::domain_error>(
+            [&] { FGIntMontgomeryPowerMod(base, exponent, modulus, result); },
+            "FGIntMontgomeryPowerMod, modulus not odd and positive");
     if (m == 0 || (odd && !positive)) {
         RequireThrows<std::domain_error>([&] { FGIntPowerMod(base, exponent, modulus, result); },
                                          "FGIntPowerMod, zero or negative odd modulus");
         return;
     }
     mpz_class expected = EuclideanRemainder(ToMpz(base), m);
-    mpz_powm(expected.get_mpz_t(), expected.get_mpz_t(), Magnitude(exponent).get_mpz_t(), m.get_mpz_t());
+    mpz_powm(expected.get_mpz_t(), expected.get_mpz_t(), Magnitude(exponent).get_mpz_t(),
+             m.get_mpz_t());
     expected %= m;  // base^0 mod 1 is 0
     FGIntPowerMod(base, exponent, modulus, result);
-    Require(HoldsValue(result, expected, fsPositive), odd ? "FGIntPowerMod, odd modulus" : "FGIntPowerMod, even modulus");
+    Require(HoldsValue(result, expected, fsPositive),
+            odd ? "FGIntPowerMod, odd modulus" : "FGIntPowerMod, even modulus");
     if (odd) {
         TFGInt direct = in.Operand(kStaleDigits);
         FGIntMontgomeryPowerMod(base, exponent, modulus, direct);
@@ -214,7 +228,8 @@ void CheckMontgomeryPieces(FuzzInput& in) {
     else
         Require(HoldsValue(result, Magnitude(a) % radix, fsPositive), "FGIntLowDigits");
     FGIntProductLowDigits(a, b, result, k, mask);
-    Require(HoldsMagnitude(result, Magnitude(a) * Magnitude(b) % radix, SignOfProduct(a, b)), "FGIntProductLowDigits");
+    Require(HoldsMagnitude(result, Magnitude(a) * Magnitude(b) % radix, SignOfProduct(a, b)),
+            "FGIntProductLowDigits");
 
     // T in [0, M*R) and M' = -M^-1 mod R.
     const mpz_class t = Magnitude(in.Operand(2 * k + 1)) % (m * radix);
@@ -262,7 +277,8 @@ void CheckInverse(FuzzInput& in) {
     const mpz_class m = ToMpz(modulus);
     if (m == 0) return;  // outside the domain, and not rejected at entry
     if (IsZero(a) && m == 1) {
-        RequireThrows<std::domain_error>([&] { FGIntInverseMod(a, modulus, result); }, "FGIntInverseMod(0, 1)");
+        RequireThrows<std::domain_error>([&] { FGIntInverseMod(a, modulus, result); },
+                                         "FGIntInverseMod(0, 1)");
         return;
     }
     const TFGInt before = result;
@@ -294,7 +310,8 @@ void CheckScaleBy(FuzzInput& in) {
     NoteOperand("value", value);
     const TFGInt before = value;
     if (factor < 0 || factor > std::int64_t{1} << 32) {
-        RequireThrows<std::domain_error>([&] { FGIntScaleBy(value, factor); }, "FGIntScaleBy outside 0 .. 2^32");
+        RequireThrows<std::domain_error>([&] { FGIntScaleBy(value, factor); },
+                                         "FGIntScaleBy outside 0 .. 2^32");
         return;
     }
     const std::int64_t n = value.Digits[0];
@@ -307,11 +324,13 @@ void CheckScaleBy(FuzzInput& in) {
     // Outside the normal form on purpose: factor 0 keeps the count with zero digits, and a factor
     // above 2^31 may leave the whole final carry in the top element.
     const std::int64_t count = value.Digits[0];
-    Require(value.Signum == before.Signum && static_cast<std::int64_t>(value.Digits.size()) == count + 1 &&
+    Require(value.Signum == before.Signum &&
+                static_cast<std::int64_t>(value.Digits.size()) == count + 1 &&
                 (factor == 0 ? count == n : count == n || count == n + 1),
             "FGIntScaleBy, factor 0 or above 2^31", "layout " + Describe(value));
     for (std::int64_t i = 1; i < count; ++i)
-        Require(value.Digits[i] >= 0 && value.Digits[i] <= kDigitMask, "FGIntScaleBy", "digit out of range in " + Describe(value));
+        Require(value.Digits[i] >= 0 && value.Digits[i] <= kDigitMask, "FGIntScaleBy",
+                "digit out of range in " + Describe(value));
     Require(MagnitudeOfElements(value) == expected, "FGIntScaleBy", "value of " + Describe(value));
 }
 
@@ -335,7 +354,8 @@ void CheckSmallDivision(FuzzInput& in) {
     RequireUnchanged(value, before, "FGIntRemainderBySmall");
     remainder = -1;
     FGIntDivideBySmall(value, divisor, remainder);
-    Require(HoldsMagnitude(value, magnitude / static_cast<long>(divisor), before.Signum), "FGIntDivideBySmall");
+    Require(HoldsMagnitude(value, magnitude / static_cast<long>(divisor), before.Signum),
+            "FGIntDivideBySmall");
     Require(remainder == expectedRemainder.get_si(), "FGIntDivideBySmall: remainder");
 }
 
@@ -352,8 +372,9 @@ void CheckShifts(FuzzInput& in) {
     TFGInt pushed = value;
     FGIntPushLowDigit(pushed);
     if (IsZero(value))  // never trimmed: two zero digits
-        Require(pushed.Signum == value.Signum && pushed.Digits == std::vector<std::int64_t>{2, 0, 0},
-                "FGIntPushLowDigit of zero", Describe(pushed));
+        Require(
+            pushed.Signum == value.Signum && pushed.Digits == std::vector<std::int64_t>{2, 0, 0},
+            "FGIntPushLowDigit of zero", Describe(pushed));
     else
         Require(HoldsMagnitude(pushed, magnitude << 31, value.Signum), "FGIntPushLowDigit");
 }
@@ -368,11 +389,13 @@ void CheckInPlaceAdditive(FuzzInput& in) {
     Require(HoldsMagnitude(increased, magnitudeA + magnitudeB, a.Signum), "FGIntIncrease(a, b)");
     TFGInt decreased = a;
     if (magnitudeA < magnitudeB) {
-        RequireThrows<std::domain_error>([&] { FGIntDecrease(decreased, b); }, "FGIntDecrease below zero");
+        RequireThrows<std::domain_error>([&] { FGIntDecrease(decreased, b); },
+                                         "FGIntDecrease below zero");
         RequireUnchanged(decreased, a, "FGIntDecrease below zero");
     } else {
         FGIntDecrease(decreased, b);
-        Require(HoldsMagnitude(decreased, magnitudeA - magnitudeB, a.Signum), "FGIntDecrease(a, b)");
+        Require(HoldsMagnitude(decreased, magnitudeA - magnitudeB, a.Signum),
+                "FGIntDecrease(a, b)");
     }
     TFGInt x = a;
     FGIntIncrease(x, x);

@@ -40,10 +40,11 @@ std::int64_t FuzzInput::NextDigit(int fill, std::int64_t repeated) {
     switch (fill) {
         case kRawDigits:
             return static_cast<std::int64_t>(Bytes(4)) & kDigitMask;
-        case kSpecialDigits: {  // small digits (small moduli with square factors), or edges of the range
+        case kSpecialDigits: {  // small digits (small moduli with square factors), or edges of the
+                                // range
             const std::uint8_t b = Byte();
-            const std::array<std::int64_t, 4> edges = {std::int64_t{1} << 30, (std::int64_t{1} << 30) - 1,
-                                                       kDigitMask - 1, kDigitMask};
+            const std::array<std::int64_t, 4> edges = {
+                std::int64_t{1} << 30, (std::int64_t{1} << 30) - 1, kDigitMask - 1, kDigitMask};
             return b < 128 ? b : edges[b % edges.size()];
         }
         case kAllOnes:
@@ -57,7 +58,8 @@ TFGInt FuzzInput::Operand(int maxDigits, bool allowNegative) {
     const int count = 1 + Byte() % maxDigits;
     const std::uint8_t flags = Byte();
     const int fill = (flags >> 1) & 3;
-    const std::int64_t repeated = fill == kRepeatedDigit ? static_cast<std::int64_t>(Bytes(4)) & kDigitMask : 0;
+    const std::int64_t repeated =
+        fill == kRepeatedDigit ? static_cast<std::int64_t>(Bytes(4)) & kDigitMask : 0;
 
     TFGInt value;
     value.Signum = allowNegative && (flags & 1) ? fsNegative : fsPositive;
@@ -79,16 +81,19 @@ void ClearNotedOperands() { notedOperands.clear(); }
 void NoteOperand(const char* name, const TFGInt& value) { notedOperands.emplace_back(name, value); }
 
 void ReportFinding(std::string_view context, const std::string& detail) {
-    std::fprintf(stderr, "\n==== FINDING in %.*s\n     %s\n", static_cast<int>(context.size()), context.data(),
-                 detail.c_str());
+    std::fprintf(stderr, "\n==== FINDING in %.*s\n     %s\n", static_cast<int>(context.size()),
+                 context.data(), detail.c_str());
     for (const auto& [name, value] : notedOperands) {
-        const std::string decimal = IsNormalForm(value) ? ToMpz(value).get_str() : "(not in normal form)";
+        const std::string decimal =
+            IsNormalForm(value) ? ToMpz(value).get_str() : "(not in normal form)";
         std::fprintf(stderr, "     %s = %s %s\n", name, decimal.c_str(), Describe(value).c_str());
     }
     std::abort();
 }
 
-bool Identical(const TFGInt& a, const TFGInt& b) { return a.Signum == b.Signum && a.Digits == b.Digits; }
+bool Identical(const TFGInt& a, const TFGInt& b) {
+    return a.Signum == b.Signum && a.Digits == b.Digits;
+}
 
 mpz_class MagnitudeOfElements(const TFGInt& value) {
     mpz_class sum = 0;

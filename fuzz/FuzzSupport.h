@@ -22,8 +22,9 @@ public:
     // next to 2^31 or 2^32 (where digit arithmetic changes shape), or an arbitrary value.
     std::int64_t NumberIn(std::int64_t low, std::int64_t high);
     // An operand in normal form of 1 to maxDigits digits, possibly negative (a negative zero
-    // included). Two header bytes give the count, the sign and how the digits are drawn: four bytes
-    // each, one byte each (a small digit or one next to 2^30 or 2^31), all 2^31 - 1, or one repeated.
+    // included). Two header bytes give the count, the sign and how the digits are drawn: four
+    // bytes each, one byte each (a small digit or one next to 2^30 or 2^31), all 2^31 - 1, or one
+    // repeated digit.
     TFGInt Operand(int maxDigits, bool allowNegative = true);
 
 private:

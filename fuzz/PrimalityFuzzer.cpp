@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kValueBytes = 5;           // values below 2^40
+constexpr int kValueBytes = 5;             // values below 2^40
 constexpr int kMaxTrialDivisionDigits = 8;
 constexpr std::int32_t kBaseCount = 1227;  // bases are drawn from all table primes but 9973
 constexpr int kSearchRounds = 4;
@@ -38,7 +38,8 @@ bool PassesTrialDivision(const mpz_class& n) {
     if (mpz_even_p(n.get_mpz_t())) return false;
     const mpz_class magnitude = abs(n);
     for (const long p : OddPrimesBelow10000()) {
-        if (p * p > magnitude) return magnitude == 1 || magnitude > 9973;  // 1, or a prime: in the table when small
+        if (p * p > magnitude)
+            return magnitude == 1 || magnitude > 9973;  // 1, or a prime: in the table when small
         if (mpz_divisible_ui_p(magnitude.get_mpz_t(), static_cast<unsigned long>(p))) return false;
     }
     return true;
@@ -76,7 +77,8 @@ void CheckTable() {
         const auto& primes = OddPrimesBelow10000();
         Require(primes.size() == SmallPrimeTable.size(), "SmallPrimeTable", "wrong length");
         for (std::size_t i = 0; i < primes.size(); ++i)
-            Require(SmallPrimeTable[i] == primes[i], "SmallPrimeTable", "wrong entry " + std::to_string(i));
+            Require(SmallPrimeTable[i] == primes[i], "SmallPrimeTable",
+                    "wrong entry " + std::to_string(i));
         return true;
     }();
     (void)checked;
@@ -95,11 +97,13 @@ void CheckMillerRabin(FuzzInput& in, std::int32_t rounds) {
     NoteOperand("n", n);
     bool ok = false;
     if (ToMpz(n) < 3 || mpz_even_p(ToMpz(n).get_mpz_t())) {
-        RequireThrows<std::domain_error>([&] { FGIntMillerRabin(n, rounds, ok); }, "FGIntMillerRabin below 3 or even");
+        RequireThrows<std::domain_error>([&] { FGIntMillerRabin(n, rounds, ok); },
+                                         "FGIntMillerRabin below 3 or even");
         return;
     }
     FGIntMillerRabin(n, rounds, ok);
-    Require(ok == ExpectedMillerRabin(ToMpz(n), rounds), "FGIntMillerRabin", ok ? "says probable prime" : "says composite");
+    Require(ok == ExpectedMillerRabin(ToMpz(n), rounds), "FGIntMillerRabin",
+            ok ? "says probable prime" : "says composite");
 }
 
 void CheckIsProbablePrime(FuzzInput& in, std::int32_t rounds) {
@@ -107,7 +111,8 @@ void CheckIsProbablePrime(FuzzInput& in, std::int32_t rounds) {
     NoteOperand("n", n);
     bool ok = false;
     if (ToMpz(n) == 1) {  // passes trial division, and Miller-Rabin refuses it
-        RequireThrows<std::domain_error>([&] { FGIntIsProbablePrime(n, rounds, ok); }, "FGIntIsProbablePrime(1)");
+        RequireThrows<std::domain_error>([&] { FGIntIsProbablePrime(n, rounds, ok); },
+                                         "FGIntIsProbablePrime(1)");
         return;
     }
     FGIntIsProbablePrime(n, rounds, ok);
@@ -121,11 +126,13 @@ void CheckIsProbablePrime(FuzzInput& in, std::int32_t rounds) {
 // Starts below 10000 all end at 10007 after thousands of candidates, each divided by up to the
 // whole table: slow under the sanitizers, and nothing new, so the search starts at 10000 or above.
 void CheckNextProbablePrime(FuzzInput& in) {
-    TFGInt x = FGIntOf(static_cast<std::int64_t>(std::max<std::uint64_t>(in.Bytes(kValueBytes), 10000)));
+    const std::uint64_t start = std::max<std::uint64_t>(in.Bytes(kValueBytes), 10000);
+    TFGInt x = FGIntOf(static_cast<std::int64_t>(start));
     NoteOperand("x", x);
     if (in.Byte() & 1) {
         FGIntNegate(x);
-        RequireThrows<std::domain_error>([&] { NextProbablePrime(x); }, "NextProbablePrime of a negative start");
+        RequireThrows<std::domain_error>([&] { NextProbablePrime(x); },
+                                         "NextProbablePrime of a negative start");
         return;
     }
     mpz_class expected = ToMpz(x) | 1;
@@ -144,12 +151,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = in.Byte();
     const auto clock = static_cast<std::uint32_t>(in.Bytes(4));
     SetClockReadingForTesting([clock] { return clock; });
-    const auto rounds = static_cast<std::int32_t>(static_cast<std::int8_t>(in.Byte()) % 9);  // -8 .. 8
+    const std::int32_t rounds = static_cast<std::int8_t>(in.Byte()) % 9;  // -8 .. 8
     switch (mode % 4) {
-        case 0: CheckTrialDivision(in); break;
-        case 1: CheckMillerRabin(in, rounds); break;
-        case 2: CheckIsProbablePrime(in, rounds); break;
-        default: CheckNextProbablePrime(in); break;
+        case 0:
+            CheckTrialDivision(in);
+            break;
+        case 1:
+            CheckMillerRabin(in, rounds);
+            break;
+        case 2:
+            CheckIsProbablePrime(in, rounds);
+            break;
+        default:
+            CheckNextProbablePrime(in);
+            break;
     }
     return 0;
 }

@@ -68,21 +68,26 @@ void CheckDecimalReader(const std::string& text) {
     try {
         FGIntFromDecimalText(text, value);
     } catch (const ConversionError& error) {
-        Require(expected.badChunk.has_value(), "FGIntFromDecimalText", "rejected a valid text: " + std::string(error.what()));
+        Require(expected.badChunk.has_value(), "FGIntFromDecimalText",
+                "rejected a valid text: " + std::string(error.what()));
         std::string message = "'" + *expected.badChunk + "' is not a valid integer value";
         message = message.substr(0, message.find('\0'));  // what() ends at the first NUL
         Require(error.what() == message, "FGIntFromDecimalText",
                 "message \"" + std::string(error.what()) + "\", expected \"" + message + "\"");
-        Require(Identical(value, Stale()), "FGIntFromDecimalText", "a rejected text changed the value");
+        Require(Identical(value, Stale()), "FGIntFromDecimalText",
+                "a rejected text changed the value");
         return;
     }
-    Require(!expected.badChunk.has_value(), "FGIntFromDecimalText", "accepted a text with the bad chunk '" + expected.badChunk.value_or("") + "'");
-    const mpz_class signedValue = expected.sign == fsNegative ? mpz_class(-expected.magnitude) : expected.magnitude;
+    Require(!expected.badChunk.has_value(), "FGIntFromDecimalText",
+            "accepted a text with the bad chunk '" + expected.badChunk.value_or("") + "'");
+    const mpz_class signedValue =
+        expected.sign == fsNegative ? mpz_class(-expected.magnitude) : expected.magnitude;
     Require(HoldsValue(value, signedValue, expected.sign), "FGIntFromDecimalText");
 
     std::string written;
     FGIntToDecimalText(value, written);
-    Require(written == DecimalTextOf(expected.magnitude, expected.sign), "FGIntToDecimalText", "wrote " + written);
+    Require(written == DecimalTextOf(expected.magnitude, expected.sign), "FGIntToDecimalText",
+            "wrote " + written);
     TFGInt readBack = Stale();
     FGIntFromDecimalText(written, readBack);
     Require(Identical(readBack, value), "FGIntFromDecimalText of FGIntToDecimalText",

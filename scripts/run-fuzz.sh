@@ -24,11 +24,13 @@ as_root=()
 install_missing() {
   local missing=()
   for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return
   "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
 }
 
 install_missing clang cmake ninja-build pkgconf libgmp-dev libgtest-dev
@@ -46,9 +48,9 @@ for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target"
   log="$build/$target.log"
   echo "== $target: fuzzing for ${seconds} s (log: $log)"
-  if "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$build/findings/$target-" "$build/corpus/$target" "fuzz/corpus/$target" \
-       >"$log" 2>&1; then
+  if "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -print_final_stats=1 -artifact_prefix="$build/findings/$target-" \
+       "$build/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1; then
     grep -E "^stat::number_of_executed_units|^#[0-9]+ *DONE" "$log" | tail -n 2 || true
   else
     echo "!! $target reported a finding:"
@@ -58,7 +60,8 @@ for target in "${targets[@]}"; do
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "Findings in: ${failed[*]} (inputs kept in $build/findings/; replay one with: $build/<target> <input>)" >&2
+  echo "Findings in: ${failed[*]}. The inputs are in $build/findings/;" \
+       "replay one with: $build/<target> <input>" >&2
   exit 1
 fi
 echo "No findings."
