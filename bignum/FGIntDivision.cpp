@@ -35,26 +35,41 @@
 // (r/D < 2^31) takes up to about 31/log2(top(D) + 1) passes: one or two when top(D) is large,
 // some twenty to thirty when it is 1 or 2 (2^62 div 2^32 takes 20). Each pass forms T anew.
 //
+// The road taken. That unnormalised division is the reference form (FGIntQuotientRemainderReference):
+// it forms T anew for every pass and a small top digit costs dozens of passes. The public routines
+// divide by Knuth's algorithm D instead, on the same digits: both operands are shifted left until
+// the divisor's top digit has bit 30 set, so that the two-digit estimate
+//
+//     qhat = floor((u[j+n]*B + u[j+n-1]) / v[n-1]),   v[n-1] >= B/2,
+//
+// is at most two too large; the test against v[n-2] removes nearly every overshoot, and the rare
+// one left is repaired by adding v back once. Quotient and remainder are the same integers, so
+// every result, sign and normal form is the reference's.
+//
 // Everything here is variable-time; nothing secret passes through it.
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "FGInt.h"
+#include "FGIntReference.h"
 
 namespace {
 
-bool IsZero(const TFGInt& value) {
-    TFGInt zero;
-    FGIntFromDecimalText("0", zero);
-    return FGIntCompareMagnitude(value, zero) == foEqual;
-}
+constexpr std::int64_t kDigitMask = 0x7FFFFFFF;  // 2^31 - 1
+constexpr std::int64_t kBase = std::int64_t{1} << 31;
+
+bool IsZero(const TFGInt& value) { return value.Digits[0] == 1 && value.Digits[1] == 0; }
 
 void RejectZeroDivisor(const TFGInt& m, const char* operation) {
-    if (m.Digits[0] == 1 && m.Digits[1] == 0) throw std::domain_error(std::string(operation) + ": division by zero");
+    if (IsZero(m)) throw std::domain_error(std::string(operation) + ": division by zero");
 }
+
+// ---- The reference: unnormalised long division ----
 
 // The estimate c <= r / D of the essay above; needs D <= r < B*D.
 std::int64_t EstimateMultiple(const TFGInt& r, const TFGInt& D) {
@@ -64,8 +79,8 @@ std::int64_t EstimateMultiple(const TFGInt& r, const TFGInt& D) {
     return top / delta;
 }
 
-// r := r mod |m| for positive r >= |m|. When quotient is not empty, quotient[k] collects the
-// quotient digit of B^(k-1), k = 1 .. n(r) - n(m) + 1, from slots that start at zero.
+// r := r mod |m| for positive r >= |m|. quotient[k] collects the quotient digit of B^(k-1),
+// k = 1 .. n(r) - n(m) + 1, from slots that start at zero.
 void ReduceMagnitude(TFGInt& r, const TFGInt& m, std::span<std::int64_t> quotient) {
     TFGInt D;
     FGIntDuplicate(m, D);
@@ -73,9 +88,6 @@ void ReduceMagnitude(TFGInt& r, const TFGInt& m, std::span<std::int64_t> quotien
     const std::int64_t d = r.Digits[0] - m.Digits[0];
     for (std::int64_t i = 0; i < d; ++i) FGIntPushLowDigit(D);
     auto k = static_cast<std::size_t>(d + 1);
-    const auto record = [&](std::int64_t c) {
-        if (!quotient.empty()) quotient[k] += c;
-    };
     TFGInt T;
     while (FGIntCompareMagnitude(r, m) != foSmaller) {
         while (FGIntCompareMagnitude(r, D) != foSmaller) {
@@ -84,14 +96,14 @@ void ReduceMagnitude(TFGInt& r, const TFGInt& m, std::span<std::int64_t> quotien
                 FGIntDuplicate(D, T);
                 FGIntScaleBy(T, c);
                 FGIntDecrease(r, T);
-                record(c);
+                quotient[k] += c;
                 if (FGIntCompareMagnitude(r, T) != foSmaller) {
                     FGIntDecrease(r, T);
-                    record(c);
+                    quotient[k] += c;
                 }
             } else {
                 FGIntDecrease(r, D);
-                record(1);
+                quotient[k] += 1;
             }
         }
         if (FGIntCompareMagnitude(D, m) == foEqual) break;  // then r < |m|
@@ -99,6 +111,93 @@ void ReduceMagnitude(TFGInt& r, const TFGInt& m, std::span<std::int64_t> quotien
         --k;
     }
 }
+
+// ---- The road taken: Knuth's algorithm D ----
+
+// value := digits[0 .. n) trimmed of zero top digits, positive.
+void AssignDigits(const std::int64_t* digits, std::size_t n, TFGInt& value) {
+    while (n > 1 && digits[n - 1] == 0) --n;
+    value.Digits.resize(n + 1);
+    value.Digits[0] = static_cast<std::int64_t>(n);
+    std::copy(digits, digits + n, value.Digits.begin() + 1);
+    value.Signum = fsPositive;
+}
+
+// q := |a| div |m| (when q is given) and r := |a| mod |m|, both positive, for |a| >= |m| > 0.
+void DivideMagnitudes(const TFGInt& a, const TFGInt& m, TFGInt* q, TFGInt& r) {
+    const auto nu = static_cast<std::size_t>(a.Digits[0]);
+    const auto nv = static_cast<std::size_t>(m.Digits[0]);
+    const std::int64_t* u = a.Digits.data() + 1;
+    const std::int64_t* v = m.Digits.data() + 1;
+    std::vector<std::int64_t> quotient(q != nullptr ? nu - nv + 1 : 0);
+
+    if (nv == 1) {  // short division: rest*B + u[i] < 2^62
+        const std::int64_t divisor = v[0];
+        std::int64_t rest = 0;
+        for (std::size_t i = nu; i-- > 0;) {
+            const std::int64_t t = (rest << 31) | u[i];
+            if (q != nullptr) quotient[i] = t / divisor;
+            rest = t % divisor;
+        }
+        if (q != nullptr) AssignDigits(quotient.data(), quotient.size(), *q);
+        AssignDigits(&rest, 1, r);
+        return;
+    }
+
+    // Normalise: shift so that the divisor's top digit has bit 30 set.
+    const int shift = 31 - std::bit_width(static_cast<std::uint64_t>(v[nv - 1]));
+    std::vector<std::int64_t> vn(nv), un(nu + 1);
+    for (std::size_t i = nv; i-- > 0;)
+        vn[i] = ((v[i] << shift) | (i > 0 ? v[i - 1] >> (31 - shift) : 0)) & kDigitMask;
+    un[nu] = u[nu - 1] >> (31 - shift);
+    for (std::size_t i = nu; i-- > 0;)
+        un[i] = ((u[i] << shift) | (i > 0 ? u[i - 1] >> (31 - shift) : 0)) & kDigitMask;
+
+    const std::int64_t top = vn[nv - 1];
+    const std::int64_t second = vn[nv - 2];
+    for (std::size_t j = nu - nv + 1; j-- > 0;) {
+        // qhat <= true digit + 2; after the test against the second digit it is at most one too
+        // large. qhat*second < 2^32 * 2^31 and rhat*B + un < 2^62 while rhat < B.
+        const std::int64_t numerator = (un[j + nv] << 31) | un[j + nv - 1];
+        std::int64_t qhat = numerator / top;
+        std::int64_t rhat = numerator % top;
+        while (qhat >= kBase || qhat * second > ((rhat << 31) | un[j + nv - 2])) {
+            --qhat;
+            rhat += top;
+            if (rhat >= kBase) break;
+        }
+        // un[j .. j+nv] -= qhat * vn; a digit product plus a carry stays below 2^62 + 2^31.
+        std::int64_t carry = 0;
+        std::int64_t borrow = 0;
+        for (std::size_t i = 0; i < nv; ++i) {
+            const std::int64_t product = qhat * vn[i] + carry;
+            carry = product >> 31;
+            const std::int64_t t = un[i + j] - (product & kDigitMask) - borrow;
+            un[i + j] = t & kDigitMask;
+            borrow = t < 0 ? 1 : 0;
+        }
+        const std::int64_t t = un[j + nv] - carry - borrow;
+        un[j + nv] = t & kDigitMask;
+        if (t < 0) {  // qhat was one too large: add vn back once
+            --qhat;
+            std::int64_t sum = 0;
+            for (std::size_t i = 0; i < nv; ++i) {
+                sum += un[i + j] + vn[i];
+                un[i + j] = sum & kDigitMask;
+                sum >>= 31;
+            }
+            un[j + nv] = (un[j + nv] + sum) & kDigitMask;
+        }
+        if (q != nullptr) quotient[j] = qhat;
+    }
+
+    if (q != nullptr) AssignDigits(quotient.data(), quotient.size(), *q);
+    for (std::size_t i = 0; i < nv; ++i)  // unnormalise the remainder
+        un[i] = (un[i] >> shift) | ((un[i + 1] << (31 - shift)) & kDigitMask);
+    AssignDigits(un.data(), nv, r);
+}
+
+// ---- Signs, shared by both roads ----
 
 // r := |m| - r, taking a negative dividend's remainder into [0, |m|).
 void ReflectRemainder(const TFGInt& m, TFGInt& r) {
@@ -110,22 +209,38 @@ void ReflectRemainder(const TFGInt& m, TFGInt& r) {
     r = std::move(reflected);
 }
 
-// r := a mod m, 0 <= r < |m|, for m != 0.
-void EuclideanRemainder(const TFGInt& a, const TFGInt& m, TFGInt& r) {
+// Gives the magnitudes' quotient q (when given) and remainder r the signs of Euclidean division.
+void ApplyEuclideanSigns(const TFGInt& a, const TFGInt& m, TFGInt* q, TFGInt& r) {
     const TFGIntSign signA = a.Signum;
-    FGIntDuplicate(a, r);
-    FGIntMakePositive(r);
-    if (FGIntCompareMagnitude(a, m) != foSmaller) ReduceMagnitude(r, m, {});
-    if (signA == fsNegative && !IsZero(r)) ReflectRemainder(m, r);
+    if (q != nullptr) q->Signum = fsPositive;
+    if (signA == fsNegative && !IsZero(r)) {
+        if (q != nullptr) {
+            TFGInt one;
+            FGIntFromDecimalText("1", one);
+            FGIntSum(*q, one, *q);
+        }
+        ReflectRemainder(m, r);
+    }
+    if (q != nullptr) q->Signum = signA == m.Signum ? fsPositive : fsNegative;
     r.Signum = fsPositive;
+}
+
+// q (when given) and r of Euclidean division, by Knuth's algorithm D.
+void Divide(const TFGInt& a, const TFGInt& m, TFGInt* q, TFGInt& r) {
+    if (FGIntCompareMagnitude(a, m) == foSmaller) {
+        if (q != nullptr) FGIntFromDecimalText("0", *q);
+        FGIntDuplicate(a, r);
+        r.Signum = fsPositive;
+    } else {
+        DivideMagnitudes(a, m, q, r);
+    }
+    ApplyEuclideanSigns(a, m, q, r);
 }
 
 }  // namespace
 
-void FGIntQuotientRemainder(const TFGInt& a, const TFGInt& m, TFGInt& q, TFGInt& r) {
-    RejectZeroDivisor(m, "FGIntQuotientRemainder");
-    const TFGIntSign signA = a.Signum;
-    const TFGIntSign signM = m.Signum;
+void FGIntQuotientRemainderReference(const TFGInt& a, const TFGInt& m, TFGInt& q, TFGInt& r) {
+    RejectZeroDivisor(m, "FGIntQuotientRemainderReference");
     FGIntDuplicate(a, r);
     FGIntMakePositive(r);
     if (FGIntCompareMagnitude(a, m) == foSmaller) {
@@ -140,32 +255,29 @@ void FGIntQuotientRemainder(const TFGInt& a, const TFGInt& m, TFGInt& q, TFGInt&
         q.Digits.resize(static_cast<std::size_t>(n) + 1);
         q.Digits[0] = n;
     }
-    q.Signum = fsPositive;
-    if (signA == fsNegative && !IsZero(r)) {
-        TFGInt one;
-        FGIntFromDecimalText("1", one);
-        FGIntSum(q, one, q);
-        ReflectRemainder(m, r);
-    }
-    q.Signum = signA == signM ? fsPositive : fsNegative;
-    r.Signum = fsPositive;
+    ApplyEuclideanSigns(a, m, &q, r);
+}
+
+void FGIntQuotientRemainder(const TFGInt& a, const TFGInt& m, TFGInt& q, TFGInt& r) {
+    RejectZeroDivisor(m, "FGIntQuotientRemainder");
+    Divide(a, m, &q, r);
 }
 
 void FGIntRemainder(const TFGInt& a, const TFGInt& m, TFGInt& r) {
     RejectZeroDivisor(m, "FGIntRemainder");
-    EuclideanRemainder(a, m, r);
+    Divide(a, m, nullptr, r);
 }
 
 void FGIntSquareRemainder(const TFGInt& a, const TFGInt& m, TFGInt& r) {
     RejectZeroDivisor(m, "FGIntSquareRemainder");
     TFGInt square;
     FGIntSquareOf(a, square);
-    EuclideanRemainder(square, m, r);
+    Divide(square, m, nullptr, r);
 }
 
 void FGIntProductRemainder(const TFGInt& a, const TFGInt& b, const TFGInt& m, TFGInt& r) {
     RejectZeroDivisor(m, "FGIntProductRemainder");
     TFGInt product;
     FGIntProduct(a, b, product);
-    EuclideanRemainder(product, m, r);
+    Divide(product, m, nullptr, r);
 }

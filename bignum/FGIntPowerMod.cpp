@@ -33,9 +33,12 @@
 // division with remainder 0 when p < 30, one more dropped digit when p = 30. The truncated product
 // v = u*M' mod R never forms partial products above digit k.
 //
-// R, M' and 1~ are derived afresh on every call (one extended Euclid, two long divisions);
-// nothing is cached between calls. Everything here is variable-time: loop lengths follow the
-// exponent's bits and the operands' lengths, and the last subtraction is conditional.
+// That is the reference form below, built from the public pieces, with R, M' and 1~ derived
+// afresh on every call (one extended Euclid, two long divisions). FGIntMontgomeryPowerMod itself
+// runs the same exponentiation on 64-bit limbs with a per-modulus cache of its constants and a
+// sliding window (FGIntLimbs.cpp); both give base^|e| mod M exactly. Everything here is
+// variable-time: loop lengths follow the exponent's bits and the operands' lengths, and the last
+// subtraction is conditional.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -45,6 +48,8 @@
 #include <vector>
 
 #include "FGInt.h"
+#include "FGIntLimbs.h"
+#include "FGIntReference.h"
 
 namespace {
 
@@ -133,6 +138,17 @@ void FGIntMontgomeryPowerMod(const TFGInt& base, const TFGInt& exponent, const T
                              TFGInt& result) {
     if ((modulus.Digits[1] & 1) == 0 || modulus.Signum == fsNegative)
         throw std::domain_error("FGIntMontgomeryPowerMod: the modulus must be odd and positive");
+    if (modulus.Digits[0] == 1 && modulus.Digits[1] == 1) {  // every power is 0 modulo 1
+        FGIntFromDecimalText("0", result);
+        return;
+    }
+    fgint_limbs::CachedMontgomeryContext(modulus).Power(base, exponent, result);
+}
+
+void FGIntMontgomeryPowerModReference(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
+                                      TFGInt& result) {
+    if ((modulus.Digits[1] & 1) == 0 || modulus.Signum == fsNegative)
+        throw std::domain_error("FGIntMontgomeryPowerModReference: the modulus must be odd and positive");
     const TFGInt& M = modulus;
     const auto k = static_cast<std::int32_t>(M.Digits[0]);
 

@@ -1,0 +1,14 @@
+// Internal to the unit: the straightforward forms of routines that run a faster road, kept as
+// the clearest statement of what the fast road must give (the differential tests hold both to it).
+#pragma once
+
+#include "FGInt.h"
+
+// FGIntMontgomeryPowerMod step by step: R, M' and 1~ derived for this call, then
+// FGIntMontgomeryReduce after every product and square, lowest exponent bit first.
+void FGIntMontgomeryPowerModReference(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
+                                      TFGInt& result);
+
+// FGIntQuotientRemainder by unnormalised long division: each quotient digit built up from
+// estimates that never overshoot, with no add-back step.
+void FGIntQuotientRemainderReference(const TFGInt& a, const TFGInt& m, TFGInt& q, TFGInt& r);

@@ -1,0 +1,182 @@
+// The fast roads held to their reference forms and to GMP: Montgomery exponentiation on 64-bit
+// limbs with its per-modulus cache and sliding window, and division by Knuth's algorithm D.
+// Value, sign and normal form must match exactly.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FGIntReference.h"
+#include "FGIntTesting.h"
+
+namespace {
+
+mpz_class PowMod(const mpz_class& base, const mpz_class& exponent, const mpz_class& modulus) {
+    mpz_class result;
+    const mpz_class e = abs(exponent);
+    mpz_powm(result.get_mpz_t(), base.get_mpz_t(), e.get_mpz_t(), modulus.get_mpz_t());
+    return result;
+}
+
+// An odd positive modulus of the given digit count; every other one has bit 30 of its top digit
+// set, so that both radix shapes of the reference (mask 2^31 - 1 and a shorter mask) come up.
+TFGInt OddModulus(OperandSource& source, int digits, bool topBit30) {
+    TFGInt m = source.NextWithDigits(digits, false);
+    m.Digits[1] |= 1;
+    std::int64_t& top = m.Digits[static_cast<std::size_t>(digits)];
+    if (topBit30)
+        top |= std::int64_t{1} << 30;
+    else if (top >= (std::int64_t{1} << 30))
+        top >>= 1;
+    return m;
+}
+
+// Exponents 0, 1 and 2 (the bit generator's squaring) and long ones of 1..maxDigits digits.
+std::vector<TFGInt> Exponents(OperandSource& source, int maxDigits) {
+    std::vector<TFGInt> exponents{FGIntOf(0), FGIntOf(1), FGIntOf(2), FGIntOf(-3)};
+    for (int i = 0; i < 3; ++i) exponents.push_back(source.Next(maxDigits));
+    return exponents;
+}
+
+TEST(FastMontgomeryPower, MatchesTheReferenceAndGmp) {
+    OperandSource source(TestSeed());
+    // The reference form is slow: long exponents against it on small moduli only.
+    for (const int digits : {1, 2, 3, 5, 9, 11, 17, 34}) {
+        for (const bool topBit30 : {false, true}) {
+            const TFGInt M = OddModulus(source, digits, topBit30);
+            for (const TFGInt& e : Exponents(source, digits)) {
+                const TFGInt base = source.Next(2 * digits + 1);  // negative and longer than M too
+                SCOPED_TRACE("M = " + Describe(M) + ", base " + Describe(base) + ", e " + Describe(e));
+                TFGInt fast, reference;
+                FGIntMontgomeryPowerMod(base, e, M, fast);
+                FGIntMontgomeryPowerModReference(base, e, M, reference);
+                EXPECT_TRUE(HoldsValue(fast, PowMod(ToMpz(base), ToMpz(e), ToMpz(M))));
+                EXPECT_EQ(Describe(fast), Describe(reference));
+            }
+        }
+    }
+}
+
+TEST(FastMontgomeryPower, LargeModuliAgainstGmp) {
+    OperandSource source(TestSeed());
+    for (const int digits : {66, 133, 200, 270}) {
+        for (const bool topBit30 : {false, true}) {
+            const TFGInt M = OddModulus(source, digits, topBit30);
+            const TFGInt base = source.Next(digits + 3);
+            const TFGInt two = FGIntOf(2);
+            TFGInt fast, reference;
+            FGIntMontgomeryPowerMod(base, two, M, fast);
+            FGIntMontgomeryPowerModReference(base, two, M, reference);
+            EXPECT_EQ(Describe(fast), Describe(reference));
+            const TFGInt e = source.NextWithDigits(4);
+            FGIntMontgomeryPowerMod(base, e, M, fast);
+            EXPECT_TRUE(HoldsValue(fast, PowMod(ToMpz(base), ToMpz(e), ToMpz(M))));
+        }
+    }
+}
+
+TEST(FastMontgomeryPower, SpecialBasesAndModuli) {
+    struct Case {
+        std::string name;
+        mpz_class base, exponent, modulus;
+    };
+    const mpz_class m("340282366920938463463374607431768211507");  // 2^128 + 51, four limbs' worth
+    const Case cases[] = {
+        {"modulus 1, exponent 0", 5, 0, 1},
+        {"modulus 1", 5, 7, 1},
+        {"a multiple of M", 3 * m, 12345, m},
+        {"zero base, exponent 0", 0, 0, m},
+        {"negative zero-free base", -1, 3, m},
+        {"M - 1 squared", m - 1, 2, m},
+        {"2^64 - 59, one limb", 2, mpz_class("18446744073709551556"), mpz_class("18446744073709551557")},
+        {"2^64 + 13, limb count above the digit's", mpz_class("98765432109876543210"), 65537,
+         mpz_class("18446744073709551629")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFGInt fast, reference;
+        FGIntMontgomeryPowerMod(FromMpz(c.base), FromMpz(c.exponent), FromMpz(c.modulus), fast);
+        FGIntMontgomeryPowerModReference(FromMpz(c.base), FromMpz(c.exponent), FromMpz(c.modulus), reference);
+        EXPECT_TRUE(HoldsValue(fast, PowMod(c.base, c.exponent, c.modulus)));
+        EXPECT_EQ(Describe(fast), Describe(reference));
+    }
+}
+
+TEST(FastMontgomeryPower, CacheServesEachModulusItsOwnConstants) {
+    // More moduli than the cache holds, visited in an order that evicts and revisits; moduli
+    // that differ in one digit only, and a copy of a modulus held in another value.
+    OperandSource source(TestSeed());
+    std::vector<TFGInt> moduli;
+    for (int i = 0; i < 7; ++i) moduli.push_back(OddModulus(source, 3 + i % 3, i % 2 == 0));
+    moduli.push_back(moduli[0]);
+    moduli.back().Digits[2] ^= 1;
+    const TFGInt base = source.NextWithDigits(5, false);
+    const TFGInt e = source.NextWithDigits(3, false);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (std::size_t i = 0; i < moduli.size(); i += (pass == 1 ? 2 : 1)) {
+            const TFGInt M = moduli[i];
+            TFGInt result;
+            FGIntMontgomeryPowerMod(base, e, M, result);
+            EXPECT_TRUE(HoldsValue(result, PowMod(ToMpz(base), ToMpz(e), ToMpz(M)))) << "modulus " << i;
+        }
+    }
+}
+
+// ---- Division -----------------------------------------------------------------------------
+
+void ExpectDivisionMatches(const TFGInt& a, const TFGInt& m) {
+    SCOPED_TRACE("a = " + Describe(a) + ", m = " + Describe(m));
+    TFGInt q, r, qRef, rRef, rAlone;
+    FGIntQuotientRemainder(a, m, q, r);
+    FGIntQuotientRemainderReference(a, m, qRef, rRef);
+    FGIntRemainder(a, m, rAlone);
+    EXPECT_EQ(Describe(q), Describe(qRef));
+    EXPECT_EQ(Describe(r), Describe(rRef));
+    EXPECT_EQ(Describe(rAlone), Describe(rRef));
+    const mpz_class A = ToMpz(a), M = ToMpz(m);
+    mpz_class gq, gr;  // Euclidean: floor for m > 0, ceiling for m < 0 keeps 0 <= r < |m|
+    if (M > 0)
+        mpz_fdiv_qr(gq.get_mpz_t(), gr.get_mpz_t(), A.get_mpz_t(), M.get_mpz_t());
+    else
+        mpz_cdiv_qr(gq.get_mpz_t(), gr.get_mpz_t(), A.get_mpz_t(), M.get_mpz_t());
+    const TFGIntSign zeroQuotientSign = a.Signum == m.Signum ? fsPositive : fsNegative;
+    EXPECT_TRUE(HoldsValue(q, gq, zeroQuotientSign));
+    EXPECT_TRUE(HoldsValue(r, gr));
+}
+
+TEST(FastDivision, MatchesTheReferenceAndGmp) {
+    OperandSource source(TestSeed());
+    for (const int divisorDigits : {1, 2, 3, 7, 20, 65}) {
+        for (int i = 0; i < 60; ++i) {
+            TFGInt m = source.Next(divisorDigits);
+            if (m.Digits[0] == 1 && m.Digits[1] == 0) m.Digits[1] = 1;
+            ExpectDivisionMatches(source.Next(divisorDigits + 1 + i % 40), m);
+        }
+    }
+}
+
+TEST(FastDivision, EstimatesThatNeedCorrection) {
+    // Divisors just above a power of the base and dividends of all-ones digits drive the
+    // estimate's test against the second digit and the add-back step; a dividend equal to the
+    // divisor and one divisor-sized digit below it are the boundaries of the quotient.
+    const std::vector<TFGInt> divisors{
+        MakeFGInt({kDigitMask, kDigitMask, 1}),        MakeFGInt({0, 0, std::int64_t{1} << 30}),
+        MakeFGInt({1, 0, std::int64_t{1} << 30}),      MakeFGInt({kDigitMask, 0, kDigitMask}),
+        MakeFGInt({0, kDigitMask, std::int64_t{1} << 30, 1}), MakeFGInt({5, 1}),
+    };
+    const std::vector<TFGInt> dividends{
+        MakeFGInt({kDigitMask, kDigitMask, kDigitMask, kDigitMask, kDigitMask}),
+        MakeFGInt({0, 0, 0, 0, 0, 1}),
+        MakeFGInt({0, kDigitMask, kDigitMask, 0, std::int64_t{1} << 30}, fsNegative),
+        MakeFGInt({kDigitMask, kDigitMask, kDigitMask - 1, kDigitMask, kDigitMask, kDigitMask}),
+    };
+    for (const TFGInt& m : divisors) {
+        for (const TFGInt& a : dividends) ExpectDivisionMatches(a, m);
+        ExpectDivisionMatches(m, m);
+        TFGInt below;
+        FGIntProduct(m, m, below);
+        FGIntDecrease(below, FGIntOf(1));
+        ExpectDivisionMatches(below, m);
+    }
+}
+
+}  // namespace
