@@ -59,14 +59,10 @@ std::string BlumBlumShubNumber(const std::string& seed, std::int32_t n) {
     FGIntPowerMod(x, two, modulus, square);
     std::swap(x, square);
     std::string bits;
-    TFGInt bit;
-    std::string bitText;
     for (std::int32_t i = 1; i < n; ++i) {
         FGIntPowerMod(x, two, modulus, square);
         std::swap(x, square);
-        FGIntRemainder(x, two, bit);
-        FGIntToDecimalText(bit, bitText);
-        bits += bitText;
+        bits += (x.Digits[1] & 1) != 0 ? '1' : '0';  // x mod 2, read off the lowest digit
     }
 
     // b1 is the most significant bit; no bit at all (n < 2) reads as zero.

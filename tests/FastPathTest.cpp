@@ -1,10 +1,11 @@
 // The fast roads held to their reference forms and to GMP: Montgomery exponentiation on 64-bit
-// limbs with its per-modulus cache and sliding window, and division by Knuth's algorithm D.
-// Value, sign and normal form must match exactly.
+// limbs with its per-modulus cache and sliding window, division by Knuth's algorithm D, and the
+// next-prime search's sieve. Value, sign and normal form must match exactly.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "FGIntPrimeGeneration.h"
 #include "FGIntReference.h"
 #include "FGIntTesting.h"
 
@@ -177,6 +178,49 @@ TEST(FastDivision, EstimatesThatNeedCorrection) {
         FGIntDecrease(below, FGIntOf(1));
         ExpectDivisionMatches(below, m);
     }
+}
+
+// ---- Next-prime search ---------------------------------------------------------------------
+
+TEST(FastNextPrime, SameCandidatesReachMillerRabin) {
+    // Every candidate that trial division passes reseeds the generator once (Miller-Rabin's first
+    // step), so the clock is read once per survivor: the sieve must let through exactly the
+    // candidates FGIntTrialDivision passes, between the start and the prime found. Starts cover
+    // the table primes (start 0: 5002 candidates, ten blocks), a digit carry, and the gap of
+    // 1132 after 1693182318746371, longer than one block.
+    int readings = 0;
+    SetClockReadingForTesting([&readings] {
+        ++readings;
+        return std::uint32_t{12345};
+    });
+    OperandSource source(TestSeed());
+    std::vector<TFGInt> starts{FGIntOf(0), FGIntOf(9970), FGIntOf(2147483646), FGIntOf(1693182318746371)};
+    for (int digits = 1; digits <= 9; ++digits) starts.push_back(source.NextWithDigits(digits, false));
+    for (const TFGInt& start : starts) {
+        SCOPED_TRACE("start " + Describe(start));
+        TFGInt x = start;
+        readings = 0;
+        NextProbablePrime(x);
+        const int survivorsSeen = readings;
+
+        TFGInt candidate = start;
+        if (candidate.Digits[1] % 2 == 0) ++candidate.Digits[1];
+        int survivors = 0;
+        do {
+            FGIntIncrease(candidate, FGIntOf(2));
+            bool ok = false;
+            FGIntTrialDivision(candidate, ok);
+            survivors += ok ? 1 : 0;
+        } while (FGIntCompareMagnitude(candidate, x) != foEqual);
+        EXPECT_EQ(survivorsSeen, survivors);
+        EXPECT_TRUE(HoldsValue(x, [&] {
+            mpz_class next = ToMpz(start) | 1;
+            if (next < 10007) return mpz_class(10007);
+            mpz_nextprime(next.get_mpz_t(), next.get_mpz_t());
+            return next;
+        }()));
+    }
+    SetClockReadingForTesting({});
 }
 
 }  // namespace
