@@ -54,6 +54,11 @@ void FGIntInverseMod(const TFGInt& a, const TFGInt& m, TFGInt& result) {
     TFGInt g;
     FGIntGreatestCommonDivisor(a, m, g);
     if (FGIntCompareMagnitude(one, g) != foEqual) return;  // no inverse: result stays as it was
+    // Modulo 1 every value is 0, its inverse included; Euclid's coefficient would say 1.
+    if (FGIntCompareMagnitude(m, one) == foEqual) {
+        result = Constant("0");
+        return;
+    }
 
     // Invariant: r0 = s0 * a (mod m) and r1 = s1 * a (mod m). The remainders fall strictly
     // in magnitude, so the loop ends, and r0 ends as the gcd 1 with s0 its coefficient.

@@ -135,5 +135,13 @@ void FGIntFromBinaryText(const std::string& text, TFGInt& value) {
     for (std::size_t bit = 0; bit < length; ++bit)
         if (text[text.size() - 1 - bit] == '1')
             value.Digits[1 + bit / kDigitBits] |= std::int64_t{1} << (bit % kDigitBits);
+    // A leading character other than '0' and '1' is a zero bit that was not stripped above;
+    // trim the digits it may leave empty at the top.
+    std::size_t count = digitCount;
+    while (count > 1 && value.Digits[count] == 0) --count;
+    if (count < digitCount) {
+        value.Digits.resize(count + 1);
+        value.Digits[0] = static_cast<std::int64_t>(count);
+    }
     value.Signum = fsPositive;
 }

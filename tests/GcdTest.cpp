@@ -120,6 +120,8 @@ TEST(InverseMod, WorkedCases) {
          "49039857307708443467467104868809893875799651910360403182"},
         {"2^31 - 1 mod 2^31: its own inverse", "2147483647", "2147483648", "2147483647"},
         {"any a mod 1 is 0", "3", "1", "0"},
+        {"1 mod 1 is 0 too, though Euclid's coefficient is 1", "1", "1", "0"},
+        {"-1 mod -1", "-1", "-1", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -114,6 +114,8 @@ TEST(BinaryText, ReaderTakesOnesAsBitsAndEverythingElseAsZeros) {
         {"31 ones fill one digit", std::string(31, '1'), MakeFGInt({kM})},
         {"leading zeros over two digits", "000" + std::string(32, '1'), MakeFGInt({kM, 1})},
         {"the empty text is zero", "", MakeFGInt({0})},
+        {"a leading junk bit over a whole zero digit is trimmed", "x" + std::string(31, '0'), MakeFGInt({0})},
+        {"junk above a one keeps the one's digit", "ab1" + std::string(31, '0'), MakeFGInt({0, 1})},
     };
     for (const ReadCase& c : cases) {
         TFGInt value = MakeFGInt({7, 7, 7, 7, 7}, fsNegative);  // previous digits and sign must not survive
