@@ -7,12 +7,17 @@
 //
 // The power scans the exponent from its top bit with a sliding window of odd powers: a window of
 // w bits costs w squarings and one product, instead of up to w products.
+//
+// Every kernel takes its length as a template argument kN as well: for the short moduli of the
+// tool (the bit generator's ~330 bits, candidates of a few hundred bits) a fixed length lets the
+// compiler unroll the rows completely; kN = 0 means the run-time length n.
 #include "FGIntLimbs.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <memory>
+#include <utility>
 
 namespace fgint_limbs {
 
@@ -22,43 +27,46 @@ __extension__ typedef unsigned __int128 Wide;  // GCC and Clang on 64-bit target
 
 constexpr int kDigitBits = 31;
 constexpr Limb kDigitMask = 0x7FFFFFFF;
+constexpr std::size_t kLongestFixed = 16;  // limbs: moduli up to 1024 bits get unrolled kernels
 
-// z[0 .. n) += x[0 .. n) * m; returns the carry out of z[n-1].
-// x*m + z + carry <= (2^64 - 1)^2 + 2*(2^64 - 1) = 2^128 - 1.
-Limb AddMulRow(Limb* z, const Limb* x, std::size_t n, Limb m) {
-    Limb carry = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const Wide t = static_cast<Wide>(x[j]) * m + z[j] + carry;
-        z[j] = static_cast<Limb>(t);
-        carry = static_cast<Limb>(t >> 64);
-    }
-    return carry;
+template <std::size_t kN>
+constexpr std::size_t Length(std::size_t n) {
+    return kN != 0 ? kN : n;
 }
 
-// z[0 .. n) := x[0 .. n) * m; returns the carry.
-Limb MulRow(Limb* z, const Limb* x, std::size_t n, Limb m) {
-    Limb carry = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const Wide t = static_cast<Wide>(x[j]) * m + carry;
-        z[j] = static_cast<Limb>(t);
-        carry = static_cast<Limb>(t >> 64);
-    }
-    return carry;
-}
+// The column sums of product scanning: a 192-bit accumulator, acc + 2^128*top. A column of
+// Montgomery's product takes at most 2n digit products below 2^128 each, so top never overflows.
+struct Accumulator {
+    Wide acc = 0;
+    Limb top = 0;
 
-// z := x + y over n limbs; returns the carry. z may be x or y.
-Limb AddRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
-    Limb carry = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const Wide t = static_cast<Wide>(x[j]) + y[j] + carry;
-        z[j] = static_cast<Limb>(t);
-        carry = static_cast<Limb>(t >> 64);
+    void Add(Limb a, Limb b) {
+        const Wide product = static_cast<Wide>(a) * b;
+        top += __builtin_add_overflow(acc, product, &acc) ? 1 : 0;
     }
-    return carry;
+    void Add(const Accumulator& other) {
+        top += other.top + (__builtin_add_overflow(acc, other.acc, &acc) ? 1 : 0);
+    }
+    void Double() {
+        top = (top << 1) | static_cast<Limb>(acc >> 127);
+        acc <<= 1;
+    }
+    Limb Low() const { return static_cast<Limb>(acc); }
+    // Drops the low limb: the next column's carry.
+    void Shift() {
+        acc = (acc >> 64) | (static_cast<Wide>(top) << 64);
+        top = 0;
+    }
+};
+
+inline bool AtLeast(const Limb* x, const Limb* y, std::size_t n) {
+    for (std::size_t j = n; j-- > 0;)
+        if (x[j] != y[j]) return x[j] > y[j];
+    return true;
 }
 
 // z := x - y over n limbs, modulo 2^(64n). z may be x.
-void SubtractRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
+inline void SubtractRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
     Limb borrow = 0;
     for (std::size_t j = 0; j < n; ++j) {
         const Limb d = x[j] - y[j];
@@ -68,10 +76,68 @@ void SubtractRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
     }
 }
 
-bool AtLeast(const Limb* x, const Limb* y, std::size_t n) {
-    for (std::size_t j = n; j-- > 0;)
-        if (x[j] != y[j]) return x[j] > y[j];
-    return true;
+// The columns of a Montgomery product, interleaved with the reduction (product scanning): column
+// i adds every a[j]*b[i-j] (given by Column) and every q[j]*m[i-j] formed so far. In the low
+// columns q[i] is chosen to clear the column's low limb; the high columns are the result, below
+// 2M, so one conditional subtraction of M lands in [0, M). out may be an operand: column i + n
+// writes out[i] after the last read of a[i] and b[i]. q holds n limbs.
+template <std::size_t kN, class Column>
+void MontgomeryColumns(const MontgomeryConstants& c, Column column, Limb* q, Limb* out) {
+    const std::size_t n = Length<kN>(c.n);
+    const Limb* m = c.m.data();
+    Accumulator sum;
+    for (std::size_t i = 0; i < n; ++i) {
+        column(i, sum);
+        for (std::size_t j = 0; j < i; ++j) sum.Add(q[j], m[i - j]);
+        q[i] = sum.Low() * c.mInverse;
+        sum.Add(q[i], m[0]);  // the low limb is now 0
+        sum.Shift();
+    }
+    for (std::size_t i = n; i < 2 * n - 1; ++i) {
+        column(i, sum);
+        for (std::size_t j = i - n + 1; j < n; ++j) sum.Add(q[j], m[i - j]);
+        out[i - n] = sum.Low();
+        sum.Shift();
+    }
+    out[n - 1] = sum.Low();
+    sum.Shift();
+    if (sum.Low() != 0 || AtLeast(out, m, n)) SubtractRows(out, out, m, n);
+}
+
+// out := a*b / R mod M for a, b < M; out may be a or b; scratch holds n limbs.
+template <std::size_t kN>
+void MontgomeryMultiply(const MontgomeryConstants& c, const Limb* a, const Limb* b, Limb* out, Limb* scratch) {
+    const std::size_t n = Length<kN>(c.n);
+    MontgomeryColumns<kN>(
+        c,
+        [a, b, n](std::size_t i, Accumulator& sum) {
+            for (std::size_t j = i < n ? 0 : i - n + 1; j <= i && j < n; ++j) sum.Add(a[j], b[i - j]);
+        },
+        scratch, out);
+}
+
+// out := a^2 / R mod M for a < M; each cross product a[j]*a[k], j < k, formed once and doubled.
+template <std::size_t kN>
+void MontgomerySquare(const MontgomeryConstants& c, const Limb* a, Limb* out, Limb* scratch) {
+    const std::size_t n = Length<kN>(c.n);
+    MontgomeryColumns<kN>(
+        c,
+        [a, n](std::size_t i, Accumulator& sum) {
+            Accumulator cross;
+            std::size_t j = i < n ? 0 : i - n + 1;
+            for (std::size_t k = i - j; j < k; ++j, --k) cross.Add(a[j], a[k]);
+            cross.Double();
+            if (i % 2 == 0) cross.Add(a[i / 2], a[i / 2]);
+            sum.Add(cross);
+        },
+        scratch, out);
+}
+
+// out := t / R mod M for t < R (n limbs): out of Montgomery form. out may be t.
+template <std::size_t kN>
+void MontgomeryLeave(const MontgomeryConstants& c, const Limb* t, Limb* out, Limb* scratch) {
+    MontgomeryColumns<kN>(
+        c, [t, &c](std::size_t i, Accumulator& sum) { if (i < c.n) sum.Add(t[i], 1); }, scratch, out);
 }
 
 // -a^-1 mod 2^64 for odd a. a*a = 1 (mod 8), and each Newton step x := x*(2 - a*x) doubles
@@ -89,6 +155,7 @@ bool ExponentBit(const TFGInt& exponent, std::size_t bit) {
 
 std::size_t BitLength(const TFGInt& value) {
     const auto n = static_cast<std::size_t>(value.Digits[0]);
+    if (n == 1 && value.Digits[1] == 0) return 0;
     return kDigitBits * (n - 1) + static_cast<std::size_t>(std::bit_width(static_cast<Limb>(value.Digits[n])));
 }
 
@@ -102,6 +169,61 @@ int WindowBits(std::size_t bits) {
     return w;
 }
 
+// out := x^|exponent| mod M for x < M, all n limbs.
+template <std::size_t kN>
+void Power(const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent, Limb* out) {
+    const std::size_t n = c.n;
+    const std::size_t bits = BitLength(exponent);
+    const int w = WindowBits(bits);
+    const std::size_t entries = std::size_t{1} << (w - 1);
+    // table[k] = x^(2k+1) in Montgomery form; then a square of x and n limbs of scratch.
+    Limbs work((entries + 2) * n);
+    Limb* table = work.data();
+    Limb* square = table + entries * n;
+    Limb* scratch = square + n;
+
+    MontgomeryMultiply<kN>(c, x, c.rSquared.data(), table, scratch);
+    if (entries > 1) {
+        MontgomerySquare<kN>(c, table, square, scratch);
+        for (std::size_t k = 1; k < entries; ++k)
+            MontgomeryMultiply<kN>(c, table + (k - 1) * n, square, table + k * n, scratch);
+    }
+
+    std::copy(c.one.begin(), c.one.end(), out);
+    bool started = false;
+    for (std::size_t i = bits; i-- > 0;) {
+        if (!ExponentBit(exponent, i)) {
+            if (started) MontgomerySquare<kN>(c, out, out, scratch);
+            continue;
+        }
+        // The window i .. j: at most w bits, ending on a set bit.
+        std::size_t j = i + 1 >= static_cast<std::size_t>(w) ? i + 1 - static_cast<std::size_t>(w) : 0;
+        while (!ExponentBit(exponent, j)) ++j;
+        std::size_t value = 0;
+        for (std::size_t b = i + 1; b-- > j;) value = (value << 1) | (ExponentBit(exponent, b) ? 1 : 0);
+        const Limb* power = table + (value >> 1) * n;
+        if (started) {
+            for (std::size_t s = j; s <= i; ++s) MontgomerySquare<kN>(c, out, out, scratch);
+            MontgomeryMultiply<kN>(c, out, power, out, scratch);
+        } else {
+            std::copy(power, power + n, out);
+            started = true;
+        }
+        i = j;
+    }
+
+    MontgomeryLeave<kN>(c, out, out, scratch);
+}
+
+using PowerRoutine = void (*)(const MontgomeryConstants&, const Limb*, const TFGInt&, Limb*);
+
+template <std::size_t... kN>
+constexpr std::array<PowerRoutine, sizeof...(kN)> PowerRoutines(std::index_sequence<kN...>) {
+    return {&Power<kN>...};  // entry 0: the run-time length
+}
+
+constexpr auto kPowerRoutines = PowerRoutines(std::make_index_sequence<kLongestFixed + 1>());
+
 }  // namespace
 
 Limbs ToLimbs(const TFGInt& value, std::size_t minimum) {
@@ -114,6 +236,10 @@ Limbs ToLimbs(const TFGInt& value, std::size_t minimum) {
         limbs[at / 64] |= digit << offset;
         if (offset > 64 - kDigitBits) limbs[at / 64 + 1] |= digit >> (64 - offset);
     }
+    // 31 bits a digit leave the top limb empty now and then (a 256-bit value has 9 digits).
+    std::size_t count = limbs.size();
+    while (count > std::max<std::size_t>(minimum, 1) && limbs[count - 1] == 0) --count;
+    limbs.resize(count);
     return limbs;
 }
 
@@ -135,82 +261,29 @@ void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
     value.Signum = fsPositive;
 }
 
-void MultiplyLimbs(Limb* z, const Limb* x, std::size_t nx, const Limb* y, std::size_t ny) {
-    z[nx] = MulRow(z, x, nx, y[0]);
-    for (std::size_t i = 1; i < ny; ++i) z[nx + i] = AddMulRow(z + i, x, nx, y[i]);
-}
-
-void SquareLimbs(Limb* z, const Limb* x, std::size_t n) {
-    // Cross products x[i]*x[j], i < j, at position i + j: row i covers z[2i+1 .. i+n) and its
-    // carry lands in z[i+n], which no earlier row reached.
-    z[0] = 0;
-    z[2 * n - 1] = 0;
-    if (n > 1) {
-        z[n] = MulRow(z + 1, x + 1, n - 1, x[0]);
-        for (std::size_t i = 1; i + 1 < n; ++i) z[i + n] = AddMulRow(z + 2 * i + 1, x + i + 1, n - i - 1, x[i]);
-    }
-    // Double them (their sum is below x^2 / 2, so no bit leaves z[2n-1]) and add the squares.
-    Limb high = 0;
-    for (std::size_t k = 0; k < 2 * n; ++k) {
-        const Limb next = z[k] >> 63;
-        z[k] = (z[k] << 1) | high;
-        high = next;
-    }
-    Limb carry = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Wide square = static_cast<Wide>(x[i]) * x[i];
-        const Wide low = static_cast<Wide>(z[2 * i]) + static_cast<Limb>(square) + carry;
-        z[2 * i] = static_cast<Limb>(low);
-        const Wide upper = static_cast<Wide>(z[2 * i + 1]) + static_cast<Limb>(square >> 64) + static_cast<Limb>(low >> 64);
-        z[2 * i + 1] = static_cast<Limb>(upper);
-        carry = static_cast<Limb>(upper >> 64);
-    }
-}
-
-MontgomeryContext::MontgomeryContext(const TFGInt& modulus)
-    : modulus_(modulus), m_(ToLimbs(modulus)) {
-    n_ = m_.size();
-    mInverse_ = NegatedInverse(m_[0]);
+MontgomeryContext::MontgomeryContext(const TFGInt& modulus) : modulus_(modulus) {
+    MontgomeryConstants& c = constants_;
+    c.m = ToLimbs(modulus);
+    c.n = c.m.size();
+    c.mInverse = NegatedInverse(c.m[0]);
 
     // R^2 mod M by one long division of 2^(128n); then R mod M = REDC(R^2).
     TFGInt power;
-    const std::size_t bit = 128 * n_;
+    const std::size_t bit = 128 * c.n;
     power.Digits.assign(bit / kDigitBits + 2, 0);
     power.Digits[0] = static_cast<std::int64_t>(bit / kDigitBits + 1);
     power.Digits[bit / kDigitBits + 1] = std::int64_t{1} << (bit % kDigitBits);
     TFGInt remainder;
     FGIntRemainder(power, modulus, remainder);
-    rSquared_ = ToLimbs(remainder, n_);
+    c.rSquared = ToLimbs(remainder, c.n);
 
-    Limbs wide(2 * n_, 0);
-    std::copy(rSquared_.begin(), rSquared_.end(), wide.begin());
-    one_.assign(n_, 0);
-    Reduce(wide.data(), one_.data());
-}
-
-void MontgomeryContext::Reduce(Limb* t, Limb* out) const {
-    // Row i clears t[i] and its carry belongs at t[i+n]; it is parked in t[i] and added in at
-    // the end, since no later q reads a position at or above n.
-    for (std::size_t i = 0; i < n_; ++i) {
-        const Limb q = t[i] * mInverse_;
-        t[i] = AddMulRow(t + i, m_.data(), n_, q);
-    }
-    const Limb carry = AddRows(out, t + n_, t, n_);
-    if (carry != 0 || AtLeast(out, m_.data(), n_)) SubtractRows(out, out, m_.data(), n_);
-}
-
-void MontgomeryContext::Multiply(const Limb* a, const Limb* b, Limb* out, Limb* scratch) const {
-    MultiplyLimbs(scratch, a, n_, b, n_);
-    Reduce(scratch, out);
-}
-
-void MontgomeryContext::Square(const Limb* a, Limb* out, Limb* scratch) const {
-    SquareLimbs(scratch, a, n_);
-    Reduce(scratch, out);
+    c.one.assign(c.n, 0);
+    Limbs scratch(c.n);
+    MontgomeryLeave<0>(c, c.rSquared.data(), c.one.data(), scratch.data());
 }
 
 void MontgomeryContext::Power(const TFGInt& base, const TFGInt& exponent, TFGInt& result) const {
-    const std::size_t n = n_;
+    const std::size_t n = constants_.n;
     Limbs x;
     if (base.Signum == fsNegative || FGIntCompareMagnitude(base, modulus_) != foSmaller) {
         TFGInt reduced;  // Euclidean: a negative base lands in [0, M) too
@@ -219,51 +292,9 @@ void MontgomeryContext::Power(const TFGInt& base, const TFGInt& exponent, TFGInt
     } else {
         x = ToLimbs(base, n);
     }
-
-    const std::size_t bits = exponent.Digits[0] == 1 && exponent.Digits[1] == 0 ? 0 : BitLength(exponent);
-    const int w = WindowBits(bits);
-    const std::size_t entries = std::size_t{1} << (w - 1);
-    // table[k] = x^(2k+1) in Montgomery form; then the accumulator, a square of x, scratch.
-    Limbs work((entries + 2) * n + 2 * n);
-    Limb* table = work.data();
-    Limb* acc = table + entries * n;
-    Limb* square = acc + n;
-    Limb* scratch = square + n;
-
-    Multiply(x.data(), rSquared_.data(), table, scratch);
-    if (entries > 1) {
-        Square(table, square, scratch);
-        for (std::size_t k = 1; k < entries; ++k) Multiply(table + (k - 1) * n, square, table + k * n, scratch);
-    }
-
-    std::copy(one_.begin(), one_.end(), acc);
-    bool started = false;
-    for (std::size_t i = bits; i-- > 0;) {
-        if (!ExponentBit(exponent, i)) {
-            if (started) Square(acc, acc, scratch);
-            continue;
-        }
-        // The window i .. j: at most w bits, ending on a set bit.
-        std::size_t j = i + 1 >= static_cast<std::size_t>(w) ? i + 1 - static_cast<std::size_t>(w) : 0;
-        while (!ExponentBit(exponent, j)) ++j;
-        std::size_t value = 0;
-        for (std::size_t b = i + 1; b-- > j;) value = (value << 1) | (ExponentBit(exponent, b) ? 1 : 0);
-        const Limb* power = table + (value >> 1) * n;
-        if (started) {
-            for (std::size_t s = j; s <= i; ++s) Square(acc, acc, scratch);
-            Multiply(acc, power, acc, scratch);
-        } else {
-            std::copy(power, power + n, acc);
-            started = true;
-        }
-        i = j;
-    }
-
-    // Out of Montgomery form: acc / R mod M.
-    std::fill(scratch, scratch + 2 * n, 0);
-    std::copy(acc, acc + n, scratch);
-    Reduce(scratch, acc);
-    FromLimbs(acc, n, result);
+    Limbs out(n);
+    kPowerRoutines[n <= kLongestFixed ? n : 0](constants_, x.data(), exponent, out.data());
+    FromLimbs(out.data(), n, result);
 }
 
 const MontgomeryContext& CachedMontgomeryContext(const TFGInt& modulus) {

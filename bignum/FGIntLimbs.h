@@ -17,20 +17,23 @@ namespace fgint_limbs {
 using Limb = std::uint64_t;
 using Limbs = std::vector<Limb>;
 
-// |value| as limbs, least significant first, at least `minimum` limbs (zero-padded) and at least
-// as many as the value needs.
+// |value| as limbs, least significant first: as many as the value needs, or `minimum` if that is
+// more (zero-padded).
 Limbs ToLimbs(const TFGInt& value, std::size_t minimum = 1);
 // value := the positive number whose limbs are given, in normal form.
 void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value);
 
-// z[0 .. nx+ny) := x[0 .. nx) * y[0 .. ny); z must not overlap x or y; nx, ny >= 1.
-void MultiplyLimbs(Limb* z, const Limb* x, std::size_t nx, const Limb* y, std::size_t ny);
-// z[0 .. 2n) := x[0 .. n)^2, each cross product formed once; z must not overlap x; n >= 1.
-void SquareLimbs(Limb* z, const Limb* x, std::size_t n);
+// What Montgomery multiplication modulo an odd M > 1 of n limbs needs. The radix is R = 2^(64n)
+// (not the power of two just above M that FGIntMontgomeryReduce works with; the radix never shows
+// outside a power, which leaves Montgomery form at its end).
+struct MontgomeryConstants {
+    std::size_t n = 0;
+    Limbs m;               // M
+    Limb mInverse = 0;     // -M^-1 mod 2^64
+    Limbs rSquared;        // R^2 mod M: a*R^2 / R = a*R brings a into Montgomery form
+    Limbs one;             // R mod M, the form of 1
+};
 
-// What Montgomery multiplication modulo an odd M > 1 of n limbs needs: the radix is
-// R = 2^(64n) (not the power of two just above M that FGIntMontgomeryReduce works with; the
-// radix never shows outside a power, which leaves the form at its end).
 class MontgomeryContext {
 public:
     explicit MontgomeryContext(const TFGInt& modulus);
@@ -40,18 +43,8 @@ public:
     void Power(const TFGInt& base, const TFGInt& exponent, TFGInt& result) const;
 
 private:
-    // out := a*b / R mod M for a, b < M; out may be a or b. scratch holds 2n limbs.
-    void Multiply(const Limb* a, const Limb* b, Limb* out, Limb* scratch) const;
-    void Square(const Limb* a, Limb* out, Limb* scratch) const;
-    // out := t / R mod M for t[0 .. 2n) < M*R; t is destroyed.
-    void Reduce(Limb* t, Limb* out) const;
-
-    TFGInt modulus_;    // M; its digits are the cache key
-    std::size_t n_;
-    Limbs m_;           // M
-    Limb mInverse_;     // -M^-1 mod 2^64
-    Limbs rSquared_;    // R^2 mod M: a*R^2 / R = a*R, into Montgomery form
-    Limbs one_;         // R mod M, the form of 1
+    TFGInt modulus_;  // M; its digits are the cache key
+    MontgomeryConstants constants_;
 };
 
 // The context of M from a small per-thread cache keyed by M's digits (the bit generator squares
