@@ -1,7 +1,9 @@
 // The whole search as a user runs it: the window's own "Генерировать P" (TForm1::Button2Click,
 // headless under QT_QPA_PLATFORM=offscreen) for P = 2*Y + 1 at a bit size B, many runs, beside
 // the same road written directly on GMP, and `openssl prime -generate -safe` where openssl is on
-// the machine. Also the start-up: from main() to the window shown with its Blum modulus built.
+// the machine. The same road on FGInt without the window (the run's calls made directly) tells
+// the arithmetic's share from the window's (progress bar, processing of events). Also the
+// start-up: from main() to the window shown with its Blum modulus built.
 //
 //     SearchBench [--bits=256,512] [--runs=N] [--openssl-runs=N]
 //
@@ -29,6 +31,9 @@
 #include "Application.h"
 #include "BenchOperands.h"
 #include "FGInt.h"
+#include "FGIntPrimeGeneration.h"
+#include "RandomSources.h"
+#include "RunTime.h"
 #include "Unit1.h"
 
 namespace {
@@ -47,6 +52,7 @@ class GmpRoad {
 public:
     explicit GmpRoad(unsigned long seed) : random_(seed), draws_(gmp_randinit_mt) {
         draws_.seed(seed);
+        for (std::size_t k = 0; k < kPrimes; ++k) primes_[k] = static_cast<std::uint32_t>(SmallPrimeTable[k]);
         modulus_ = random_.BlumPrime(50) * random_.BlumPrime(50);
     }
 
@@ -84,19 +90,18 @@ private:
 
     void NextPrime(mpz_class& x) {
         if (mpz_even_p(x.get_mpz_t())) x += 1;
-        std::array<std::uint32_t, 1228> residues{};
-        for (std::size_t k = 0; k < residues.size(); ++k)
-            residues[k] = static_cast<std::uint32_t>(mpz_fdiv_ui(x.get_mpz_t(), static_cast<unsigned long>(SmallPrimeTable[k])));
+        std::array<std::uint32_t, kPrimes> residues{};
+        for (std::size_t k = 0; k < kPrimes; ++k)
+            residues[k] = static_cast<std::uint32_t>(mpz_fdiv_ui(x.get_mpz_t(), primes_[k]));
         for (;;) {
             x += 2;
-            bool divisible = false;
-            for (std::size_t k = 0; k < residues.size(); ++k) {
-                const auto p = static_cast<std::uint32_t>(SmallPrimeTable[k]);
-                residues[k] += 2;
-                if (residues[k] >= p) residues[k] -= p;
-                divisible |= residues[k] == 0;
+            std::uint32_t zeros = 0;  // the loop vectorises: no branch, no early exit
+            for (std::size_t k = 0; k < kPrimes; ++k) {
+                const std::uint32_t next = residues[k] + 2;
+                residues[k] = next >= primes_[k] ? next - primes_[k] : next;
+                zeros |= residues[k] == 0 ? 1 : 0;
             }
-            if (!divisible && MillerRabin(x, 4)) return;
+            if (zeros == 0 && MillerRabin(x, 4)) return;
         }
     }
 
@@ -121,6 +126,8 @@ private:
         return true;
     }
 
+    static constexpr std::size_t kPrimes = 1228;
+    std::array<std::uint32_t, kPrimes> primes_{};
     RandomValues random_;
     gmp_randclass draws_;
     mpz_class modulus_;
@@ -153,6 +160,38 @@ std::vector<double> TimeWindowRuns(TForm1& form, int bits, int runs) {
             std::cerr << "the window's run gave a composite P: " << p.get_str() << "\n";
             std::exit(1);
         }
+    }
+    return seconds;
+}
+
+// The window's road with its calls made directly: no progress bar, no processing of events.
+void SearchWithoutWindow(std::int32_t bits, const std::string& rText, const std::string& sText) {
+    TFGInt one, r, s, y, ys, m, p, base, power;
+    FGIntFromDecimalText("1", one);
+    FGIntFromDecimalText(sText, s);
+    FGIntFromDecimalText(rText, r);
+    for (;;) {
+        FGIntFromDecimalText(BlumBlumShubNumber(RandomDecimalDigits(20), bits), y);
+        NextProbablePrime(y);
+        FGIntPower(y, s, ys);
+        FGIntProduct(ys, r, m);
+        FGIntSum(m, one, p);
+        bool rejected = false;
+        for (std::int64_t b = 2; b <= 6; ++b) {
+            FGIntFromDecimalText(IntToStr(b), base);
+            FGIntPowerMod(base, m, p, power);
+            if (FGIntCompareMagnitude(power, one) != foEqual) rejected = true;
+        }
+        if (!rejected) return;
+    }
+}
+
+std::vector<double> TimeRunsWithoutWindow(int bits, int runs) {
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        const Clock::time_point start = Clock::now();
+        SearchWithoutWindow(bits, "2", "1");
+        seconds.push_back(SecondsSince(start));
     }
     return seconds;
 }
@@ -232,18 +271,20 @@ int main(int argc, char** argv) {
 
     std::cout << "Start-up, main() to the window shown with its Blum modulus built: " << Ms(startup) << "\n\n";
     std::cout << "Whole search for P = 2*Y + 1 (R = 2, S = 1): the window's run against the same road on GMP\n\n";
-    std::cout << "| B | runs | FGInt median | GMP median | median ratio | FGInt mean | GMP mean | mean ratio | openssl -safe median |\n";
-    std::cout << "|---|---|---|---|---|---|---|---|---|\n";
+    std::cout << "| B | runs | FGInt median | GMP median | median ratio | FGInt mean | GMP mean | mean ratio "
+                 "| FGInt without window: median, mean ratio | openssl -safe median |\n";
+    std::cout << "|---|---|---|---|---|---|---|---|---|---|\n";
     GmpRoad road(20261222);
     for (const int bits : bitSizes) {
         const int count = runs > 0 ? runs : (bits <= 256 ? 201 : bits <= 512 ? 61 : 11);
         const Summary ours = Summarise(TimeWindowRuns(*Form1, bits, count));
         const Summary gmps = Summarise(TimeGmpRuns(road, bits, count));
+        const Summary direct = Summarise(TimeRunsWithoutWindow(bits, count));
         const std::vector<double> openssl = TimeOpensslRuns(bits, opensslRuns);
         std::cout << "| " << bits << " | " << count << " | " << Ms(ours.median) << " | " << Ms(gmps.median) << " | "
                   << Ratio(ours.median, gmps.median) << " | " << Ms(ours.mean) << " | " << Ms(gmps.mean) << " | "
-                  << Ratio(ours.mean, gmps.mean) << " | "
-                  << (openssl.empty() ? std::string("-") : Ms(Summarise(openssl).median)) << " |" << std::endl;
+                  << Ratio(ours.mean, gmps.mean) << " | " << Ms(direct.median) << ", "
+                  << Ratio(direct.mean, gmps.mean) << " | " << (openssl.empty() ? std::string("-") : Ms(Summarise(openssl).median)) << " |" << std::endl;
     }
     return 0;
 }

@@ -29,6 +29,9 @@ constexpr int kDigitBits = 31;
 constexpr Limb kDigitMask = 0x7FFFFFFF;
 constexpr std::size_t kLongestFixed = 16;  // limbs: moduli up to 1024 bits get unrolled kernels
 
+// Full unrolling of the column loops when kN fixes their trip counts.
+#define FGINT_UNROLL _Pragma("GCC unroll 32")
+
 template <std::size_t kN>
 constexpr std::size_t Length(std::size_t n) {
     return kN != 0 ? kN : n;
@@ -86,15 +89,19 @@ void MontgomeryColumns(const MontgomeryConstants& c, Column column, Limb* q, Lim
     const std::size_t n = Length<kN>(c.n);
     const Limb* m = c.m.data();
     Accumulator sum;
+    FGINT_UNROLL
     for (std::size_t i = 0; i < n; ++i) {
         column(i, sum);
+        FGINT_UNROLL
         for (std::size_t j = 0; j < i; ++j) sum.Add(q[j], m[i - j]);
         q[i] = sum.Low() * c.mInverse;
         sum.Add(q[i], m[0]);  // the low limb is now 0
         sum.Shift();
     }
+    FGINT_UNROLL
     for (std::size_t i = n; i < 2 * n - 1; ++i) {
         column(i, sum);
+        FGINT_UNROLL
         for (std::size_t j = i - n + 1; j < n; ++j) sum.Add(q[j], m[i - j]);
         out[i - n] = sum.Low();
         sum.Shift();
@@ -111,6 +118,7 @@ void MontgomeryMultiply(const MontgomeryConstants& c, const Limb* a, const Limb*
     MontgomeryColumns<kN>(
         c,
         [a, b, n](std::size_t i, Accumulator& sum) {
+            FGINT_UNROLL
             for (std::size_t j = i < n ? 0 : i - n + 1; j <= i && j < n; ++j) sum.Add(a[j], b[i - j]);
         },
         scratch, out);
@@ -125,6 +133,7 @@ void MontgomerySquare(const MontgomeryConstants& c, const Limb* a, Limb* out, Li
         [a, n](std::size_t i, Accumulator& sum) {
             Accumulator cross;
             std::size_t j = i < n ? 0 : i - n + 1;
+            FGINT_UNROLL
             for (std::size_t k = i - j; j < k; ++j, --k) cross.Add(a[j], a[k]);
             cross.Double();
             if (i % 2 == 0) cross.Add(a[i / 2], a[i / 2]);
