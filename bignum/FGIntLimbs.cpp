@@ -118,8 +118,9 @@ void MontgomeryMultiply(const MontgomeryConstants& c, const Limb* a, const Limb*
     MontgomeryColumns<kN>(
         c,
         [a, b, n](std::size_t i, Accumulator& sum) {
+            const std::size_t last = i < n ? i : n - 1;
             FGINT_UNROLL
-            for (std::size_t j = i < n ? 0 : i - n + 1; j <= i && j < n; ++j) sum.Add(a[j], b[i - j]);
+            for (std::size_t j = i < n ? 0 : i - n + 1; j <= last; ++j) sum.Add(a[j], b[i - j]);
         },
         scratch, out);
 }
