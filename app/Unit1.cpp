@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kFermatBaseCount = 5;  // the bases 2, 3, 4, 5, 6
 constexpr int kSeedDigits = 20;
+constexpr std::int32_t kLargestBitSize = 16384;
 
 // --- Layout ------------------------------------------------------------------------------------
 
@@ -122,12 +123,20 @@ void RequireDigitsOnly(const QLineEdit* input) {
     }
 }
 
-// The bit size n, read afresh for every candidate. The bit generator needs n >= 2.
+// The bit size n, read afresh for every candidate. The bit generator needs n >= 2. Above
+// kLargestBitSize no candidate would ever be finished: the next-prime search alone (Miller-Rabin
+// on n-bit numbers, about n^4 digit operations) takes minutes at 8192 bits and grows sixteenfold
+// with every doubling, and the window cannot respond until the candidate is done.
 std::int32_t ReadBitSize(const QLineEdit* input) {
     const std::int32_t n = StrToInt(input->text().toStdString());
     if (n < 2) {
         throw std::out_of_range("Bit size " + IntToStr(n) +
                                 " is too small: the bit size must be at least 2");
+    }
+    if (n > kLargestBitSize) {
+        throw std::out_of_range("Bit size " + IntToStr(n) +
+                                " is too large: the bit size must be at most " +
+                                IntToStr(kLargestBitSize));
     }
     return n;
 }

@@ -46,7 +46,8 @@ public:
     QPushButton* Button1 = nullptr;
 
     // "Генерировать P": one whole generation run; returns when it succeeds, is stopped, or fails
-    // to read its inputs (ConversionError, or std::out_of_range for a bit size below 2).
+    // to read its inputs (ConversionError, or std::out_of_range for a bit size outside
+    // 2..16384).
     void Button2Click(QObject* Sender = nullptr);
     // "Выход": asks the application to terminate.
     void Button11Click(QObject* Sender = nullptr);
