@@ -123,10 +123,10 @@ void RequireDigitsOnly(const QLineEdit* input) {
     }
 }
 
-// The bit size n, read afresh for every candidate. The bit generator needs n >= 2. Above
-// kLargestBitSize no candidate would ever be finished: the next-prime search alone (Miller-Rabin
-// on n-bit numbers, about n^4 digit operations) takes minutes at 8192 bits and grows sixteenfold
-// with every doubling, and the window cannot respond until the candidate is done.
+// The bit size n, read afresh for every candidate. The bit generator needs n >= 2. The window
+// cannot respond during a candidate's next-prime search, which costs about n^4 digit operations
+// (about n/20 Miller-Rabin powers of n^3 each): half an hour at kLargestBitSize, hours one doubling
+// further, and it would never end at 2^31 - 1. Larger bit sizes are refused.
 std::int32_t ReadBitSize(const QLineEdit* input) {
     const std::int32_t n = StrToInt(input->text().toStdString());
     if (n < 2) {
