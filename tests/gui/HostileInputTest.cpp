@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Application.h"
@@ -145,23 +146,24 @@ void HostileInputTest::ExpectStopThenAGoodRunToWork() {
 }
 
 void HostileInputTest::pastedNonDigitsAreRefusedAtStart_data() {
-    QTest::addColumn<int>("input");  // 0 bit size, 1 R, 2 S
+    QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("text");
-    const char* const inputs[] = {"bit size", "R", "S"};
+    const std::pair<const char*, const char*> inputs[] = {
+        {"Edit1", "bit size"}, {"Edit3", "R"}, {"Edit4", "S"}};
     const std::pair<const char*, QString> texts[] = {
         {"letters", "12ab"}, {"blanks", " 1 2 "}, {"a minus sign", "-12"}, {"a plus sign", "+12"}};
-    for (int input = 0; input < 3; ++input) {
+    for (const auto& [input, role] : inputs) {
         for (const auto& [what, text] : texts) {
-            QTest::addRow("%s with %s", inputs[input], what) << input << text;
+            QTest::addRow("%s with %s", role, what) << QString::fromLatin1(input) << text;
         }
     }
 }
 
 void HostileInputTest::pastedNonDigitsAreRefusedAtStart() {
-    QFETCH(int, input);
+    QFETCH(QString, input);
     QFETCH(QString, text);
     Fill("10", "24", "1");
-    QLineEdit* const edit = std::vector{form_->Edit1, form_->Edit3, form_->Edit4}[input];
+    QLineEdit* const edit = form_->findChild<QLineEdit*>(input);
     Paste(edit, text);
     QCOMPARE(edit->text(), text);
     StopRequested = 1;
