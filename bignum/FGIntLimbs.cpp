@@ -4,14 +4,14 @@
 // reduction: for i = 0 .. n-1, q = t[i] * (-M^-1 mod 2^64) makes t + q*M*2^(64i) divisible by
 // 2^(64(i+1)); after n rows t is a multiple of R, and t / R < 2M for t < M*R, so one conditional
 // subtraction lands in [0, M).
-//
-// The power scans the exponent from its top bit with a sliding window of odd powers: a window of
-// w bits costs w squarings and one product, instead of up to w products.
+// The power is the sliding window of FGIntWindowPower.h.
 //
 // Every kernel takes its length as a template argument kN as well: for the short moduli of the
 // tool (the bit generator's ~330 bits, candidates of a few hundred bits) a fixed length lets the
 // compiler unroll the rows completely; kN = 0 means the run-time length n.
 #include "FGIntLimbs.h"
+
+#include "FGIntWindowPower.h"
 
 #include <algorithm>
 #include <array>
@@ -158,71 +158,25 @@ Limb NegatedInverse(Limb a) {
     return ~x + 1;
 }
 
-bool ExponentBit(const TFGInt& exponent, std::size_t bit) {
-    const std::size_t digit = bit / kDigitBits + 1;
-    return ((exponent.Digits[digit] >> (bit % kDigitBits)) & 1) != 0;
-}
+// The limb arithmetic of one fixed length for WindowPower.
+template <std::size_t kN>
+struct LimbField {
+    const MontgomeryConstants& c;
 
-std::size_t BitLength(const TFGInt& value) {
-    const auto n = static_cast<std::size_t>(value.Digits[0]);
-    if (n == 1 && value.Digits[1] == 0) return 0;
-    return kDigitBits * (n - 1) + static_cast<std::size_t>(std::bit_width(static_cast<Limb>(value.Digits[n])));
-}
+    std::size_t Size() const { return c.n; }
+    std::size_t ScratchSize() const { return c.n; }
+    const Limb* RSquared() const { return c.rSquared.data(); }
+    const Limb* One() const { return c.one.data(); }
+    void Multiply(const Limb* a, const Limb* b, Limb* out, Limb* scratch) const {
+        MontgomeryMultiply<kN>(c, a, b, out, scratch);
+    }
+    void Square(const Limb* a, Limb* out, Limb* scratch) const { MontgomerySquare<kN>(c, a, out, scratch); }
+    void Leave(const Limb* a, Limb* out, Limb* scratch) const { MontgomeryLeave<kN>(c, a, out, scratch); }
+};
 
-// Window width for an exponent of the given bit length: the table of 2^(w-1) odd powers must
-// pay for itself in saved products (about bits/(w+1) products for w-bit windows).
-int WindowBits(std::size_t bits) {
-    constexpr std::array<std::size_t, 6> kLimits{7, 25, 81, 241, 673, 1793};
-    int w = 1;
-    for (std::size_t limit : kLimits)
-        if (bits > limit) ++w;
-    return w;
-}
-
-// out := x^|exponent| mod M for x < M, all n limbs.
 template <std::size_t kN>
 void Power(const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent, Limb* out) {
-    const std::size_t n = c.n;
-    const std::size_t bits = BitLength(exponent);
-    const int w = WindowBits(bits);
-    const std::size_t entries = std::size_t{1} << (w - 1);
-    // table[k] = x^(2k+1) in Montgomery form; then a square of x and n limbs of scratch.
-    Limbs work((entries + 2) * n);
-    Limb* table = work.data();
-    Limb* square = table + entries * n;
-    Limb* scratch = square + n;
-
-    MontgomeryMultiply<kN>(c, x, c.rSquared.data(), table, scratch);
-    if (entries > 1) {
-        MontgomerySquare<kN>(c, table, square, scratch);
-        for (std::size_t k = 1; k < entries; ++k)
-            MontgomeryMultiply<kN>(c, table + (k - 1) * n, square, table + k * n, scratch);
-    }
-
-    std::copy(c.one.begin(), c.one.end(), out);
-    bool started = false;
-    for (std::size_t i = bits; i-- > 0;) {
-        if (!ExponentBit(exponent, i)) {
-            if (started) MontgomerySquare<kN>(c, out, out, scratch);
-            continue;
-        }
-        // The window i .. j: at most w bits, ending on a set bit.
-        std::size_t j = i + 1 >= static_cast<std::size_t>(w) ? i + 1 - static_cast<std::size_t>(w) : 0;
-        while (!ExponentBit(exponent, j)) ++j;
-        std::size_t value = 0;
-        for (std::size_t b = i + 1; b-- > j;) value = (value << 1) | (ExponentBit(exponent, b) ? 1 : 0);
-        const Limb* power = table + (value >> 1) * n;
-        if (started) {
-            for (std::size_t s = j; s <= i; ++s) MontgomerySquare<kN>(c, out, out, scratch);
-            MontgomeryMultiply<kN>(c, out, power, out, scratch);
-        } else {
-            std::copy(power, power + n, out);
-            started = true;
-        }
-        i = j;
-    }
-
-    MontgomeryLeave<kN>(c, out, out, scratch);
+    fgint_window::WindowPower(LimbField<kN>{c}, x, exponent, out);
 }
 
 using PowerRoutine = void (*)(const MontgomeryConstants&, const Limb*, const TFGInt&, Limb*);
@@ -286,24 +240,22 @@ MontgomeryContext::MontgomeryContext(const TFGInt& modulus) : modulus_(modulus) 
     TFGInt remainder;
     FGIntRemainder(power, modulus, remainder);
     c.rSquared = ToLimbs(remainder, c.n);
-
     c.one.assign(c.n, 0);
     Limbs scratch(c.n);
     MontgomeryLeave<0>(c, c.rSquared.data(), c.one.data(), scratch.data());
 }
 
 void MontgomeryContext::Power(const TFGInt& base, const TFGInt& exponent, TFGInt& result) const {
-    const std::size_t n = constants_.n;
-    Limbs x;
+    TFGInt reduced;
+    const TFGInt* x = &base;
     if (base.Signum == fsNegative || FGIntCompareMagnitude(base, modulus_) != foSmaller) {
-        TFGInt reduced;  // Euclidean: a negative base lands in [0, M) too
-        FGIntRemainder(base, modulus_, reduced);
-        x = ToLimbs(reduced, n);
-    } else {
-        x = ToLimbs(base, n);
+        FGIntRemainder(base, modulus_, reduced);  // Euclidean: a negative base lands in [0, M) too
+        x = &reduced;
     }
+    const std::size_t n = constants_.n;
+    const Limbs limbs = ToLimbs(*x, n);
     Limbs out(n);
-    kPowerRoutines[n <= kLongestFixed ? n : 0](constants_, x.data(), exponent, out.data());
+    kPowerRoutines[n <= kLongestFixed ? n : 0](constants_, limbs.data(), exponent, out.data());
     FromLimbs(out.data(), n, result);
 }
 

@@ -40,8 +40,9 @@ std::vector<TFGInt> Exponents(OperandSource& source, int maxDigits) {
 
 TEST(FastMontgomeryPower, MatchesTheReferenceAndGmp) {
     OperandSource source(TestSeed());
-    // The reference form is slow: long exponents against it on small moduli only.
-    for (const int digits : {1, 2, 3, 5, 9, 11, 17, 34}) {
+    // Lengths around the limb counts that get unrolled kernels (1 .. 16 limbs: up to 33 digits),
+    // and past them. The reference form is slow: long exponents against it on small moduli only.
+    for (const int digits : {1, 2, 3, 5, 8, 9, 11, 17, 33, 34}) {
         for (const bool topBit30 : {false, true}) {
             const TFGInt M = OddModulus(source, digits, topBit30);
             for (const TFGInt& e : Exponents(source, digits)) {

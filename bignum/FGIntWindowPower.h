@@ -1,0 +1,84 @@
+// Internal to the unit: left-to-right sliding-window exponentiation over any Montgomery
+// arithmetic. The exponent is scanned from its top bit; a window of up to w bits ending on a set
+// bit costs its squarings and one product with a precomputed odd power x^1, x^3, .., x^(2^w - 1).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FGInt.h"
+
+namespace fgint_window {
+
+inline bool ExponentBit(const TFGInt& exponent, std::size_t bit) {
+    return ((exponent.Digits[bit / 31 + 1] >> (bit % 31)) & 1) != 0;
+}
+
+inline std::size_t BitLength(const TFGInt& value) {
+    const auto n = static_cast<std::size_t>(value.Digits[0]);
+    if (n == 1 && value.Digits[1] == 0) return 0;
+    return 31 * (n - 1) + static_cast<std::size_t>(std::bit_width(static_cast<std::uint64_t>(value.Digits[n])));
+}
+
+// Window width for an exponent of the given bit length: the table of 2^(w-1) odd powers must
+// pay for itself in saved products (about bits/(w+1) products for w-bit windows).
+inline int WindowBits(std::size_t bits) {
+    constexpr std::array<std::size_t, 6> kLimits{7, 25, 81, 241, 673, 1793};
+    int w = 1;
+    for (std::size_t limit : kLimits)
+        if (bits > limit) ++w;
+    return w;
+}
+
+// out := x^|exponent| mod M for a residue x < M. Field is a Montgomery arithmetic on residues of
+// Size() words: Multiply(a, b, out, scratch) and Square(a, out, scratch) give a*b / R and
+// a^2 / R mod M (out may be an operand), Leave(a, out, scratch) gives a / R mod M, RSquared()
+// and One() are R^2 and R mod M, and scratch holds ScratchSize() words.
+template <class Field>
+void WindowPower(const Field& field, const std::uint64_t* x, const TFGInt& exponent, std::uint64_t* out) {
+    const std::size_t n = field.Size();
+    const std::size_t bits = BitLength(exponent);
+    const int w = WindowBits(bits);
+    const std::size_t entries = std::size_t{1} << (w - 1);
+    // table[k] = x^(2k+1) in Montgomery form, then x^2 and the scratch.
+    std::vector<std::uint64_t> work((entries + 1) * n + field.ScratchSize());
+    std::uint64_t* table = work.data();
+    std::uint64_t* square = table + entries * n;
+    std::uint64_t* scratch = square + n;
+
+    field.Multiply(x, field.RSquared(), table, scratch);
+    if (entries > 1) {
+        field.Square(table, square, scratch);
+        for (std::size_t k = 1; k < entries; ++k) field.Multiply(table + (k - 1) * n, square, table + k * n, scratch);
+    }
+
+    std::copy(field.One(), field.One() + n, out);
+    bool started = false;
+    for (std::size_t i = bits; i-- > 0;) {
+        if (!ExponentBit(exponent, i)) {
+            if (started) field.Square(out, out, scratch);
+            continue;
+        }
+        // The window i .. j: at most w bits, ending on a set bit.
+        std::size_t j = i + 1 >= static_cast<std::size_t>(w) ? i + 1 - static_cast<std::size_t>(w) : 0;
+        while (!ExponentBit(exponent, j)) ++j;
+        std::size_t value = 0;
+        for (std::size_t b = i + 1; b-- > j;) value = (value << 1) | (ExponentBit(exponent, b) ? 1 : 0);
+        const std::uint64_t* power = table + (value >> 1) * n;
+        if (started) {
+            for (std::size_t s = j; s <= i; ++s) field.Square(out, out, scratch);
+            field.Multiply(out, power, out, scratch);
+        } else {
+            std::copy(power, power + n, out);
+            started = true;
+        }
+        i = j;
+    }
+    field.Leave(out, out, scratch);
+}
+
+}  // namespace fgint_window
