@@ -175,11 +175,11 @@ struct LimbField {
 };
 
 template <std::size_t kN>
-void Power(const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent, Limb* out) {
-    fgint_window::WindowPower(LimbField<kN>{c}, x, exponent, out);
+void Power(const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent, Limb* out, Limbs& work) {
+    fgint_window::WindowPower(LimbField<kN>{c}, x, exponent, out, work);
 }
 
-using PowerRoutine = void (*)(const MontgomeryConstants&, const Limb*, const TFGInt&, Limb*);
+using PowerRoutine = void (*)(const MontgomeryConstants&, const Limb*, const TFGInt&, Limb*, Limbs&);
 
 template <std::size_t... kN>
 constexpr std::array<PowerRoutine, sizeof...(kN)> PowerRoutines(std::index_sequence<kN...>) {
@@ -190,35 +190,42 @@ constexpr auto kPowerRoutines = PowerRoutines(std::make_index_sequence<kLongestF
 
 }  // namespace
 
-Limbs ToLimbs(const TFGInt& value, std::size_t minimum) {
+void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
     const auto n = static_cast<std::size_t>(value.Digits[0]);
-    Limbs limbs(std::max(minimum, (kDigitBits * n + 63) / 64), 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto digit = static_cast<Limb>(value.Digits[i + 1]);
-        const std::size_t at = kDigitBits * i;
-        const std::size_t offset = at % 64;
-        limbs[at / 64] |= digit << offset;
-        if (offset > 64 - kDigitBits) limbs[at / 64 + 1] |= digit >> (64 - offset);
+    limbs.assign(std::max(minimum, (kDigitBits * n + 63) / 64), 0);
+    Wide pending = 0;  // bits not yet stored, the lowest first
+    int count = 0;
+    std::size_t j = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        pending |= static_cast<Wide>(static_cast<Limb>(value.Digits[i])) << count;
+        count += kDigitBits;
+        if (count >= 64) {
+            limbs[j++] = static_cast<Limb>(pending);
+            pending >>= 64;
+            count -= 64;
+        }
     }
+    if (count > 0) limbs[j] = static_cast<Limb>(pending);
     // 31 bits a digit leave the top limb empty now and then (a 256-bit value has 9 digits).
-    std::size_t count = limbs.size();
-    while (count > std::max<std::size_t>(minimum, 1) && limbs[count - 1] == 0) --count;
-    limbs.resize(count);
-    return limbs;
+    std::size_t size = limbs.size();
+    while (size > std::max<std::size_t>(minimum, 1) && limbs[size - 1] == 0) --size;
+    limbs.resize(size);
 }
 
 void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
-    const std::size_t n = (64 * count + kDigitBits - 1) / kDigitBits;
-    value.Digits.assign(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t at = kDigitBits * i;
-        const std::size_t limb = at / 64;
-        const std::size_t offset = at % 64;
-        Limb digit = limbs[limb] >> offset;
-        if (offset > 64 - kDigitBits && limb + 1 < count) digit |= limbs[limb + 1] << (64 - offset);
-        value.Digits[i + 1] = static_cast<std::int64_t>(digit & kDigitMask);
+    value.Digits.resize((64 * count + kDigitBits - 1) / kDigitBits + 1);
+    Wide pending = 0;
+    int bits = 0;
+    std::size_t i = 1;
+    for (std::size_t j = 0; j < count; ++j) {
+        pending |= static_cast<Wide>(limbs[j]) << bits;
+        for (bits += 64; bits >= kDigitBits; bits -= kDigitBits) {
+            value.Digits[i++] = static_cast<std::int64_t>(static_cast<Limb>(pending) & kDigitMask);
+            pending >>= kDigitBits;
+        }
     }
-    std::size_t top = n;
+    if (bits > 0) value.Digits[i++] = static_cast<std::int64_t>(static_cast<Limb>(pending));
+    std::size_t top = i - 1;
     while (top > 1 && value.Digits[top] == 0) --top;
     value.Digits.resize(top + 1);
     value.Digits[0] = static_cast<std::int64_t>(top);
@@ -227,7 +234,7 @@ void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
 
 MontgomeryContext::MontgomeryContext(const TFGInt& modulus) : modulus_(modulus) {
     MontgomeryConstants& c = constants_;
-    c.m = ToLimbs(modulus);
+    ToLimbs(modulus, 1, c.m);
     c.n = c.m.size();
     c.mInverse = NegatedInverse(c.m[0]);
 
@@ -239,7 +246,7 @@ MontgomeryContext::MontgomeryContext(const TFGInt& modulus) : modulus_(modulus) 
     power.Digits[bit / kDigitBits + 1] = std::int64_t{1} << (bit % kDigitBits);
     TFGInt remainder;
     FGIntRemainder(power, modulus, remainder);
-    c.rSquared = ToLimbs(remainder, c.n);
+    ToLimbs(remainder, c.n, c.rSquared);
     c.one.assign(c.n, 0);
     Limbs scratch(c.n);
     MontgomeryLeave<0>(c, c.rSquared.data(), c.one.data(), scratch.data());
@@ -253,9 +260,10 @@ void MontgomeryContext::Power(const TFGInt& base, const TFGInt& exponent, TFGInt
         x = &reduced;
     }
     const std::size_t n = constants_.n;
-    const Limbs limbs = ToLimbs(*x, n);
-    Limbs out(n);
-    kPowerRoutines[n <= kLongestFixed ? n : 0](constants_, limbs.data(), exponent, out.data());
+    thread_local Limbs limbs, out, work;  // kept from call to call: the bit generator makes thousands
+    ToLimbs(*x, n, limbs);
+    out.resize(n);
+    kPowerRoutines[n <= kLongestFixed ? n : 0](constants_, limbs.data(), exponent, out.data(), work);
     FromLimbs(out.data(), n, result);
 }
 

@@ -17,9 +17,9 @@ namespace fgint_limbs {
 using Limb = std::uint64_t;
 using Limbs = std::vector<Limb>;
 
-// |value| as limbs, least significant first: as many as the value needs, or `minimum` if that is
-// more (zero-padded).
-Limbs ToLimbs(const TFGInt& value, std::size_t minimum = 1);
+// limbs := |value| as limbs, least significant first: as many as the value needs, or `minimum`
+// if that is more (zero-padded).
+void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs);
 // value := the positive number whose limbs are given, in normal form.
 void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value);
 

@@ -37,15 +37,23 @@ inline int WindowBits(std::size_t bits) {
 // out := x^|exponent| mod M for a residue x < M. Field is a Montgomery arithmetic on residues of
 // Size() words: Multiply(a, b, out, scratch) and Square(a, out, scratch) give a*b / R and
 // a^2 / R mod M (out may be an operand), Leave(a, out, scratch) gives a / R mod M, RSquared()
-// and One() are R^2 and R mod M, and scratch holds ScratchSize() words.
+// and One() are R^2 and R mod M, and scratch holds ScratchSize() words. work is storage that
+// the caller may keep from call to call.
 template <class Field>
-void WindowPower(const Field& field, const std::uint64_t* x, const TFGInt& exponent, std::uint64_t* out) {
+void WindowPower(const Field& field, const std::uint64_t* x, const TFGInt& exponent, std::uint64_t* out,
+                 std::vector<std::uint64_t>& work) {
     const std::size_t n = field.Size();
     const std::size_t bits = BitLength(exponent);
+    if (bits == 2 && !ExponentBit(exponent, 0)) {  // x^2, the bit generator's step: REDC(REDC(x*x) * R^2)
+        work.resize(field.ScratchSize());
+        field.Square(x, out, work.data());
+        field.Multiply(out, field.RSquared(), out, work.data());
+        return;
+    }
     const int w = WindowBits(bits);
     const std::size_t entries = std::size_t{1} << (w - 1);
     // table[k] = x^(2k+1) in Montgomery form, then x^2 and the scratch.
-    std::vector<std::uint64_t> work((entries + 1) * n + field.ScratchSize());
+    work.resize((entries + 1) * n + field.ScratchSize());
     std::uint64_t* table = work.data();
     std::uint64_t* square = table + entries * n;
     std::uint64_t* scratch = square + n;
