@@ -2,9 +2,11 @@
 //
 // Montgomery multiplication here uses R = 2^(64n) for an M of n limbs and the word-by-word
 // reduction: for i = 0 .. n-1, q = t[i] * (-M^-1 mod 2^64) makes t + q*M*2^(64i) divisible by
-// 2^(64(i+1)); after n rows t is a multiple of R, and t / R < 2M for t < M*R, so one conditional
-// subtraction lands in [0, M).
-// The power is the sliding window of FGIntWindowPower.h.
+// 2^(64(i+1)); after n steps t is a multiple of R, and t / R < 2M for t < M*R, so one
+// conditional subtraction lands in [0, M). The product and the reduction are done together, one
+// result column at a time (product scanning): each column's digit products are summed in a
+// 192-bit accumulator, which needs no carry chain through memory. The power is the sliding
+// window of FGIntWindowPower.h.
 //
 // Every kernel takes its length as a template argument kN as well: for the short moduli of the
 // tool (the bit generator's ~330 bits, candidates of a few hundred bits) a fixed length lets the
@@ -188,8 +190,8 @@ constexpr std::array<PowerRoutine, sizeof...(kN)> PowerRoutines(std::index_seque
 
 constexpr auto kPowerRoutines = PowerRoutines(std::make_index_sequence<kLongestFixed + 1>());
 
-}  // namespace
-
+// limbs := |value| as limbs, least significant first: as many as the value needs, or `minimum`
+// if that is more (zero-padded).
 void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
     const auto n = static_cast<std::size_t>(value.Digits[0]);
     limbs.assign(std::max(minimum, (kDigitBits * n + 63) / 64), 0);
@@ -212,6 +214,7 @@ void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
     limbs.resize(size);
 }
 
+// value := the positive number whose limbs are given, in normal form.
 void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
     value.Digits.resize((64 * count + kDigitBits - 1) / kDigitBits + 1);
     Wide pending = 0;
@@ -231,6 +234,8 @@ void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
     value.Digits[0] = static_cast<std::int64_t>(top);
     value.Signum = fsPositive;
 }
+
+}  // namespace
 
 MontgomeryContext::MontgomeryContext(const TFGInt& modulus) : modulus_(modulus) {
     MontgomeryConstants& c = constants_;

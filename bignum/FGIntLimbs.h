@@ -1,4 +1,5 @@
-// Internal to the unit: 64-bit limb kernels behind the modular power.
+// Internal to the unit: the Montgomery exponentiation on 64-bit limbs behind
+// FGIntMontgomeryPowerMod.
 //
 // A TFGInt keeps base-2^31 digits; the hot loops of Montgomery exponentiation run faster on
 // base-2^64 limbs with a 128-bit accumulator (four digit products' worth per multiply), so the
@@ -16,12 +17,6 @@ namespace fgint_limbs {
 
 using Limb = std::uint64_t;
 using Limbs = std::vector<Limb>;
-
-// limbs := |value| as limbs, least significant first: as many as the value needs, or `minimum`
-// if that is more (zero-padded).
-void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs);
-// value := the positive number whose limbs are given, in normal form.
-void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value);
 
 // What Montgomery multiplication modulo an odd M > 1 of n limbs needs. The radix is R = 2^(64n)
 // (not the power of two just above M that FGIntMontgomeryReduce works with; the radix never shows
