@@ -31,9 +31,6 @@ constexpr int kDigitBits = 31;
 constexpr Limb kDigitMask = 0x7FFFFFFF;
 constexpr std::size_t kLongestFixed = 16;  // limbs: moduli up to 1024 bits get unrolled kernels
 
-// Full unrolling of the column loops when kN fixes their trip counts.
-#define FGINT_UNROLL _Pragma("GCC unroll 32")
-
 template <std::size_t kN>
 constexpr std::size_t Length(std::size_t n) {
     return kN != 0 ? kN : n;
@@ -81,6 +78,20 @@ inline void SubtractRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
     }
 }
 
+// Calls f(i) for i = first .. first + count - 1. With kCount > 0 (then count = kCount and first
+// is a fixed kFirst) each i is an integral constant, so every loop bound inside f is a constant
+// and the compiler emits each column as straight-line code; kCount = 0 loops at run time.
+template <std::size_t kCount, std::size_t kFirst, class F>
+inline void ForColumns(std::size_t first, std::size_t count, F&& f) {
+    if constexpr (kCount == 0) {
+        for (std::size_t i = first; i < first + count; ++i) f(i);
+    } else {
+        [&f]<std::size_t... I>(std::index_sequence<I...>) {
+            (f(std::integral_constant<std::size_t, kFirst + I>{}), ...);
+        }(std::make_index_sequence<kCount>{});
+    }
+}
+
 // The columns of a Montgomery product, interleaved with the reduction (product scanning): column
 // i adds every a[j]*b[i-j] (given by Column) and every q[j]*m[i-j] formed so far. In the low
 // columns q[i] is chosen to clear the column's low limb; the high columns are the result, below
@@ -91,23 +102,19 @@ void MontgomeryColumns(const MontgomeryConstants& c, Column column, Limb* q, Lim
     const std::size_t n = Length<kN>(c.n);
     const Limb* m = c.m.data();
     Accumulator sum;
-    FGINT_UNROLL
-    for (std::size_t i = 0; i < n; ++i) {
+    ForColumns<kN, 0>(0, n, [&](auto i) {
         column(i, sum);
-        FGINT_UNROLL
         for (std::size_t j = 0; j < i; ++j) sum.Add(q[j], m[i - j]);
         q[i] = sum.Low() * c.mInverse;
         sum.Add(q[i], m[0]);  // the low limb is now 0
         sum.Shift();
-    }
-    FGINT_UNROLL
-    for (std::size_t i = n; i < 2 * n - 1; ++i) {
+    });
+    ForColumns<kN == 0 ? 0 : kN - 1, kN>(n, n - 1, [&](auto i) {
         column(i, sum);
-        FGINT_UNROLL
         for (std::size_t j = i - n + 1; j < n; ++j) sum.Add(q[j], m[i - j]);
         out[i - n] = sum.Low();
         sum.Shift();
-    }
+    });
     out[n - 1] = sum.Low();
     sum.Shift();
     if (sum.Low() != 0 || AtLeast(out, m, n)) SubtractRows(out, out, m, n);
@@ -121,7 +128,6 @@ void MontgomeryMultiply(const MontgomeryConstants& c, const Limb* a, const Limb*
         c,
         [a, b, n](std::size_t i, Accumulator& sum) {
             const std::size_t last = i < n ? i : n - 1;
-            FGINT_UNROLL
             for (std::size_t j = i < n ? 0 : i - n + 1; j <= last; ++j) sum.Add(a[j], b[i - j]);
         },
         scratch, out);
@@ -136,7 +142,6 @@ void MontgomerySquare(const MontgomeryConstants& c, const Limb* a, Limb* out, Li
         [a, n](std::size_t i, Accumulator& sum) {
             Accumulator cross;
             std::size_t j = i < n ? 0 : i - n + 1;
-            FGINT_UNROLL
             for (std::size_t k = i - j; j < k; ++j, --k) cross.Add(a[j], a[k]);
             cross.Double();
             if (i % 2 == 0) cross.Add(a[i / 2], a[i / 2]);
@@ -148,8 +153,9 @@ void MontgomerySquare(const MontgomeryConstants& c, const Limb* a, Limb* out, Li
 // out := t / R mod M for t < R (n limbs): out of Montgomery form. out may be t.
 template <std::size_t kN>
 void MontgomeryLeave(const MontgomeryConstants& c, const Limb* t, Limb* out, Limb* scratch) {
+    const std::size_t n = Length<kN>(c.n);
     MontgomeryColumns<kN>(
-        c, [t, &c](std::size_t i, Accumulator& sum) { if (i < c.n) sum.Add(t[i], 1); }, scratch, out);
+        c, [t, n](std::size_t i, Accumulator& sum) { if (i < n) sum.Add(t[i], 1); }, scratch, out);
 }
 
 // -a^-1 mod 2^64 for odd a. a*a = 1 (mod 8), and each Newton step x := x*(2 - a*x) doubles
