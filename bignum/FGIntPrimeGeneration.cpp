@@ -16,48 +16,84 @@
 
 namespace {
 
+__extension__ typedef unsigned __int128 Wide;  // GCC and Clang on 64-bit targets
+
 constexpr std::size_t kPrimeCount = 1228;
 constexpr std::int64_t kBlock = 512;  // odd candidates per sieved block
+
+// A divisor d in 3 .. 2^32 with its reciprocal floor(2^64 / d): for v < 2^64 the quotient
+// estimate floor(v * reciprocal / 2^64) is at most one too small, so v mod d needs no division.
+struct Divisor {
+    std::uint64_t d = 0;
+    std::uint64_t reciprocal = 0;
+
+    explicit Divisor(std::uint64_t divisor = 1) : d(divisor), reciprocal(~std::uint64_t{0} / divisor) {}
+    std::uint64_t Reduce(std::uint64_t v) const {
+        const auto q = static_cast<std::uint64_t>((static_cast<Wide>(v) * reciprocal) >> 64);
+        const std::uint64_t r = v - q * d;
+        return r >= d ? r - d : r;
+    }
+};
 
 // Consecutive table primes grouped so that each group's product fits 32 bits: one remainder of
 // the value by a group's product gives the remainders by all of its primes.
 struct PrimeGroup {
-    std::uint64_t product;
+    Divisor product;
     std::size_t first;
     std::size_t end;
 };
 
-std::vector<PrimeGroup> GroupPrimes() {
+struct SieveTables {
     std::vector<PrimeGroup> groups;
+    std::array<Divisor, kPrimeCount> primes;
+    std::array<std::uint32_t, kPrimeCount> blockStep;  // 2*kBlock mod p: the step to the next block
+};
+
+SieveTables BuildSieveTables() {
+    SieveTables tables;
     for (std::size_t i = 0; i < kPrimeCount;) {
-        PrimeGroup group{1, i, i};
-        while (group.end < kPrimeCount &&
-               group.product * static_cast<std::uint64_t>(SmallPrimeTable[group.end]) <= (std::uint64_t{1} << 32))
-            group.product *= static_cast<std::uint64_t>(SmallPrimeTable[group.end++]);
-        groups.push_back(group);
-        i = group.end;
+        std::uint64_t product = 1;
+        std::size_t end = i;
+        while (end < kPrimeCount && product * static_cast<std::uint64_t>(SmallPrimeTable[end]) <= (std::uint64_t{1} << 32))
+            product *= static_cast<std::uint64_t>(SmallPrimeTable[end++]);
+        tables.groups.push_back({Divisor(product), i, end});
+        i = end;
     }
-    return groups;
+    for (std::size_t k = 0; k < kPrimeCount; ++k) {
+        const auto p = static_cast<std::uint64_t>(SmallPrimeTable[k]);
+        tables.primes[k] = Divisor(p);
+        tables.blockStep[k] = static_cast<std::uint32_t>(2 * kBlock % p);
+    }
+    return tables;
 }
 
-// residues[k] := |x| mod SmallPrimeTable[k].
-void TableResidues(const TFGInt& x, std::array<std::int64_t, kPrimeCount>& residues) {
-    static const std::vector<PrimeGroup> groups = GroupPrimes();
-    for (const PrimeGroup& group : groups) {
-        std::int64_t remainder = 0;
-        FGIntRemainderBySmall(x, static_cast<std::int64_t>(group.product), remainder);
-        for (std::size_t k = group.first; k < group.end; ++k) residues[k] = remainder % SmallPrimeTable[k];
+const SieveTables& Tables() {
+    static const SieveTables tables = BuildSieveTables();
+    return tables;
+}
+
+// residues[k] := |x| mod SmallPrimeTable[k]. The running remainder r < 2^32 makes
+// r*2^31 + digit < 2^63.
+void TableResidues(const TFGInt& x, std::array<std::uint32_t, kPrimeCount>& residues) {
+    const SieveTables& tables = Tables();
+    const auto n = static_cast<std::size_t>(x.Digits[0]);
+    for (const PrimeGroup& group : tables.groups) {
+        std::uint64_t remainder = 0;
+        for (std::size_t i = n; i >= 1; --i)
+            remainder = group.product.Reduce((remainder << 31) | static_cast<std::uint64_t>(x.Digits[i]));
+        for (std::size_t k = group.first; k < group.end; ++k)
+            residues[k] = static_cast<std::uint32_t>(tables.primes[k].Reduce(remainder));
     }
 }
 
 // struck[i - 1] := some table prime divides x + 2i, for i = 1 .. kBlock, given r = x mod p.
-void SieveBlock(const std::array<std::int64_t, kPrimeCount>& residues, std::array<bool, kBlock>& struck) {
+// x + 2i = 0 (mod p) for i = -r/2 (mod p): p - r/2 when r is even, (p - r)/2 when it is odd.
+void SieveBlock(const std::array<std::uint32_t, kPrimeCount>& residues, std::array<bool, kBlock>& struck) {
     struck.fill(false);
     for (std::size_t k = 0; k < kPrimeCount; ++k) {
         const std::int64_t p = SmallPrimeTable[k];
-        const std::int64_t halfInverse = (p + 1) / 2;  // 2^-1 mod p
-        std::int64_t i = (p - residues[k]) % p * halfInverse % p;
-        if (i == 0) i = p;
+        const std::int64_t r = residues[k];
+        std::int64_t i = r % 2 == 0 ? p - r / 2 : (p - r) / 2;  // in 1 .. p
         for (; i <= kBlock; i += p) struck[static_cast<std::size_t>(i - 1)] = true;
     }
 }
@@ -75,7 +111,7 @@ void NextProbablePrime(TFGInt& x) {
     if (x.Digits[1] % 2 == 0) ++x.Digits[1];
     TFGInt two;
     FGIntFromDecimalText("2", two);
-    std::array<std::int64_t, kPrimeCount> residues{};
+    std::array<std::uint32_t, kPrimeCount> residues{};
     TableResidues(x, residues);
     std::array<bool, kBlock> struck{};
     for (;;) {
@@ -87,6 +123,10 @@ void NextProbablePrime(TFGInt& x) {
             FGIntMillerRabin(x, 4, ok);  // trial division passed it
             if (ok) return;
         }
-        for (std::size_t k = 0; k < kPrimeCount; ++k) residues[k] = (residues[k] + 2 * kBlock) % SmallPrimeTable[k];
+        const SieveTables& tables = Tables();
+        for (std::size_t k = 0; k < kPrimeCount; ++k) {
+            const std::uint32_t next = residues[k] + tables.blockStep[k];
+            residues[k] = next >= static_cast<std::uint32_t>(SmallPrimeTable[k]) ? next - SmallPrimeTable[k] : next;
+        }
     }
 }
