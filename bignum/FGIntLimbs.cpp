@@ -61,6 +61,26 @@ struct Accumulator {
     }
 };
 
+// sum += x[j] * y[i - j] for j in [first, last). For a length known only at run time the loop
+// runs two accumulators in turn, so that two carry chains proceed side by side; a fixed length
+// compiles to straight-line code that is best left plain.
+template <std::size_t kN>
+inline void AddColumn(Accumulator& sum, const Limb* x, const Limb* y, std::size_t i, std::size_t first,
+                      std::size_t last) {
+    if constexpr (kN != 0) {
+        for (std::size_t j = first; j < last; ++j) sum.Add(x[j], y[i - j]);
+    } else {
+        Accumulator other;
+        std::size_t j = first;
+        for (; j + 1 < last; j += 2) {
+            sum.Add(x[j], y[i - j]);
+            other.Add(x[j + 1], y[i - j - 1]);
+        }
+        if (j < last) sum.Add(x[j], y[i - j]);
+        sum.Add(other);
+    }
+}
+
 inline bool AtLeast(const Limb* x, const Limb* y, std::size_t n) {
     for (std::size_t j = n; j-- > 0;)
         if (x[j] != y[j]) return x[j] > y[j];
@@ -104,14 +124,14 @@ void MontgomeryColumns(const MontgomeryConstants& c, Column column, Limb* q, Lim
     Accumulator sum;
     ForColumns<kN, 0>(0, n, [&](auto i) {
         column(i, sum);
-        for (std::size_t j = 0; j < i; ++j) sum.Add(q[j], m[i - j]);
+        AddColumn<kN>(sum, q, m, i, 0, i);
         q[i] = sum.Low() * c.mInverse;
         sum.Add(q[i], m[0]);  // the low limb is now 0
         sum.Shift();
     });
     ForColumns<kN == 0 ? 0 : kN - 1, kN>(n, n - 1, [&](auto i) {
         column(i, sum);
-        for (std::size_t j = i - n + 1; j < n; ++j) sum.Add(q[j], m[i - j]);
+        AddColumn<kN>(sum, q, m, i, i - n + 1, n);
         out[i - n] = sum.Low();
         sum.Shift();
     });
@@ -127,8 +147,7 @@ void MontgomeryMultiply(const MontgomeryConstants& c, const Limb* a, const Limb*
     MontgomeryColumns<kN>(
         c,
         [a, b, n](std::size_t i, Accumulator& sum) {
-            const std::size_t last = i < n ? i : n - 1;
-            for (std::size_t j = i < n ? 0 : i - n + 1; j <= last; ++j) sum.Add(a[j], b[i - j]);
+            AddColumn<kN>(sum, a, b, i, i < n ? 0 : i - n + 1, i < n ? i + 1 : n);
         },
         scratch, out);
 }
@@ -140,9 +159,10 @@ void MontgomerySquare(const MontgomeryConstants& c, const Limb* a, Limb* out, Li
     MontgomeryColumns<kN>(
         c,
         [a, n](std::size_t i, Accumulator& sum) {
+            // the pairs j < i - j: j from the first column index up to (i - 1) / 2
+            const std::size_t first = i < n ? 0 : i - n + 1;
             Accumulator cross;
-            std::size_t j = i < n ? 0 : i - n + 1;
-            for (std::size_t k = i - j; j < k; ++j, --k) cross.Add(a[j], a[k]);
+            AddColumn<kN>(cross, a, a, i, first, (i + 1) / 2);
             cross.Double();
             if (i % 2 == 0) cross.Add(a[i / 2], a[i / 2]);
             sum.Add(cross);
