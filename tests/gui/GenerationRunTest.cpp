@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kEarlier = QStringLiteral("earlier result");
+const QString& kEarlier = kEarlierResult;
 
 mpz_class Mpz(const QString& decimal) { return mpz_class(decimal.toStdString(), 10); }
 
@@ -63,10 +63,7 @@ private:
         form_->Edit3->setText(r);
         form_->Edit4->setText(s);
     }
-    QStringList Boxes() const {
-        return {form_->Memo1->toPlainText(), form_->Memo8->toPlainText(),
-                form_->Memo2->toPlainText()};
-    }
+    QStringList Boxes() const { return OutputBoxes(*form_); }
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<RecordedErrors> errors_;
 };
@@ -80,13 +77,7 @@ void GenerationRunTest::initTestCase() {
 
 void GenerationRunTest::init() {
     errors_ = std::make_unique<RecordedErrors>();
-    StopRequested = 0;
-    form_->Button2->setEnabled(true);
-    form_->Button1->setEnabled(false);
-    form_->ProgressBar1->setValue(0);
-    for (QPlainTextEdit* box : {form_->Memo1, form_->Memo8, form_->Memo2}) {
-        box->setPlainText(kEarlier);
-    }
+    ResetToIdle(*form_);
 }
 
 void GenerationRunTest::emptyInputChangesNothing_data() {

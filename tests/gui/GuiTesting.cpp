@@ -1,6 +1,8 @@
 #include "GuiTesting.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +17,18 @@ RecordedErrors::RecordedErrors() {
 }
 
 RecordedErrors::~RecordedErrors() { TApplication::SetErrorDisplay({}); }
+
+void ResetToIdle(TForm1& form) {
+    StopRequested = 0;
+    form.Button2->setEnabled(true);
+    form.Button1->setEnabled(false);
+    form.ProgressBar1->setValue(0);
+    for (QPlainTextEdit* box : {form.Memo1, form.Memo8, form.Memo2}) box->setPlainText(kEarlierResult);
+}
+
+QStringList OutputBoxes(const TForm1& form) {
+    return {form.Memo1->toPlainText(), form.Memo8->toPlainText(), form.Memo2->toPlainText()};
+}
 
 void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 

@@ -25,6 +25,17 @@ private:
     QStringList messages_;
 };
 
+// The text that the window tests put into the output boxes before each test, standing for the
+// results of an earlier run.
+inline const QString kEarlierResult = QStringLiteral("earlier result");
+
+// Brings the window back to idle between tests: flag cleared, "Генерировать P" enabled, "Стоп!"
+// disabled, progress bar at 0, kEarlierResult in each output box.
+void ResetToIdle(TForm1& form);
+
+// The texts of the output boxes for Y, Y^S and P, in this order.
+QStringList OutputBoxes(const TForm1& form);
+
 // A left click with the mouse in the middle of the widget.
 void Click(QWidget* widget);
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kEarlier = QStringLiteral("earlier result");
+const QString& kEarlier = kEarlierResult;
 const QString kY = QStringLiteral("10007");
 
 QString Text(const mpz_class& value) { return QString::fromStdString(value.get_str()); }
@@ -93,10 +93,7 @@ private:
         Paste(form_->Edit3, r);
         Paste(form_->Edit4, s);
     }
-    QStringList Boxes() const {
-        return {form_->Memo1->toPlainText(), form_->Memo8->toPlainText(),
-                form_->Memo2->toPlainText()};
-    }
+    QStringList Boxes() const { return OutputBoxes(*form_); }
     void ExpectRunEndedBeforeItsBases(const QString& message);
     void ExpectStopThenAGoodRunToWork();
 
@@ -114,13 +111,7 @@ void HostileInputTest::initTestCase() {
 
 void HostileInputTest::init() {
     errors_ = std::make_unique<RecordedErrors>();
-    StopRequested = 0;
-    form_->Button2->setEnabled(true);
-    form_->Button1->setEnabled(false);
-    form_->ProgressBar1->setValue(0);
-    for (QPlainTextEdit* box : {form_->Memo1, form_->Memo8, form_->Memo2}) {
-        box->setPlainText(kEarlier);
-    }
+    ResetToIdle(*form_);
 }
 
 // The run had begun (flag cleared, "Стоп!" the way out) and ended with the message at the head
