@@ -56,8 +56,12 @@ public:
         modulus_ = random_.BlumPrime(50) * random_.BlumPrime(50);
     }
 
+    // Candidates drawn by all searches so far.
+    long Candidates() const { return candidates_; }
+
     mpz_class Search(unsigned long bits, unsigned long r, unsigned long s) {
         for (;;) {
+            ++candidates_;
             mpz_class y = BlumBlumShub(random_.DecimalDigits(20), bits);
             NextPrime(y);
             mpz_class m;
@@ -130,6 +134,7 @@ private:
     std::array<std::uint32_t, kPrimes> primes_{};
     RandomValues random_;
     gmp_randclass draws_;
+    long candidates_ = 0;
     mpz_class modulus_;
 };
 
@@ -165,12 +170,13 @@ std::vector<double> TimeWindowRuns(TForm1& form, int bits, int runs) {
 }
 
 // The window's road with its calls made directly: no progress bar, no processing of events.
-void SearchWithoutWindow(std::int32_t bits, const std::string& rText, const std::string& sText) {
+// Returns the number of candidates drawn.
+long SearchWithoutWindow(std::int32_t bits, const std::string& rText, const std::string& sText) {
     TFGInt one, r, s, y, ys, m, p, base, power;
     FGIntFromDecimalText("1", one);
     FGIntFromDecimalText(sText, s);
     FGIntFromDecimalText(rText, r);
-    for (;;) {
+    for (long candidates = 1;; ++candidates) {
         FGIntFromDecimalText(BlumBlumShubNumber(RandomDecimalDigits(20), bits), y);
         NextProbablePrime(y);
         FGIntPower(y, s, ys);
@@ -182,15 +188,15 @@ void SearchWithoutWindow(std::int32_t bits, const std::string& rText, const std:
             FGIntPowerMod(base, m, p, power);
             if (FGIntCompareMagnitude(power, one) != foEqual) rejected = true;
         }
-        if (!rejected) return;
+        if (!rejected) return candidates;
     }
 }
 
-std::vector<double> TimeRunsWithoutWindow(int bits, int runs) {
+std::vector<double> TimeRunsWithoutWindow(int bits, int runs, long& candidates) {
     std::vector<double> seconds;
     for (int run = 0; run < runs; ++run) {
         const Clock::time_point start = Clock::now();
-        SearchWithoutWindow(bits, "2", "1");
+        candidates += SearchWithoutWindow(bits, "2", "1");
         seconds.push_back(SecondsSince(start));
     }
     return seconds;
@@ -231,7 +237,7 @@ std::vector<int> ParseBits(const std::string& list) {
 
 std::string Ms(double seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+    std::snprintf(text, sizeof text, "%.3g ms", seconds * 1e3);
     return text;
 }
 
@@ -272,19 +278,28 @@ int main(int argc, char** argv) {
     std::cout << "Start-up, main() to the window shown with its Blum modulus built: " << Ms(startup) << "\n\n";
     std::cout << "Whole search for P = 2*Y + 1 (R = 2, S = 1): the window's run against the same road on GMP\n\n";
     std::cout << "| B | runs | FGInt median | GMP median | median ratio | FGInt mean | GMP mean | mean ratio "
-                 "| FGInt without window: median, mean ratio | openssl -safe median |\n";
-    std::cout << "|---|---|---|---|---|---|---|---|---|---|\n";
+                 "| FGInt without window: median, mean ratio | per candidate without window: FGInt / GMP "
+                 "| openssl -safe median |\n";
+    std::cout << "|---|---|---|---|---|---|---|---|---|---|---|\n";
     GmpRoad road(20261222);
     for (const int bits : bitSizes) {
         const int count = runs > 0 ? runs : (bits <= 256 ? 201 : bits <= 512 ? 61 : 11);
         const Summary ours = Summarise(TimeWindowRuns(*Form1, bits, count));
-        const Summary gmps = Summarise(TimeGmpRuns(road, bits, count));
-        const Summary direct = Summarise(TimeRunsWithoutWindow(bits, count));
+        const long gmpCandidatesBefore = road.Candidates();
+        const std::vector<double> gmpSeconds = TimeGmpRuns(road, bits, count);
+        const Summary gmps = Summarise(gmpSeconds);
+        long directCandidates = 0;
+        const std::vector<double> directSeconds = TimeRunsWithoutWindow(bits, count, directCandidates);
+        const Summary direct = Summarise(directSeconds);
+        // The steadiest figure: time per candidate, free of the spread in candidates per search.
+        const double gmpPerCandidate = Summarise(gmpSeconds).mean * count / static_cast<double>(road.Candidates() - gmpCandidatesBefore);
+        const double directPerCandidate = direct.mean * count / static_cast<double>(directCandidates);
         const std::vector<double> openssl = TimeOpensslRuns(bits, opensslRuns);
         std::cout << "| " << bits << " | " << count << " | " << Ms(ours.median) << " | " << Ms(gmps.median) << " | "
                   << Ratio(ours.median, gmps.median) << " | " << Ms(ours.mean) << " | " << Ms(gmps.mean) << " | "
                   << Ratio(ours.mean, gmps.mean) << " | " << Ms(direct.median) << ", "
-                  << Ratio(direct.mean, gmps.mean) << " | " << (openssl.empty() ? std::string("-") : Ms(Summarise(openssl).median)) << " |" << std::endl;
+                  << Ratio(direct.mean, gmps.mean) << " | " << Ms(directPerCandidate) << " / "
+                  << Ms(gmpPerCandidate) << " = " << Ratio(directPerCandidate, gmpPerCandidate) << " | " << (openssl.empty() ? std::string("-") : Ms(Summarise(openssl).median)) << " |" << std::endl;
     }
     return 0;
 }

@@ -36,8 +36,9 @@ constexpr std::size_t Length(std::size_t n) {
     return kN != 0 ? kN : n;
 }
 
-// The column sums of product scanning: a 192-bit accumulator, acc + 2^128*top. A column of
-// Montgomery's product takes at most 2n digit products below 2^128 each, so top never overflows.
+// The column sums of product scanning: a 192-bit accumulator, acc + 2^128*top. A column of a
+// Montgomery product takes at most 2n limb products (each below 2^128) and the carry of the
+// column below, so top stays below 2n + 2.
 struct Accumulator {
     Wide acc = 0;
     Limb top = 0;
