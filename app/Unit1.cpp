@@ -295,17 +295,20 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
     }
 }
 
-// B^M mod P = 1 for every base B = 2..6, where M = P - 1. Every base is tested, each followed by
-// the processing of pending events, also after one has failed.
+// B^M mod P = 1 for every base B = 2..6, where M = P - 1. Every base steps the progress bar and
+// is followed by the processing of pending events, also after one has failed; only its power is
+// not computed any more once the candidate is rejected, since it could not change the verdict.
 bool TForm1::PassesFermatBases(const TFGInt& m, const TFGInt& p, const TFGInt& one) {
     bool rejected = false;
     TFGInt base;
     TFGInt power;
     for (std::int64_t b = 2; b < 2 + kFermatBaseCount; ++b) {
         ProgressBar1->setValue(ProgressBar1->value() + 1);
-        FGIntFromDecimalText(IntToStr(b), base);
-        FGIntPowerMod(base, m, p, power);
-        if (FGIntCompareMagnitude(power, one) != foEqual) rejected = true;
+        if (!rejected) {
+            FGIntFromDecimalText(IntToStr(b), base);
+            FGIntPowerMod(base, m, p, power);
+            if (FGIntCompareMagnitude(power, one) != foEqual) rejected = true;
+        }
         TApplication::ProcessMessages();
     }
     return !rejected;

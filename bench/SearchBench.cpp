@@ -183,7 +183,7 @@ long SearchWithoutWindow(std::int32_t bits, const std::string& rText, const std:
         FGIntProduct(ys, r, m);
         FGIntSum(m, one, p);
         bool rejected = false;
-        for (std::int64_t b = 2; b <= 6; ++b) {
+        for (std::int64_t b = 2; b <= 6 && !rejected; ++b) {  // as the run: no power after a failure
             FGIntFromDecimalText(IntToStr(b), base);
             FGIntPowerMod(base, m, p, power);
             if (FGIntCompareMagnitude(power, one) != foEqual) rejected = true;
