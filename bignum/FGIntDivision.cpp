@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "FGInt.h"
+#include "FGIntInternal.h"
 #include "FGIntReference.h"
 
 namespace {
@@ -63,7 +64,7 @@ namespace {
 constexpr std::int64_t kDigitMask = 0x7FFFFFFF;  // 2^31 - 1
 constexpr std::int64_t kBase = std::int64_t{1} << 31;
 
-bool IsZero(const TFGInt& value) { return value.Digits[0] == 1 && value.Digits[1] == 0; }
+using fgint_internal::IsZero;
 
 void RejectZeroDivisor(const TFGInt& m, const char* operation) {
     if (IsZero(m)) throw std::domain_error(std::string(operation) + ": division by zero");

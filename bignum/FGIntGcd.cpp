@@ -7,19 +7,10 @@
 #include <utility>
 
 #include "FGInt.h"
+#include "FGIntInternal.h"
 
-namespace {
-
-// Zero in normal form, of either sign.
-bool IsZero(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 0; }
-
-TFGInt Constant(const char* decimalText) {
-    TFGInt value;
-    FGIntFromDecimalText(decimalText, value);
-    return value;
-}
-
-}  // namespace
+using fgint_internal::Constant;
+using fgint_internal::IsZero;
 
 void FGIntGreatestCommonDivisor(const TFGInt& a, const TFGInt& b, TFGInt& result) {
     switch (FGIntCompareMagnitude(a, b)) {

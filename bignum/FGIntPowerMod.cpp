@@ -49,19 +49,15 @@
 
 #include "FGInt.h"
 #include "FGIntLimbs.h"
+#include "FGIntInternal.h"
 #include "FGIntReference.h"
 
 namespace {
 
 constexpr std::int64_t kDigitMask = 0x7FFFFFFF;  // 2^31 - 1
 
-bool IsZero(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 0; }
-
-TFGInt One() {
-    TFGInt one;
-    FGIntFromDecimalText("1", one);
-    return one;
-}
+using fgint_internal::Constant;
+using fgint_internal::IsZero;
 
 // z[0 .. n) := (x[0 .. nx) * y[0 .. ny)) mod B^n, B = 2^31, for n <= nx + ny; z arrives zeroed.
 // Partial products that would land at position n or above are never formed.
@@ -120,7 +116,7 @@ void FGIntPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& mod
     // The remainders are Euclidean, so a negative even modulus acts as its magnitude.
     std::string bits;
     FGIntToBinaryText(exponent, bits);
-    TFGInt power = One();
+    TFGInt power = Constant("1");
     TFGInt square, next;
     FGIntDuplicate(base, square);  // reduced by its first squaring, or by the first product
     for (auto bit = bits.rbegin(); bit != bits.rend(); ++bit) {

@@ -9,6 +9,8 @@
 // generator sees the same reseeds and draws.
 #include "FGIntPrimeGeneration.h"
 
+#include "FGIntInternal.h"
+
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -101,7 +103,7 @@ void SieveBlock(const std::array<std::uint32_t, kPrimeCount>& residues, std::arr
 }  // namespace
 
 void NextProbablePrime(TFGInt& x) {
-    const bool zero = x.Digits[0] == 1 && x.Digits[1] == 0;
+    const bool zero = fgint_internal::IsZero(x);
     if (x.Signum == fsNegative) {
         if (!zero) throw std::domain_error("NextProbablePrime: the start value must not be negative");
         FGIntMakePositive(x);  // a negative zero is searched from as zero
