@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "Application.h"
+#include "CachedProgressBar.h"
 #include "FGInt.h"
 #include "FGIntPrimeGeneration.h"
 #include "RandomSources.h"
@@ -214,7 +215,7 @@ void TForm1::CreateComponents() {
     Button1 = MakeButton(this, QStringLiteral("Стоп!"), 336, 64, 75);
     Button1->setEnabled(false);
 
-    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1 = new CachedProgressBar(this);
     ProgressBar1->setGeometry(8, 104, 401, 17);
     ProgressBar1->setRange(0, kFermatBaseCount);
     ProgressBar1->setValue(0);
