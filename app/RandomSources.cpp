@@ -59,11 +59,7 @@ std::string BlumBlumShubNumber(const std::string& seed, std::int32_t n) {
     FGIntPowerMod(x, two, modulus, square);
     std::swap(x, square);
     std::string bits;
-    for (std::int32_t i = 1; i < n; ++i) {
-        FGIntPowerMod(x, two, modulus, square);
-        std::swap(x, square);
-        bits += (x.Digits[1] & 1) != 0 ? '1' : '0';  // x mod 2, read off the lowest digit
-    }
+    FGIntSquareChain(x, modulus, std::int64_t{n} - 1, bits);
 
     // b1 is the most significant bit; no bit at all (n < 2) reads as zero.
     TFGInt value;

@@ -145,6 +145,11 @@ void FGIntInverseMod(const TFGInt& a, const TFGInt& m, TFGInt& result);
 // square-and-multiply (a negative even modulus acts as its magnitude). Exponent 0 gives 1
 // (unreduced on the plain path). A zero or negative odd modulus: std::domain_error.
 void FGIntPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus, TFGInt& result);
+// x := x^2 mod modulus, count times over (none for count <= 0), appending the lowest bit of
+// each new x to bits as '0' or '1': exactly what count calls of FGIntPowerMod(x, 2, modulus)
+// give, errors included. The bit generator's road; an odd modulus stays in Montgomery form
+// from one squaring to the next.
+void FGIntSquareChain(TFGInt& x, const TFGInt& modulus, std::int64_t count, std::string& bits);
 // The same by Montgomery multiplication; modulus odd and positive, else std::domain_error.
 void FGIntMontgomeryPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
                              TFGInt& result);

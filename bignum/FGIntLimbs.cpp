@@ -19,6 +19,7 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace fgint_limbs {
@@ -208,14 +209,38 @@ void Power(const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent, 
     fgint_window::WindowPower(LimbField<kN>{c}, x, exponent, out, work);
 }
 
-using PowerRoutine = void (*)(const MontgomeryConstants&, const Limb*, const TFGInt&, Limb*, Limbs&);
+// x := x^2 mod M, count times, each new x's lowest bit appended to bits. The chain stays in
+// Montgomery form, y = x*R: squaring y gives x^2*R, and leaving it gives the next x, whose bit is
+// read off there. Each step thus costs a square and a reduction, not a square and a product.
+template <std::size_t kN>
+void SquareChain(const MontgomeryConstants& c, Limb* x, std::size_t count, std::string& bits, Limbs& work) {
+    const std::size_t n = c.n;
+    work.resize(2 * n);
+    Limb* y = work.data();
+    Limb* scratch = y + n;
+    MontgomeryMultiply<kN>(c, x, c.rSquared.data(), y, scratch);
+    for (std::size_t i = 0; i < count; ++i) {
+        MontgomerySquare<kN>(c, y, y, scratch);
+        MontgomeryLeave<kN>(c, y, x, scratch);
+        bits += (x[0] & 1) != 0 ? '1' : '0';
+    }
+}
 
+using PowerRoutine = void (*)(const MontgomeryConstants&, const Limb*, const TFGInt&, Limb*, Limbs&);
+using SquareChainRoutine = void (*)(const MontgomeryConstants&, Limb*, std::size_t, std::string&, Limbs&);
+
+// Entry 0 of each table: the run-time length; entry n: the kernels unrolled for n limbs.
 template <std::size_t... kN>
 constexpr std::array<PowerRoutine, sizeof...(kN)> PowerRoutines(std::index_sequence<kN...>) {
-    return {&Power<kN>...};  // entry 0: the run-time length
+    return {&Power<kN>...};
+}
+template <std::size_t... kN>
+constexpr std::array<SquareChainRoutine, sizeof...(kN)> SquareChainRoutines(std::index_sequence<kN...>) {
+    return {&SquareChain<kN>...};
 }
 
 constexpr auto kPowerRoutines = PowerRoutines(std::make_index_sequence<kLongestFixed + 1>());
+constexpr auto kSquareChainRoutines = SquareChainRoutines(std::make_index_sequence<kLongestFixed + 1>());
 
 // limbs := |value| as limbs, least significant first: as many as the value needs, or `minimum`
 // if that is more (zero-padded).
@@ -284,19 +309,33 @@ MontgomeryContext::MontgomeryContext(const TFGInt& modulus) : modulus_(modulus) 
     MontgomeryLeave<0>(c, c.rSquared.data(), c.one.data(), scratch.data());
 }
 
-void MontgomeryContext::Power(const TFGInt& base, const TFGInt& exponent, TFGInt& result) const {
-    TFGInt reduced;
-    const TFGInt* x = &base;
-    if (base.Signum == fsNegative || FGIntCompareMagnitude(base, modulus_) != foSmaller) {
-        FGIntRemainder(base, modulus_, reduced);  // Euclidean: a negative base lands in [0, M) too
-        x = &reduced;
+void MontgomeryContext::ReducedLimbs(const TFGInt& x, Limbs& limbs) const {
+    if (x.Signum == fsNegative || FGIntCompareMagnitude(x, modulus_) != foSmaller) {
+        TFGInt reduced;
+        FGIntRemainder(x, modulus_, reduced);  // Euclidean: a negative x lands in [0, M) too
+        ToLimbs(reduced, constants_.n, limbs);
+    } else {
+        ToLimbs(x, constants_.n, limbs);
     }
+}
+
+void MontgomeryContext::Power(const TFGInt& base, const TFGInt& exponent, TFGInt& result) const {
     const std::size_t n = constants_.n;
     thread_local Limbs limbs, out, work;  // kept from call to call: the bit generator makes thousands
-    ToLimbs(*x, n, limbs);
+    ReducedLimbs(base, limbs);
     out.resize(n);
     kPowerRoutines[n <= kLongestFixed ? n : 0](constants_, limbs.data(), exponent, out.data(), work);
     FromLimbs(out.data(), n, result);
+}
+
+void MontgomeryContext::SquareChain(TFGInt& x, std::size_t count, std::string& bits) const {
+    if (count == 0) return;
+    const std::size_t n = constants_.n;
+    Limbs limbs, work;
+    ReducedLimbs(x, limbs);
+    bits.reserve(bits.size() + count);
+    kSquareChainRoutines[n <= kLongestFixed ? n : 0](constants_, limbs.data(), count, bits, work);
+    FromLimbs(limbs.data(), n, x);
 }
 
 const MontgomeryContext& CachedMontgomeryContext(const TFGInt& modulus) {

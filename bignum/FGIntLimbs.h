@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "FGInt.h"
@@ -36,8 +37,13 @@ public:
     bool IsFor(const TFGInt& modulus) const { return modulus.Digits == modulus_.Digits; }
     // result := base^|exponent| mod M, in [0, M), positive and in normal form.
     void Power(const TFGInt& base, const TFGInt& exponent, TFGInt& result) const;
+    // x := x^2 mod M, count times, the lowest bit of each new x appended to bits ('0' or '1').
+    void SquareChain(TFGInt& x, std::size_t count, std::string& bits) const;
 
 private:
+    // x reduced into [0, M) as limbs: x itself or its remainder.
+    void ReducedLimbs(const TFGInt& x, Limbs& limbs) const;
+
     TFGInt modulus_;  // M; its digits are the cache key
     MontgomeryConstants constants_;
 };

@@ -130,6 +130,22 @@ void FGIntPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& mod
     result = std::move(power);  // exponent 0: 1, unreduced
 }
 
+void FGIntSquareChain(TFGInt& x, const TFGInt& modulus, std::int64_t count, std::string& bits) {
+    if (count <= 0) return;
+    const bool one = modulus.Digits[0] == 1 && modulus.Digits[1] == 1;
+    if ((modulus.Digits[1] & 1) == 1 && modulus.Signum == fsPositive && !one) {
+        fgint_limbs::CachedMontgomeryContext(modulus).SquareChain(x, static_cast<std::size_t>(count), bits);
+        return;
+    }
+    const TFGInt two = Constant("2");
+    TFGInt square;
+    for (std::int64_t i = 0; i < count; ++i) {
+        FGIntPowerMod(x, two, modulus, square);
+        std::swap(x, square);
+        bits += (x.Digits[1] & 1) != 0 ? '1' : '0';
+    }
+}
+
 void FGIntMontgomeryPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
                              TFGInt& result) {
     if ((modulus.Digits[1] & 1) == 0 || modulus.Signum == fsNegative)

@@ -188,6 +188,65 @@ TEST(PowerMod, OutOfDomainModuliAreRejected) {
     }
 }
 
+// The square chain against GMP, squaring by squaring: value, normal form and the bit of each step.
+void ExpectChainAsGmp(const TFGInt& start, const mpz_class& modulus, std::int64_t count) {
+    TFGInt x = start;
+    std::string bits = "prefix:";
+    FGIntSquareChain(x, FromMpz(modulus), count, bits);
+    mpz_class expected = ToMpz(start);
+    std::string expectedBits = "prefix:";
+    for (std::int64_t i = 0; i < count; ++i) {
+        expected = PowMod(expected, 2, modulus);
+        expectedBits += mpz_odd_p(expected.get_mpz_t()) ? '1' : '0';
+    }
+    EXPECT_EQ(bits, expectedBits);
+    EXPECT_TRUE(HoldsValue(x, count > 0 ? expected : ToMpz(start))) << Describe(x);
+}
+
+TEST(SquareChain, EveryModulusShapeAndStartAgainstGmp) {
+    std::vector<NamedNumber> moduli = OddModuli();
+    for (NamedNumber& even : EvenModuli()) moduli.push_back(even);
+    for (const NamedNumber& modulus : moduli) {
+        for (const mpz_class& start : BasesFor(modulus.value)) {
+            SCOPED_TRACE(modulus.name + ", x " + start.get_str());
+            for (const std::int64_t count : {1, 2, 40}) ExpectChainAsGmp(FromMpz(start), modulus.value, count);
+        }
+    }
+}
+
+TEST(SquareChain, RandomModuliOfEveryKernelLength) {
+    OperandSource source(TestSeed());
+    // 1..16 limbs have kernels of their own (up to 33 digits); 34 and 70 digits take the run-time length.
+    for (const int digits : {1, 2, 3, 5, 8, 9, 11, 17, 33, 34, 70}) {
+        for (int trial = 0; trial < 3; ++trial) {
+            mpz_class modulus = ToMpz(source.NextWithDigits(digits, false)) | 1;
+            if (modulus == 1) modulus = 3;
+            const TFGInt start = source.Next(2 * digits);
+            SCOPED_TRACE("modulus " + modulus.get_str() + ", x " + Describe(start));
+            ExpectChainAsGmp(start, modulus, 300);
+        }
+    }
+}
+
+TEST(SquareChain, NoCountLeavesEverythingAsItWas) {
+    for (const std::int64_t count : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-5000000000}}) {
+        TFGInt x = FGIntOf(-12345);
+        std::string bits = "01";
+        FGIntSquareChain(x, FGIntOf(0), count, bits);  // not even the zero modulus is looked at
+        EXPECT_EQ(Describe(x), Describe(FGIntOf(-12345)));
+        EXPECT_EQ(bits, "01");
+    }
+}
+
+TEST(SquareChain, FailsAsThePowerDoes) {
+    for (const std::int64_t modulus : {0, -7}) {
+        SCOPED_TRACE(modulus);
+        TFGInt x = FGIntOf(5);
+        std::string bits;
+        EXPECT_THROW(FGIntSquareChain(x, FGIntOf(modulus), 3, bits), std::domain_error);
+    }
+}
+
 // The working values of a Montgomery exponentiation, derived here from their definitions.
 struct Montgomery {
     mpz_class R;
