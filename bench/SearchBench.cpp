@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <algorithm>
@@ -150,23 +151,40 @@ Summary Summarise(std::vector<double> seconds) {
     return {median, std::accumulate(seconds.begin(), seconds.end(), 0.0) / static_cast<double>(n)};
 }
 
-std::vector<double> TimeWindowRuns(TForm1& form, int bits, int runs) {
+// The searches of one road: their times and the candidates they drew.
+struct RoadTimes {
+    std::vector<double> seconds;
+    long candidates = 0;
+
+    // The steadiest figure, free of the spread in candidates per search.
+    double PerCandidate() const {
+        return std::accumulate(seconds.begin(), seconds.end(), 0.0) / static_cast<double>(candidates);
+    }
+};
+
+void PrepareWindow(TForm1& form, int bits) {
     form.Edit1->setText(QString::number(bits));
     form.Edit3->setText(QStringLiteral("2"));
     form.Edit4->setText(QStringLiteral("1"));
-    std::vector<double> seconds;
-    for (int run = 0; run < runs; ++run) {
-        form.Memo2->clear();
-        const Clock::time_point start = Clock::now();
-        form.Button2Click();
-        seconds.push_back(SecondsSince(start));
-        const mpz_class p(form.Memo2->toPlainText().toStdString(), 10);
-        if (mpz_probab_prime_p(p.get_mpz_t(), 10) == 0) {
-            std::cerr << "the window's run gave a composite P: " << p.get_str() << "\n";
-            std::exit(1);
-        }
+}
+
+// One click of "Генерировать P", checked by GMP. Every candidate sets the bar to 0, so its drops
+// to 0 count the candidates (the first one too when the bar is already there).
+void TimeWindowRun(TForm1& form, RoadTimes& times) {
+    form.Memo2->clear();
+    long candidates = form.ProgressBar1->value() == 0 ? 1 : 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        form.ProgressBar1, &QProgressBar::valueChanged, [&candidates](int value) { candidates += value == 0 ? 1 : 0; });
+    const Clock::time_point start = Clock::now();
+    form.Button2Click();
+    times.seconds.push_back(SecondsSince(start));
+    QObject::disconnect(counting);
+    times.candidates += candidates;
+    const mpz_class p(form.Memo2->toPlainText().toStdString(), 10);
+    if (mpz_probab_prime_p(p.get_mpz_t(), 10) == 0) {
+        std::cerr << "the window's run gave a composite P: " << p.get_str() << "\n";
+        std::exit(1);
     }
-    return seconds;
 }
 
 // The window's road with its calls made directly: no progress bar, no processing of events.
@@ -192,24 +210,18 @@ long SearchWithoutWindow(std::int32_t bits, const std::string& rText, const std:
     }
 }
 
-std::vector<double> TimeRunsWithoutWindow(int bits, int runs, long& candidates) {
-    std::vector<double> seconds;
-    for (int run = 0; run < runs; ++run) {
-        const Clock::time_point start = Clock::now();
-        candidates += SearchWithoutWindow(bits, "2", "1");
-        seconds.push_back(SecondsSince(start));
-    }
-    return seconds;
+void TimeRunWithoutWindow(int bits, RoadTimes& times) {
+    const Clock::time_point start = Clock::now();
+    times.candidates += SearchWithoutWindow(bits, "2", "1");
+    times.seconds.push_back(SecondsSince(start));
 }
 
-std::vector<double> TimeGmpRuns(GmpRoad& road, int bits, int runs) {
-    std::vector<double> seconds;
-    for (int run = 0; run < runs; ++run) {
-        const Clock::time_point start = Clock::now();
-        road.Search(static_cast<unsigned long>(bits), 2, 1);
-        seconds.push_back(SecondsSince(start));
-    }
-    return seconds;
+void TimeGmpRun(GmpRoad& road, int bits, RoadTimes& times) {
+    const long before = road.Candidates();
+    const Clock::time_point start = Clock::now();
+    road.Search(static_cast<unsigned long>(bits), 2, 1);
+    times.seconds.push_back(SecondsSince(start));
+    times.candidates += road.Candidates() - before;
 }
 
 std::vector<double> TimeOpensslRuns(int bits, int runs) {
@@ -276,30 +288,54 @@ int main(int argc, char** argv) {
     const double startup = SecondsSince(mainEntered);
 
     std::cout << "Start-up, main() to the window shown with its Blum modulus built: " << Ms(startup) << "\n\n";
-    std::cout << "Whole search for P = 2*Y + 1 (R = 2, S = 1): the window's run against the same road on GMP\n\n";
-    std::cout << "| B | runs | FGInt median | GMP median | median ratio | FGInt mean | GMP mean | mean ratio "
-                 "| FGInt without window: median, mean ratio | per candidate without window: FGInt / GMP "
-                 "| openssl -safe median |\n";
-    std::cout << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+
+    // The three roads take turns, search by search, so that the machine's load falls on each alike.
+    struct SizeTimes {
+        int bits = 0;
+        RoadTimes window, direct, gmp;
+        std::vector<double> openssl;
+    };
+    std::vector<SizeTimes> sizes;
     GmpRoad road(20261222);
     for (const int bits : bitSizes) {
+        SizeTimes& size = sizes.emplace_back();
+        size.bits = bits;
+        PrepareWindow(*Form1, bits);
         const int count = runs > 0 ? runs : (bits <= 256 ? 201 : bits <= 512 ? 61 : 11);
-        const Summary ours = Summarise(TimeWindowRuns(*Form1, bits, count));
-        const long gmpCandidatesBefore = road.Candidates();
-        const std::vector<double> gmpSeconds = TimeGmpRuns(road, bits, count);
-        const Summary gmps = Summarise(gmpSeconds);
-        long directCandidates = 0;
-        const std::vector<double> directSeconds = TimeRunsWithoutWindow(bits, count, directCandidates);
-        const Summary direct = Summarise(directSeconds);
-        // The steadiest figure: time per candidate, free of the spread in candidates per search.
-        const double gmpPerCandidate = Summarise(gmpSeconds).mean * count / static_cast<double>(road.Candidates() - gmpCandidatesBefore);
-        const double directPerCandidate = direct.mean * count / static_cast<double>(directCandidates);
-        const std::vector<double> openssl = TimeOpensslRuns(bits, opensslRuns);
-        std::cout << "| " << bits << " | " << count << " | " << Ms(ours.median) << " | " << Ms(gmps.median) << " | "
-                  << Ratio(ours.median, gmps.median) << " | " << Ms(ours.mean) << " | " << Ms(gmps.mean) << " | "
-                  << Ratio(ours.mean, gmps.mean) << " | " << Ms(direct.median) << ", "
-                  << Ratio(direct.mean, gmps.mean) << " | " << Ms(directPerCandidate) << " / "
-                  << Ms(gmpPerCandidate) << " = " << Ratio(directPerCandidate, gmpPerCandidate) << " | " << (openssl.empty() ? std::string("-") : Ms(Summarise(openssl).median)) << " |" << std::endl;
+        for (int run = 0; run < count; ++run) {
+            TimeWindowRun(*Form1, size.window);
+            TimeGmpRun(road, bits, size.gmp);
+            TimeRunWithoutWindow(bits, size.direct);
+        }
+        size.openssl = TimeOpensslRuns(bits, opensslRuns);
+    }
+
+    std::cout << "Whole search for P = 2*Y + 1 (R = 2, S = 1): the window's run against the same road on GMP\n\n";
+    std::cout << "| B | runs | FGInt median | GMP median | median ratio | FGInt mean | GMP mean | mean ratio "
+                 "| FGInt without window: median, mean ratio | openssl -safe median |\n";
+    std::cout << "|---|---|---|---|---|---|---|---|---|---|\n";
+    for (const SizeTimes& size : sizes) {
+        const Summary ours = Summarise(size.window.seconds);
+        const Summary gmps = Summarise(size.gmp.seconds);
+        const Summary direct = Summarise(size.direct.seconds);
+        std::cout << "| " << size.bits << " | " << size.window.seconds.size() << " | " << Ms(ours.median) << " | "
+                  << Ms(gmps.median) << " | " << Ratio(ours.median, gmps.median) << " | " << Ms(ours.mean) << " | "
+                  << Ms(gmps.mean) << " | " << Ratio(ours.mean, gmps.mean) << " | " << Ms(direct.median) << ", "
+                  << Ratio(direct.mean, gmps.mean) << " | "
+                  << (size.openssl.empty() ? std::string("-") : Ms(Summarise(size.openssl).median)) << " |\n";
+    }
+
+    std::cout << "\nPer candidate: all searches' time over all their candidates\n\n";
+    std::cout << "| B | candidates: window, without, GMP | window | without window | GMP | window / GMP "
+                 "| without window / GMP |\n";
+    std::cout << "|---|---|---|---|---|---|---|\n";
+    for (const SizeTimes& size : sizes) {
+        const double window = size.window.PerCandidate();
+        const double direct = size.direct.PerCandidate();
+        const double gmp = size.gmp.PerCandidate();
+        std::cout << "| " << size.bits << " | " << size.window.candidates << ", " << size.direct.candidates << ", "
+                  << size.gmp.candidates << " | " << Ms(window) << " | " << Ms(direct) << " | " << Ms(gmp) << " | "
+                  << Ratio(window, gmp) << " | " << Ratio(direct, gmp) << " |\n";
     }
     return 0;
 }
