@@ -1,6 +1,6 @@
-// Decimal and binary text. The decimal reader cuts the text into base-10^9 chunks and halves
-// that chunk array once per bit, which costs time quadratic in the text's length; the writer
-// divides by 10^9 once per group of nine decimal digits.
+// Decimal and binary text. The decimal reader cuts the text into base-10^9 chunks and builds
+// the value from them by Horner's rule; the writer divides by 10^9 once per group of nine
+// decimal digits.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@ namespace {
 constexpr std::int64_t kChunkBase = 1000000000;  // 10^9
 constexpr std::size_t kChunkLength = 9;
 constexpr std::size_t kDigitBits = 31;
+constexpr std::int64_t kDigitMask = (std::int64_t{1} << kDigitBits) - 1;
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -26,8 +27,6 @@ std::int64_t ChunkValue(const std::string& chunk) {
     for (const char c : chunk) value = value * 10 + (c - '0');
     return value;
 }
-
-bool IsZeroChunkArray(const TFGInt& chunks) { return chunks.Digits[0] == 1 && chunks.Digits[1] == 0; }
 
 }  // namespace
 
@@ -73,17 +72,22 @@ void FGIntFromDecimalText(const std::string& text, TFGInt& value) {
         chunks.Digits[i] = ChunkValue(s.substr(end - kChunkLength, kChunkLength));
     chunks.Digits[chunkCount] = ChunkValue(s.substr(0, end));
 
-    // Halve the chunk array once per bit; the bits come out least significant first.
-    std::string bits;
-    while (!IsZeroChunkArray(chunks)) {
-        std::int64_t bit = 0;
-        DecimalChunksDivMod(chunks, 2, bit);
-        bits.push_back(static_cast<char>('0' + bit));
+    // Horner's rule, the top chunk first: value := value * 10^9 + chunk on base-2^31 digits,
+    // least significant first. A digit times 10^9 plus the carry stays below 2^62; a carry left
+    // over starts a new top digit, so the digits come out in normal form.
+    std::vector<std::int64_t> digits{0};
+    for (std::size_t i = chunkCount; i >= 1; --i) {
+        std::int64_t carry = chunks.Digits[i];
+        for (std::int64_t& digit : digits) {
+            const std::int64_t t = digit * kChunkBase + carry;
+            digit = t & kDigitMask;
+            carry = t >> kDigitBits;
+        }
+        for (; carry != 0; carry >>= kDigitBits) digits.push_back(carry & kDigitMask);
     }
-    bits.push_back('0');  // zero gives "0"
-    std::reverse(bits.begin(), bits.end());
-
-    FGIntFromBinaryText(bits, value);
+    value.Digits.resize(digits.size() + 1);
+    value.Digits[0] = static_cast<std::int64_t>(digits.size());
+    std::copy(digits.begin(), digits.end(), value.Digits.begin() + 1);
     value.Signum = sign;
 }
 
