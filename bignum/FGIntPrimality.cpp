@@ -54,6 +54,8 @@ void FGIntMillerRabin(const TFGInt& n, std::int32_t rounds, bool& ok) {
     Randomize();
     TFGInt one;
     FGIntFromDecimalText("1", one);
+    TFGInt two;
+    FGIntFromDecimalText("2", two);
     TFGInt nMinusOne;
     FGIntDifference(n, one, nMinusOne);
     TFGInt d;
@@ -85,7 +87,7 @@ void FGIntMillerRabin(const TFGInt& n, std::int32_t rounds, bool& ok) {
                 ok = false;
                 break;
             }
-            FGIntSquareRemainder(z, n, squared);
+            FGIntMontgomeryPowerMod(z, two, n, squared);  // z^2 mod n, on the power's road and cache
             std::swap(z, squared);
             if (FGIntCompareMagnitude(z, nMinusOne) == foEqual) break;
         }
