@@ -208,6 +208,33 @@ void CheckPowerMod(FuzzInput& in) {
     }
 }
 
+// The bit generator's chain: x squared count times modulo m, each square's lowest bit recorded;
+// it fails where the power does.
+void CheckSquareChain(FuzzInput& in) {
+    TFGInt x = in.Operand(kMaxModulusDigits + 8);
+    const TFGInt modulus = in.Operand(kMaxModulusDigits);
+    const std::int64_t count = in.Byte() % 40;
+    NoteOperand("x", x);
+    NoteOperand("modulus", modulus);
+    const mpz_class m = Magnitude(modulus);
+    std::string bits = "b";
+    if (count > 0 && (m == 0 || (m % 2 == 1 && modulus.Signum == fsNegative))) {
+        RequireThrows<std::domain_error>([&] { FGIntSquareChain(x, modulus, count, bits); },
+                                         "FGIntSquareChain, zero or negative odd modulus");
+        return;
+    }
+    mpz_class expected = ToMpz(x);
+    const TFGIntSign startSign = x.Signum;
+    std::string expectedBits = "b";
+    for (std::int64_t i = 0; i < count; ++i) {
+        expected = EuclideanRemainder(expected * expected, m);
+        expectedBits += mpz_odd_p(expected.get_mpz_t()) ? '1' : '0';
+    }
+    FGIntSquareChain(x, modulus, count, bits);
+    Require(bits == expectedBits, "FGIntSquareChain, bits");
+    Require(HoldsValue(x, expected, count > 0 ? fsPositive : startSign), "FGIntSquareChain, value");
+}
+
 // The Montgomery pieces, with k and mask of an odd modulus M: R = 2^(31*(k-1)) * (mask + 1).
 void CheckMontgomeryPieces(FuzzInput& in) {
     TFGInt modulus = in.Operand(kMaxModulusDigits, false);
@@ -423,6 +450,7 @@ constexpr Check kChecks[] = {
     CheckShifts,            // 12
     CheckInPlaceAdditive,   // 13
     CheckMontgomeryPieces,  // 14
+    CheckSquareChain,       // 15
 };
 
 }  // namespace
