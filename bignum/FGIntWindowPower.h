@@ -14,15 +14,38 @@
 
 namespace fgint_window {
 
-inline bool ExponentBit(const TFGInt& exponent, std::size_t bit) {
-    return ((exponent.Digits[bit / 31 + 1] >> (bit % 31)) & 1) != 0;
-}
+// An exponent's magnitude as 64-bit words, least significant first, with a zero word on top,
+// so that a bit or a window of up to 64 bits costs a shift or two.
+class ExponentBits {
+public:
+    explicit ExponentBits(const TFGInt& exponent) {
+        const auto n = static_cast<std::size_t>(exponent.Digits[0]);
+        words_.assign((31 * n + 63) / 64 + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto digit = static_cast<std::uint64_t>(exponent.Digits[i + 1]);
+            const std::size_t bit = 31 * i;
+            words_[bit / 64] |= digit << (bit % 64);
+            if (bit % 64 > 33) words_[bit / 64 + 1] |= digit >> (64 - bit % 64);
+        }
+        std::size_t top = words_.size();
+        while (top > 0 && words_[top - 1] == 0) --top;
+        length_ = top == 0 ? 0 : 64 * (top - 1) + static_cast<std::size_t>(std::bit_width(words_[top - 1]));
+    }
 
-inline std::size_t BitLength(const TFGInt& value) {
-    const auto n = static_cast<std::size_t>(value.Digits[0]);
-    if (n == 1 && value.Digits[1] == 0) return 0;
-    return 31 * (n - 1) + static_cast<std::size_t>(std::bit_width(static_cast<std::uint64_t>(value.Digits[n])));
-}
+    std::size_t Length() const { return length_; }
+    bool Bit(std::size_t bit) const { return ((words_[bit / 64] >> (bit % 64)) & 1) != 0; }
+    // Bits low .. low + width - 1 as a number, for 1 <= width <= 64 and low + width <= Length().
+    std::uint64_t Window(std::size_t low, std::size_t width) const {
+        const std::size_t shift = low % 64;
+        std::uint64_t value = words_[low / 64] >> shift;
+        if (shift != 0) value |= words_[low / 64 + 1] << (64 - shift);
+        return width == 64 ? value : value & ((std::uint64_t{1} << width) - 1);
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+    std::size_t length_ = 0;
+};
 
 // Window width for an exponent of the given bit length: the table of 2^(w-1) odd powers must
 // pay for itself in saved products (about bits/(w+1) products for w-bit windows).
@@ -43,8 +66,9 @@ template <class Field>
 void WindowPower(const Field& field, const std::uint64_t* x, const TFGInt& exponent, std::uint64_t* out,
                  std::vector<std::uint64_t>& work) {
     const std::size_t n = field.Size();
-    const std::size_t bits = BitLength(exponent);
-    if (bits == 2 && !ExponentBit(exponent, 0)) {  // x^2, the bit generator's step: REDC(REDC(x*x) * R^2)
+    const ExponentBits e(exponent);
+    const std::size_t bits = e.Length();
+    if (bits == 2 && !e.Bit(0)) {  // x^2, the bit generator's step: REDC(REDC(x*x) * R^2)
         work.resize(field.ScratchSize());
         field.Square(x, out, work.data());
         field.Multiply(out, field.RSquared(), out, work.data());
@@ -67,15 +91,14 @@ void WindowPower(const Field& field, const std::uint64_t* x, const TFGInt& expon
     std::copy(field.One(), field.One() + n, out);
     bool started = false;
     for (std::size_t i = bits; i-- > 0;) {
-        if (!ExponentBit(exponent, i)) {
+        if (!e.Bit(i)) {
             if (started) field.Square(out, out, scratch);
             continue;
         }
-        // The window i .. j: at most w bits, ending on a set bit.
+        // The window j .. i: at most w bits, ending on a set bit (bit i is set, so one is found).
         std::size_t j = i + 1 >= static_cast<std::size_t>(w) ? i + 1 - static_cast<std::size_t>(w) : 0;
-        while (!ExponentBit(exponent, j)) ++j;
-        std::size_t value = 0;
-        for (std::size_t b = i + 1; b-- > j;) value = (value << 1) | (ExponentBit(exponent, b) ? 1 : 0);
+        j += static_cast<std::size_t>(std::countr_zero(e.Window(j, i - j + 1)));
+        const std::uint64_t value = e.Window(j, i - j + 1);
         const std::uint64_t* power = table + (value >> 1) * n;
         if (started) {
             for (std::size_t s = j; s <= i; ++s) field.Square(out, out, scratch);
