@@ -95,6 +95,98 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
     return high1;
 }
 
+// z := x + y over n limbs, modulo 2^(64n); returns the carry. z may be x or y. A fixed length
+// is one adc chain; the run-time length takes the portable loop (linear work, beside the rows).
+template <std::size_t kN>
+inline Limb AddRowsOf(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
+    if constexpr (kN == 0) {
+        return AddRows(z, x, y, n);
+    } else {
+        Limb carry, limb;
+        asm("xor %k[c], %k[c]\n\t"  // clears CF
+            ".set .Lj, 0\n\t"
+            ".rept %c[n]\n\t"
+            "mov 8*.Lj(%[x]), %[r]\n\t"
+            "adc 8*.Lj(%[y]), %[r]\n\t"
+            "mov %[r], 8*.Lj(%[z])\n\t"
+            ".set .Lj, .Lj + 1\n\t"
+            ".endr\n\t"
+            "setc %b[c]"
+            : [c] "=&r"(carry), [r] "=&r"(limb), "+m"(*(Limb(*)[kN])z)
+            : [z] "r"(z), [x] "r"(x), [y] "r"(y), "m"(*(const Limb(*)[kN])x), "m"(*(const Limb(*)[kN])y),
+              [n] "i"(kN)
+            : "cc");
+        return carry;
+    }
+}
+
+// z := x - y over n limbs, modulo 2^(64n); returns the borrow. z may be x or y.
+template <std::size_t kN>
+inline Limb SubtractRowsOf(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
+    if constexpr (kN == 0) {
+        return SubtractRows(z, x, y, n);
+    } else {
+        Limb borrow, limb;
+        asm("xor %k[c], %k[c]\n\t"
+            ".set .Lj, 0\n\t"
+            ".rept %c[n]\n\t"
+            "mov 8*.Lj(%[x]), %[r]\n\t"
+            "sbb 8*.Lj(%[y]), %[r]\n\t"
+            "mov %[r], 8*.Lj(%[z])\n\t"
+            ".set .Lj, .Lj + 1\n\t"
+            ".endr\n\t"
+            "setc %b[c]"
+            : [c] "=&r"(borrow), [r] "=&r"(limb), "+m"(*(Limb(*)[kN])z)
+            : [z] "r"(z), [x] "r"(x), [y] "r"(y), "m"(*(const Limb(*)[kN])x), "m"(*(const Limb(*)[kN])y),
+              [n] "i"(kN)
+            : "cc");
+        return borrow;
+    }
+}
+
+// t[0, 2n) := 2t + the squares a[i]^2 at limbs 2i, for t below 2^(128n - 1) and a result below
+// 2^(128n) (the square's cross products and diagonal). The doubling runs on the carry flag, the
+// squares on the overflow flag.
+template <std::size_t kN>
+inline void DoubleAndAddSquares(Limb* t, const Limb* a, std::size_t n) {
+    if constexpr (kN == 0) {
+        Limb shifted = 0;  // the top bit of the limb below, shifted in
+        Limb carry = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Wide square = static_cast<Wide>(a[i]) * a[i];
+            const Limb low = (t[2 * i] << 1) | shifted;
+            const Limb high = (t[2 * i + 1] << 1) | (t[2 * i] >> 63);
+            shifted = t[2 * i + 1] >> 63;
+            const Wide sumLow = static_cast<Wide>(low) + static_cast<Limb>(square) + carry;
+            const Wide sumHigh =
+                static_cast<Wide>(high) + static_cast<Limb>(square >> 64) + static_cast<Limb>(sumLow >> 64);
+            t[2 * i] = static_cast<Limb>(sumLow);
+            t[2 * i + 1] = static_cast<Limb>(sumHigh);
+            carry = static_cast<Limb>(sumHigh >> 64);
+        }
+    } else {
+        Limb low, high, even, odd;
+        asm("xor %k[lo], %k[lo]\n\t"  // clears CF and OF
+            ".set .Lj, 0\n\t"
+            ".rept %c[n]\n\t"
+            "mov 8*.Lj(%[a]), %%rdx\n\t"
+            "mulx %%rdx, %[lo], %[hi]\n\t"
+            "mov 16*.Lj(%[t]), %[e]\n\t"
+            "mov 16*.Lj+8(%[t]), %[o]\n\t"
+            "adcx %[e], %[e]\n\t"
+            "adcx %[o], %[o]\n\t"
+            "adox %[lo], %[e]\n\t"
+            "adox %[hi], %[o]\n\t"
+            "mov %[e], 16*.Lj(%[t])\n\t"
+            "mov %[o], 16*.Lj+8(%[t])\n\t"
+            ".set .Lj, .Lj + 1\n\t"
+            ".endr"
+            : [lo] "=&r"(low), [hi] "=&r"(high), [e] "=&r"(even), [o] "=&r"(odd), "+m"(*(Limb(*)[2 * kN])t)
+            : [t] "r"(t), [a] "r"(a), "m"(*(const Limb(*)[kN])a), [n] "i"(kN)
+            : "rdx", "cc");
+    }
+}
+
 template <std::size_t kN>
 constexpr std::size_t Length(std::size_t n) {
     return kN != 0 ? kN : n;
@@ -120,20 +212,7 @@ inline void Square(const Limb* a, std::size_t n, Limb* t) {
     } else {
         for (std::size_t i = 0; i + 1 < n; ++i) t[i + n] = AddMulRow<0>(t + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
     }
-    Limb shifted = 0;  // the top bit of the limb below, shifted in
-    Limb carry = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Wide square = static_cast<Wide>(a[i]) * a[i];
-        const Limb low = (t[2 * i] << 1) | shifted;
-        const Limb high = (t[2 * i + 1] << 1) | (t[2 * i] >> 63);
-        shifted = t[2 * i + 1] >> 63;
-        const Wide sumLow = static_cast<Wide>(low) + static_cast<Limb>(square) + carry;
-        const Wide sumHigh =
-            static_cast<Wide>(high) + static_cast<Limb>(square >> 64) + static_cast<Limb>(sumLow >> 64);
-        t[2 * i] = static_cast<Limb>(sumLow);
-        t[2 * i + 1] = static_cast<Limb>(sumHigh);
-        carry = static_cast<Limb>(sumHigh >> 64);
-    }
+    DoubleAndAddSquares<kN>(t, a, n);
 }
 
 // out := t / R mod M for t < M*R of 2n limbs; t is consumed. Row i adds q*M at limb i and leaves
@@ -145,12 +224,101 @@ inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
     const std::size_t n = Length<kN>(c.n);
     const Limb* m = c.m.data();
     for (std::size_t i = 0; i < n; ++i) t[i] = AddMulRow<kN>(t + i, m, n, t[i] * c.mInverse);
-    const Limb carry = AddRows(out, t + n, t, n);
-    if (carry != 0 || AtLeast(out, m, n)) SubtractRows(out, out, m, n);
+    const Limb carry = AddRowsOf<kN>(out, t + n, t, n);
+    // out - M, into the free low half: kept when the sum is at least M, that is when its carry
+    // is set (then the subtraction borrows too) or the subtraction does not borrow.
+    if (SubtractRowsOf<kN>(t, out, m, n) == carry) std::copy(t, t + n, out);
 }
 
-// The row kernels of one fixed length (or kN = 0, the run-time length) as the arithmetic of
-// WindowPower; scratch holds the whole product.
+// z[0, n) += x[0, k), k <= n, the carry carried on; returns the carry out of z.
+inline Limb AddInto(Limb* z, std::size_t n, const Limb* x, std::size_t k) {
+    Limb carry = AddRows(z, z, x, k);
+    for (std::size_t j = k; carry != 0 && j < n; ++j) carry = ++z[j] == 0 ? 1 : 0;
+    return carry;
+}
+
+// d[0, l) := |x[0, l) - y[0, k)|, k <= l; true when x < y.
+inline bool Difference(const Limb* x, std::size_t l, const Limb* y, std::size_t k, Limb* d) {
+    bool less = k == l && !AtLeast(x, y, l);
+    if (k == l) {
+        if (less)
+            SubtractRows(d, y, x, l);
+        else
+            SubtractRows(d, x, y, l);
+        return less;
+    }
+    // k = l - 1: y's missing top limb is 0
+    less = x[l - 1] == 0 && !AtLeast(x, y, k);
+    if (less) {
+        SubtractRows(d, y, x, k);
+        d[k] = 0;
+    } else {
+        d[k] = x[k] - SubtractRows(d, x, y, k);
+    }
+    return less;
+}
+
+// Karatsuba with halves of l = ceil(n/2) and h = n - l limbs, x = x1*B^l + x0:
+// x*y = x1*y1*B^(2l) + (x0*y0 + x1*y1 - (x0 - x1)(y0 - y1))*B^l + x0*y0. Below the threshold
+// the rows are faster.
+constexpr std::size_t kKaratsubaProductLimbs = 32;
+constexpr std::size_t kKaratsubaSquareLimbs = 48;
+
+// Work for n limbs: 4l at each level, l = ceil(n/2); 4n + 64 covers every n.
+constexpr std::size_t KaratsubaWork(std::size_t n) { return 4 * n + 64; }
+
+// z[0, 2l) += the middle term z0 + z2 - mid (or + mid), added at limb l of the 2n-limb z whose
+// halves are z0 = z[0, 2l) and z2 = z[2l, 2n); mid holds 2l limbs and is consumed.
+inline void AddMiddle(Limb* z, std::size_t n, std::size_t l, Limb* mid, bool add) {
+    const std::size_t h = n - l;
+    Limb top;
+    if (add) {
+        top = AddInto(mid, 2 * l, z, 2 * l);
+    } else {
+        top = ~SubtractRows(mid, z, mid, 2 * l) + 1;  // 0 or -1: the middle term is >= 0
+    }
+    top += AddInto(mid, 2 * l, z + 2 * l, 2 * h);
+    AddInto(z + l, 2 * n - l, mid, 2 * l);
+    if (top != 0) AddInto(z + 3 * l, 2 * n - 3 * l, &top, 1);
+}
+
+// z[0, 2n) := a*b for a, b of n limbs.
+void KaratsubaProduct(const Limb* a, const Limb* b, std::size_t n, Limb* z, Limb* work) {
+    if (n < kKaratsubaProductLimbs) {
+        Product<0>(a, b, n, z);
+        return;
+    }
+    const std::size_t l = (n + 1) / 2, h = n - l;
+    Limb* da = work;
+    Limb* db = da + l;
+    Limb* mid = db + l;
+    Limb* next = mid + 2 * l;
+    const bool negative = Difference(a, l, a + l, h, da) != Difference(b, l, b + l, h, db);
+    KaratsubaProduct(a, b, l, z, next);
+    KaratsubaProduct(a + l, b + l, h, z + 2 * l, next);
+    KaratsubaProduct(da, db, l, mid, next);
+    AddMiddle(z, n, l, mid, negative);
+}
+
+// z[0, 2n) := a^2 for a of n limbs.
+void KaratsubaSquare(const Limb* a, std::size_t n, Limb* z, Limb* work) {
+    if (n < kKaratsubaSquareLimbs) {
+        Square<0>(a, n, z);
+        return;
+    }
+    const std::size_t l = (n + 1) / 2, h = n - l;
+    Limb* d = work;
+    Limb* mid = d + l;
+    Limb* next = mid + 2 * l;
+    Difference(a, l, a + l, h, d);
+    KaratsubaSquare(a, l, z, next);
+    KaratsubaSquare(a + l, h, z + 2 * l, next);
+    KaratsubaSquare(d, l, mid, next);
+    AddMiddle(z, n, l, mid, false);
+}
+
+// The row kernels of one fixed length as the arithmetic of WindowPower; scratch holds the whole
+// product.
 template <std::size_t kN>
 struct AdxField {
     const MontgomeryConstants& c;
@@ -160,18 +328,42 @@ struct AdxField {
     const Limb* RSquared() const { return c.rSquared.data(); }
     const Limb* One() const { return c.one.data(); }
     void Multiply(const Limb* a, const Limb* b, Limb* out, Limb* scratch) const {
-        Product<kN>(a, b, Length<kN>(c.n), scratch);
+        Product<kN>(a, b, kN, scratch);
         Reduce<kN>(c, scratch, out);
     }
     void Square(const Limb* a, Limb* out, Limb* scratch) const {
-        fgint_limbs::Square<kN>(a, Length<kN>(c.n), scratch);
+        fgint_limbs::Square<kN>(a, kN, scratch);
         Reduce<kN>(c, scratch, out);
     }
     void Leave(const Limb* a, Limb* out, Limb* scratch) const {
-        const std::size_t n = Length<kN>(c.n);
-        std::copy(a, a + n, scratch);
-        std::fill(scratch + n, scratch + 2 * n, 0);
+        std::copy(a, a + kN, scratch);
+        std::fill(scratch + kN, scratch + 2 * kN, 0);
         Reduce<kN>(c, scratch, out);
+    }
+};
+
+// The run-time length: rows, or Karatsuba's products above its thresholds; scratch holds the
+// whole product and Karatsuba's work.
+template <>
+struct AdxField<0> {
+    const MontgomeryConstants& c;
+
+    std::size_t Size() const { return c.n; }
+    std::size_t ScratchSize() const { return 2 * c.n + KaratsubaWork(c.n); }
+    const Limb* RSquared() const { return c.rSquared.data(); }
+    const Limb* One() const { return c.one.data(); }
+    void Multiply(const Limb* a, const Limb* b, Limb* out, Limb* scratch) const {
+        KaratsubaProduct(a, b, c.n, scratch, scratch + 2 * c.n);
+        Reduce<0>(c, scratch, out);
+    }
+    void Square(const Limb* a, Limb* out, Limb* scratch) const {
+        KaratsubaSquare(a, c.n, scratch, scratch + 2 * c.n);
+        Reduce<0>(c, scratch, out);
+    }
+    void Leave(const Limb* a, Limb* out, Limb* scratch) const {
+        std::copy(a, a + c.n, scratch);
+        std::fill(scratch + c.n, scratch + 2 * c.n, 0);
+        Reduce<0>(c, scratch, out);
     }
 };
 
