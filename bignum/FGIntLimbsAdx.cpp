@@ -95,54 +95,55 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
     return high1;
 }
 
-// z := x + y over n limbs, modulo 2^(64n); returns the carry. z may be x or y. A fixed length
-// is one adc chain; the run-time length takes the portable loop (linear work, beside the rows).
+// z := x + y (Subtract: x - y) over n >= 1 limbs, modulo 2^(64n); returns the carry (the
+// borrow). z may be x or y. One adc (sbb) chain: unrolled for a fixed length, else a loop that
+// counts a negative index up to 0 with lea and jrcxz, which leave the carry flag alone.
+#define FGINT_CARRY_CHAIN(op)                                                                              \
+    if constexpr (kN != 0) {                                                                               \
+        asm("xor %k[c], %k[c]\n\t" /* clears CF */                                                        \
+            ".set .Lj, 0\n\t"                                                                              \
+            ".rept %c[n]\n\t"                                                                              \
+            "mov 8*.Lj(%[x]), %[r]\n\t" op " 8*.Lj(%[y]), %[r]\n\t"                                        \
+            "mov %[r], 8*.Lj(%[z])\n\t"                                                                    \
+            ".set .Lj, .Lj + 1\n\t"                                                                        \
+            ".endr\n\t"                                                                                    \
+            "setc %b[c]"                                                                                   \
+            : [c] "=&r"(carry), [r] "=&r"(limb), "+m"(*(Limb(*)[kN])z)                                     \
+            : [z] "r"(z), [x] "r"(x), [y] "r"(y), "m"(*(const Limb(*)[kN])x), "m"(*(const Limb(*)[kN])y), \
+              [n] "i"(kN)                                                                                  \
+            : "cc");                                                                                       \
+    } else {                                                                                               \
+        Limb index = ~static_cast<Limb>(n) + 1;                                                            \
+        asm("xor %k[c], %k[c]\n"                                                                           \
+            "1:\n\t"                                                                                       \
+            "mov (%[x],%[i],8), %[r]\n\t" op " (%[y],%[i],8), %[r]\n\t"                                    \
+            "mov %[r], (%[z],%[i],8)\n\t"                                                                  \
+            "lea 1(%[i]), %[i]\n\t"                                                                        \
+            "jrcxz 2f\n\t"                                                                                 \
+            "jmp 1b\n"                                                                                     \
+            "2:\n\t"                                                                                       \
+            "setc %b[c]"                                                                                   \
+            : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index), "+m"(*(Limb(*)[])z)                      \
+            : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n), "m"(*(const Limb(*)[])x),                    \
+              "m"(*(const Limb(*)[])y)                                                                     \
+            : "cc");                                                                                       \
+    }
+
 template <std::size_t kN>
 inline Limb AddRowsOf(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
-    if constexpr (kN == 0) {
-        return AddRows(z, x, y, n);
-    } else {
-        Limb carry, limb;
-        asm("xor %k[c], %k[c]\n\t"  // clears CF
-            ".set .Lj, 0\n\t"
-            ".rept %c[n]\n\t"
-            "mov 8*.Lj(%[x]), %[r]\n\t"
-            "adc 8*.Lj(%[y]), %[r]\n\t"
-            "mov %[r], 8*.Lj(%[z])\n\t"
-            ".set .Lj, .Lj + 1\n\t"
-            ".endr\n\t"
-            "setc %b[c]"
-            : [c] "=&r"(carry), [r] "=&r"(limb), "+m"(*(Limb(*)[kN])z)
-            : [z] "r"(z), [x] "r"(x), [y] "r"(y), "m"(*(const Limb(*)[kN])x), "m"(*(const Limb(*)[kN])y),
-              [n] "i"(kN)
-            : "cc");
-        return carry;
-    }
+    Limb carry, limb;
+    FGINT_CARRY_CHAIN("adc")
+    return carry;
 }
 
-// z := x - y over n limbs, modulo 2^(64n); returns the borrow. z may be x or y.
 template <std::size_t kN>
 inline Limb SubtractRowsOf(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
-    if constexpr (kN == 0) {
-        return SubtractRows(z, x, y, n);
-    } else {
-        Limb borrow, limb;
-        asm("xor %k[c], %k[c]\n\t"
-            ".set .Lj, 0\n\t"
-            ".rept %c[n]\n\t"
-            "mov 8*.Lj(%[x]), %[r]\n\t"
-            "sbb 8*.Lj(%[y]), %[r]\n\t"
-            "mov %[r], 8*.Lj(%[z])\n\t"
-            ".set .Lj, .Lj + 1\n\t"
-            ".endr\n\t"
-            "setc %b[c]"
-            : [c] "=&r"(borrow), [r] "=&r"(limb), "+m"(*(Limb(*)[kN])z)
-            : [z] "r"(z), [x] "r"(x), [y] "r"(y), "m"(*(const Limb(*)[kN])x), "m"(*(const Limb(*)[kN])y),
-              [n] "i"(kN)
-            : "cc");
-        return borrow;
-    }
+    Limb carry, limb;
+    FGINT_CARRY_CHAIN("sbb")
+    return carry;
 }
+
+#undef FGINT_CARRY_CHAIN
 
 // t[0, 2n) := 2t + the squares a[i]^2 at limbs 2i, for t below 2^(128n - 1) and a result below
 // 2^(128n) (the square's cross products and diagonal). The doubling runs on the carry flag, the
@@ -232,7 +233,7 @@ inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
 
 // z[0, n) += x[0, k), k <= n, the carry carried on; returns the carry out of z.
 inline Limb AddInto(Limb* z, std::size_t n, const Limb* x, std::size_t k) {
-    Limb carry = AddRows(z, z, x, k);
+    Limb carry = AddRowsOf<0>(z, z, x, k);
     for (std::size_t j = k; carry != 0 && j < n; ++j) carry = ++z[j] == 0 ? 1 : 0;
     return carry;
 }
@@ -242,18 +243,18 @@ inline bool Difference(const Limb* x, std::size_t l, const Limb* y, std::size_t 
     bool less = k == l && !AtLeast(x, y, l);
     if (k == l) {
         if (less)
-            SubtractRows(d, y, x, l);
+            SubtractRowsOf<0>(d, y, x, l);
         else
-            SubtractRows(d, x, y, l);
+            SubtractRowsOf<0>(d, x, y, l);
         return less;
     }
     // k = l - 1: y's missing top limb is 0
     less = x[l - 1] == 0 && !AtLeast(x, y, k);
     if (less) {
-        SubtractRows(d, y, x, k);
+        SubtractRowsOf<0>(d, y, x, k);
         d[k] = 0;
     } else {
-        d[k] = x[k] - SubtractRows(d, x, y, k);
+        d[k] = x[k] - SubtractRowsOf<0>(d, x, y, k);
     }
     return less;
 }
@@ -262,7 +263,7 @@ inline bool Difference(const Limb* x, std::size_t l, const Limb* y, std::size_t 
 // x*y = x1*y1*B^(2l) + (x0*y0 + x1*y1 - (x0 - x1)(y0 - y1))*B^l + x0*y0. Below the threshold
 // the rows are faster.
 constexpr std::size_t kKaratsubaProductLimbs = 32;
-constexpr std::size_t kKaratsubaSquareLimbs = 48;
+constexpr std::size_t kKaratsubaSquareLimbs = 64;
 
 // Work for n limbs: 4l at each level, l = ceil(n/2); 4n + 64 covers every n.
 constexpr std::size_t KaratsubaWork(std::size_t n) { return 4 * n + 64; }
@@ -275,7 +276,7 @@ inline void AddMiddle(Limb* z, std::size_t n, std::size_t l, Limb* mid, bool add
     if (add) {
         top = AddInto(mid, 2 * l, z, 2 * l);
     } else {
-        top = ~SubtractRows(mid, z, mid, 2 * l) + 1;  // 0 or -1: the middle term is >= 0
+        top = ~SubtractRowsOf<0>(mid, z, mid, 2 * l) + 1;  // 0 or -1: the middle term is >= 0
     }
     top += AddInto(mid, 2 * l, z + 2 * l, 2 * h);
     AddInto(z + l, 2 * n - l, mid, 2 * l);
