@@ -216,6 +216,58 @@ inline void Square(const Limb* a, std::size_t n, Limb* t) {
     DoubleAndAddSquares<kN>(t, a, n);
 }
 
+// The rows of Reduce for a fixed length, in one piece: row i adds q*M at limb i, q = t[i]*inverse,
+// and stores its carry in limb i. Limb i + 1 is final after the row's second step, so the next q
+// is formed from the register that step leaves, not from memory just written.
+template <std::size_t kN>
+inline void ReductionRows(Limb* t, const Limb* m, Limb inverse) {
+    Limb low, high0, high1, next, q;
+    asm("mov (%[t]), %[q]\n\t"
+        "imul %[inv], %[q]\n\t"
+        ".set .Li, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov %[q], %%rdx\n\t"
+        ".if %c[n] & 1\n\t"
+        "xor %k[h0], %k[h0]\n\t"  // clears CF and OF
+        "mulx (%[m]), %[lo], %[h1]\n\t"
+        "adcx 8*.Li(%[t]), %[lo]\n\t"
+        "mov %[lo], 8*.Li(%[t])\n\t"
+        ".set .Lj, 1\n\t"
+        ".else\n\t"
+        "xor %k[h1], %k[h1]\n\t"
+        ".set .Lj, 0\n\t"
+        ".endif\n\t"
+        ".rept %c[n] / 2\n\t"
+        "mulx 8*.Lj(%[m]), %[lo], %[h0]\n\t"
+        "adcx 8*(.Li+.Lj)(%[t]), %[lo]\n\t"
+        "adox %[h1], %[lo]\n\t"
+        "mov %[lo], 8*(.Li+.Lj)(%[t])\n\t"
+        ".if .Lj == 1\n\t"
+        "mov %[lo], %[nx]\n\t"
+        ".endif\n\t"
+        "mulx 8*.Lj+8(%[m]), %[lo], %[h1]\n\t"
+        "adcx 8*(.Li+.Lj)+8(%[t]), %[lo]\n\t"
+        "adox %[h0], %[lo]\n\t"
+        "mov %[lo], 8*(.Li+.Lj)+8(%[t])\n\t"
+        ".if .Lj == 0\n\t"
+        "mov %[lo], %[nx]\n\t"
+        ".endif\n\t"
+        ".set .Lj, .Lj + 2\n\t"
+        ".endr\n\t"
+        "mov $0, %k[lo]\n\t"
+        "adcx %[lo], %[h1]\n\t"
+        "adox %[lo], %[h1]\n\t"
+        "mov %[h1], 8*.Li(%[t])\n\t"
+        "mov %[nx], %[q]\n\t"
+        "imul %[inv], %[q]\n\t"
+        ".set .Li, .Li + 1\n\t"
+        ".endr"
+        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [nx] "=&r"(next), [q] "=&r"(q),
+          "+m"(*(Limb(*)[2 * kN])t)
+        : [t] "r"(t), [m] "r"(m), [inv] "r"(inverse), "m"(*(const Limb(*)[kN])m), [n] "i"(kN)
+        : "rdx", "cc");
+}
+
 // out := t / R mod M for t < M*R of 2n limbs; t is consumed. Row i adds q*M at limb i and leaves
 // limb i zero; its carry belongs at limb i + n, which later rows may still add to, so it is kept
 // in limb i instead and the carries are added to the top half at the end. The sum is
@@ -224,7 +276,11 @@ template <std::size_t kN>
 inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
     const std::size_t n = Length<kN>(c.n);
     const Limb* m = c.m.data();
-    for (std::size_t i = 0; i < n; ++i) t[i] = AddMulRow<kN>(t + i, m, n, t[i] * c.mInverse);
+    if constexpr (kN == 0) {
+        for (std::size_t i = 0; i < n; ++i) t[i] = AddMulRow<0>(t + i, m, n, t[i] * c.mInverse);
+    } else {
+        ReductionRows<kN>(t, m, c.mInverse);
+    }
     const Limb carry = AddRowsOf<kN>(out, t + n, t, n);
     // out - M, into the free low half: kept when the sum is at least M, that is when its carry
     // is set (then the subtraction borrows too) or the subtraction does not borrow.
