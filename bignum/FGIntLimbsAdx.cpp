@@ -27,9 +27,9 @@ constexpr std::size_t kLongestFixed = 16;  // limbs: moduli up to 1024 bits get 
 //
 // Each step adds a[j]*b's low half and t[j] to the high half of the step before; the register
 // holding that high half alternates between two. A fixed length kN is unrolled by the assembler
-// (.rept; .Lj counts the limbs). Otherwise the loop takes two steps a pass, counting a negative
-// index up to 0 with lea and jrcxz, which leave both carry flags alone; an odd n enters at the
-// second step.
+// (.rept; .Lj counts the limbs). Otherwise the loop takes eight steps a pass, counting a negative
+// index up to 0 with lea and jrcxz, which leave both carry flags alone; the first pass enters at
+// step (-n mod 8), with the index moved back as far.
 template <std::size_t kN>
 inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
     Limb low, high0, high1;
@@ -63,32 +63,77 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
             : "cc");
     } else {
         Limb index = ~static_cast<Limb>(n) + 1;  // -n
-        asm("test $1, %k[i]\n\t"
-            "jnz 3f\n\t"
-            "xor %k[h1], %k[h1]\n\t"  // clears CF and OF
-            "jmp 1f\n"
-            "3:\n\t"
+        Limb entry;
+        asm(".macro fgint_row_step k, prev, high\n\t"
+            "mulx 8*\\k(%[a],%[i],8), %[lo], \\high\n\t"
+            "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
+            "adox \\prev, %[lo]\n\t"
+            "mov %[lo], 8*\\k(%[t],%[i],8)\n\t"
+            ".endm\n\t"
+            "mov %k[i], %k[e]\n\t"
+            "and $7, %k[e]\n\t"
+            "sub %[e], %[i]\n\t"
+            "cmp $4, %k[e]\n\t"
+            "jae 24f\n\t"
+            "cmp $2, %k[e]\n\t"
+            "jae 22f\n\t"
+            "test %k[e], %k[e]\n\t"
+            "jnz 21f\n\t"
+            "xor %k[h1], %k[h1]\n\t"
+            "jmp 10f\n"
+            "21:\n\t"
             "xor %k[h0], %k[h0]\n\t"
-            "lea -1(%[i]), %[i]\n\t"
-            "jmp 4f\n"
-            "1:\n\t"
-            "mulx (%[a],%[i],8), %[lo], %[h0]\n\t"
-            "adcx (%[t],%[i],8), %[lo]\n\t"
-            "adox %[h1], %[lo]\n\t"
-            "mov %[lo], (%[t],%[i],8)\n"
-            "4:\n\t"
-            "mulx 8(%[a],%[i],8), %[lo], %[h1]\n\t"
-            "adcx 8(%[t],%[i],8), %[lo]\n\t"
-            "adox %[h0], %[lo]\n\t"
-            "mov %[lo], 8(%[t],%[i],8)\n\t"
-            "lea 2(%[i]), %[i]\n\t"
+            "jmp 11f\n"
+            "22:\n\t"
+            "jne 23f\n\t"
+            "xor %k[h1], %k[h1]\n\t"
+            "jmp 12f\n"
+            "23:\n\t"
+            "xor %k[h0], %k[h0]\n\t"
+            "jmp 13f\n"
+            "24:\n\t"
+            "cmp $6, %k[e]\n\t"
+            "jae 26f\n\t"
+            "cmp $4, %k[e]\n\t"
+            "jne 25f\n\t"
+            "xor %k[h1], %k[h1]\n\t"
+            "jmp 14f\n"
+            "25:\n\t"
+            "xor %k[h0], %k[h0]\n\t"
+            "jmp 15f\n"
+            "26:\n\t"
+            "jne 27f\n\t"
+            "xor %k[h1], %k[h1]\n\t"
+            "jmp 16f\n"
+            "27:\n\t"
+            "xor %k[h0], %k[h0]\n\t"
+            "jmp 17f\n"
+            "10:\n\t"
+            "fgint_row_step 0, %[h1], %[h0]\n"
+            "11:\n\t"
+            "fgint_row_step 1, %[h0], %[h1]\n"
+            "12:\n\t"
+            "fgint_row_step 2, %[h1], %[h0]\n"
+            "13:\n\t"
+            "fgint_row_step 3, %[h0], %[h1]\n"
+            "14:\n\t"
+            "fgint_row_step 4, %[h1], %[h0]\n"
+            "15:\n\t"
+            "fgint_row_step 5, %[h0], %[h1]\n"
+            "16:\n\t"
+            "fgint_row_step 6, %[h1], %[h0]\n"
+            "17:\n\t"
+            "fgint_row_step 7, %[h0], %[h1]\n\t"
+            "lea 8(%[i]), %[i]\n\t"
             "jrcxz 2f\n\t"
-            "jmp 1b\n"
+            "jmp 10b\n"
             "2:\n\t"
             "mov $0, %k[lo]\n\t"
             "adcx %[lo], %[h1]\n\t"
-            "adox %[lo], %[h1]"
-            : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), "+m"(*(Limb(*)[])t)
+            "adox %[lo], %[h1]\n\t"
+            ".purgem fgint_row_step"
+            : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry),
+              "+m"(*(Limb(*)[])t)
             : [t] "r"(t + n), [a] "r"(a + n), "d"(b), "m"(*(const Limb(*)[])a)
             : "cc");
     }
