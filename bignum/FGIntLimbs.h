@@ -53,4 +53,8 @@ private:
 // M odd and above 1. The reference stays valid until the next call on this thread.
 const MontgomeryContext& CachedMontgomeryContext(const TFGInt& modulus);
 
+// With true, powers run on the portable kernels even where the processor has faster ones, so that
+// tests can hold both sets to the same results; false restores the choice by the processor.
+void UsePortableKernelsForTesting(bool portable);
+
 }  // namespace fgint_limbs

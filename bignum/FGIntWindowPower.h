@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "FGInt.h"
@@ -110,6 +111,25 @@ void WindowPower(const Field& field, const std::uint64_t* x, const TFGInt& expon
         i = j;
     }
     field.Leave(out, out, scratch);
+}
+
+// x := x^2 mod M, count times, for a residue x < M, each new x's lowest bit appended to bits as
+// '0' or '1'. The chain stays in Montgomery form, y = x*R: squaring y gives x^2*R, and leaving
+// that gives the next x, whose bit is read off there; a step costs a square and a reduction, not
+// a square and a product by R^2 as a power of 2 would.
+template <class Field>
+void SquareChain(const Field& field, std::uint64_t* x, std::size_t count, std::string& bits,
+                 std::vector<std::uint64_t>& work) {
+    const std::size_t n = field.Size();
+    work.resize(n + field.ScratchSize());
+    std::uint64_t* y = work.data();
+    std::uint64_t* scratch = y + n;
+    field.Multiply(x, field.RSquared(), y, scratch);
+    for (std::size_t i = 0; i < count; ++i) {
+        field.Square(y, y, scratch);
+        field.Leave(y, x, scratch);
+        bits += (x[0] & 1) != 0 ? '1' : '0';
+    }
 }
 
 }  // namespace fgint_window

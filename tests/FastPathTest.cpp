@@ -1,10 +1,13 @@
 // The fast roads held to their reference forms and to GMP: Montgomery exponentiation on 64-bit
-// limbs with its per-modulus cache and sliding window, division by Knuth's algorithm D, and the
-// next-prime search's sieve. Value, sign and normal form must match exactly.
+// limbs with its per-modulus cache and sliding window, on each set of kernels; division by
+// Knuth's algorithm D; and the next-prime search's sieve. Value, sign and normal form must match
+// exactly.
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "FGIntLimbs.h"
 #include "FGIntPrimeGeneration.h"
 #include "FGIntReference.h"
 #include "FGIntTesting.h"
@@ -38,7 +41,20 @@ std::vector<TFGInt> Exponents(OperandSource& source, int maxDigits) {
     return exponents;
 }
 
-TEST(FastMontgomeryPower, MatchesTheReferenceAndGmp) {
+// Every Montgomery test runs on each kernel set: the one the processor gets (mulx/adcx/adox where
+// it has them) and the portable one.
+enum class Kernels { Processor, Portable };
+
+class FastMontgomeryPower : public ::testing::TestWithParam<Kernels> {
+protected:
+    void SetUp() override { fgint_limbs::UsePortableKernelsForTesting(GetParam() == Kernels::Portable); }
+    void TearDown() override { fgint_limbs::UsePortableKernelsForTesting(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(KernelSets, FastMontgomeryPower, ::testing::Values(Kernels::Processor, Kernels::Portable),
+                         [](const auto& info) { return info.param == Kernels::Portable ? "Portable" : "Processor"; });
+
+TEST_P(FastMontgomeryPower, MatchesTheReferenceAndGmp) {
     OperandSource source(TestSeed());
     // Lengths around the limb counts that get unrolled kernels (1 .. 16 limbs: up to 33 digits),
     // and past them. The reference form is slow: long exponents against it on small moduli only.
@@ -58,7 +74,7 @@ TEST(FastMontgomeryPower, MatchesTheReferenceAndGmp) {
     }
 }
 
-TEST(FastMontgomeryPower, LargeModuliAgainstGmp) {
+TEST_P(FastMontgomeryPower, LargeModuliAgainstGmp) {
     OperandSource source(TestSeed());
     for (const int digits : {66, 133, 200, 270}) {
         for (const bool topBit30 : {false, true}) {
@@ -76,7 +92,90 @@ TEST(FastMontgomeryPower, LargeModuliAgainstGmp) {
     }
 }
 
-TEST(FastMontgomeryPower, SpecialBasesAndModuli) {
+// The shape of a modulus's top 64-bit limb, which decides how often a Montgomery product needs
+// the final subtraction of M (often when M is near 2^(64n), where t / R can exceed R as well).
+struct TopLimbShape {
+    const char* name;
+    std::uint64_t top;  // 0: random
+    bool lowLimbsAllOnes;
+};
+
+constexpr TopLimbShape kTopLimbShapes[] = {
+    {"top limb 1", 1, false},
+    {"top limb full", ~std::uint64_t{0}, false},
+    {"all ones, 2^(64n) - 1", ~std::uint64_t{0}, true},
+    {"top limb random", 0, false},
+};
+
+// An odd modulus of exactly `limbs` 64-bit limbs with the given top limb.
+mpz_class LimbModulus(std::mt19937_64& engine, int limbs, const TopLimbShape& shape) {
+    mpz_class m = shape.top != 0 ? mpz_class(shape.top) : mpz_class(engine() | 1);
+    for (int i = 1; i < limbs; ++i) {
+        m <<= 64;
+        m += mpz_class(shape.lowLimbsAllOnes ? ~std::uint64_t{0} : engine());
+    }
+    return m | 1;
+}
+
+// A random value of 1 to `limbs` limbs.
+mpz_class LimbOperand(std::mt19937_64& engine, int limbs) {
+    mpz_class x;
+    for (int i = 0, count = static_cast<int>(engine() % static_cast<std::uint64_t>(limbs)) + 1; i < count; ++i) {
+        x <<= 64;
+        x += mpz_class(engine());
+    }
+    return x;
+}
+
+TEST_P(FastMontgomeryPower, EveryLimbCountAndTopLimbShapeAgainstGmp) {
+    // The unrolled lengths one by one, the run-time length past them, and large moduli with
+    // short exponents (the window and the table are built all the same), odd counts among all.
+    std::vector<int> limbCounts;
+    for (int limbs = 1; limbs <= 18; ++limbs) limbCounts.push_back(limbs);
+    for (const int limbs : {23, 31, 32, 33, 47, 64, 65, 97, 128, 129}) limbCounts.push_back(limbs);
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const int limbs : limbCounts) {
+        for (const TopLimbShape& shape : kTopLimbShapes) {
+            const mpz_class m = LimbModulus(engine, limbs, shape);
+            const int exponentLimbs = limbs <= 16 ? limbs : 2;
+            for (const mpz_class& base : {LimbOperand(engine, 2 * limbs), mpz_class(m - 1), mpz_class(-LimbOperand(engine, limbs))}) {
+                const mpz_class e = LimbOperand(engine, exponentLimbs);
+                SCOPED_TRACE(std::to_string(limbs) + " limbs, " + shape.name + ", M = " + m.get_str(16) + ", base " +
+                             base.get_str(16) + ", e " + e.get_str(16));
+                TFGInt result;
+                FGIntMontgomeryPowerMod(FromMpz(base), FromMpz(e), FromMpz(m), result);
+                EXPECT_TRUE(HoldsValue(result, PowMod(base, e, m)));
+            }
+        }
+    }
+}
+
+// The bit generator's chain on both kernel sets, square by square against GMP, for every length
+// class and top-limb shape (the Montgomery form it keeps between squarings must stay below M).
+TEST_P(FastMontgomeryPower, SquareChainEveryLimbCountAgainstGmp) {
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const int limbs : {1, 2, 3, 4, 5, 6, 8, 11, 16, 17, 33, 64, 65}) {
+        for (const TopLimbShape& shape : kTopLimbShapes) {
+            const mpz_class m = LimbModulus(engine, limbs, shape);
+            mpz_class expected = LimbOperand(engine, 2 * limbs);
+            SCOPED_TRACE(std::to_string(limbs) + " limbs, " + shape.name + ", M = " + m.get_str(16) + ", x " +
+                         expected.get_str(16));
+            TFGInt x = FromMpz(expected);
+            std::string bits, expectedBits;
+            FGIntSquareChain(x, FromMpz(m), 50, bits);
+            for (int i = 0; i < 50; ++i) {
+                expected = PowMod(expected, 2, m);
+                expectedBits += mpz_odd_p(expected.get_mpz_t()) ? '1' : '0';
+            }
+            EXPECT_EQ(bits, expectedBits);
+            EXPECT_TRUE(HoldsValue(x, expected));
+        }
+    }
+}
+
+TEST_P(FastMontgomeryPower, SpecialBasesAndModuli) {
     struct Case {
         std::string name;
         mpz_class base, exponent, modulus;

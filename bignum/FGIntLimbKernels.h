@@ -1,0 +1,84 @@
+// Internal to the unit: what the two sets of Montgomery kernels on 64-bit limbs share. The
+// portable set (FGIntLimbsPortable.cpp) is plain C++ with a 128-bit accumulator; the x86-64 set
+// (FGIntLimbsAdx.cpp) uses mulx, adcx and adox, which not every x86-64 processor has, and is
+// chosen at run time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "FGIntLimbs.h"
+#include "FGIntWindowPower.h"
+
+namespace fgint_limbs {
+
+__extension__ typedef unsigned __int128 Wide;  // GCC and Clang on 64-bit targets
+
+// out := x^|exponent| mod M for x < M, all of n = c.n limbs; work is storage kept between calls.
+using PowerRoutine = void (*)(const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent, Limb* out,
+                              Limbs& work);
+// x := x^2 mod M, count times, for x < M of n limbs, each new x's lowest bit appended to bits.
+using SquareChainRoutine = void (*)(const MontgomeryConstants& c, Limb* x, std::size_t count, std::string& bits,
+                                    Limbs& work);
+
+// What one kernel set offers for one length.
+struct Kernels {
+    PowerRoutine power;
+    SquareChainRoutine squareChain;
+};
+
+// Entry n of the table: the routines over Field<n>, the Montgomery arithmetic unrolled for n
+// limbs; entry 0 over Field<0>, the run-time length.
+template <template <std::size_t> class Field, std::size_t... kN>
+constexpr auto KernelTable(std::index_sequence<kN...>) {
+    return std::array<Kernels, sizeof...(kN)>{Kernels{
+        [](const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent, Limb* out, Limbs& work) {
+            fgint_window::WindowPower(Field<kN>{c}, x, exponent, out, work);
+        },
+        [](const MontgomeryConstants& c, Limb* x, std::size_t count, std::string& bits, Limbs& work) {
+            fgint_window::SquareChain(Field<kN>{c}, x, count, bits, work);
+        }}...};
+}
+
+// The portable kernels for n limbs.
+const Kernels& PortableKernels(std::size_t n);
+// The mulx/adcx/adox kernels for n limbs, or null on a build for another processor.
+const Kernels* AdxKernels(std::size_t n);
+
+// out := t / R mod M for t < R (n limbs): out of Montgomery form, portable. out may be t;
+// scratch holds n limbs.
+void PortableLeave(const MontgomeryConstants& c, const Limb* t, Limb* out, Limb* scratch);
+
+inline bool AtLeast(const Limb* x, const Limb* y, std::size_t n) {
+    for (std::size_t j = n; j-- > 0;)
+        if (x[j] != y[j]) return x[j] > y[j];
+    return true;
+}
+
+// z := x - y over n limbs, modulo 2^(64n); returns the borrow. z may be x or y.
+inline Limb SubtractRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
+    Limb borrow = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const Limb d = x[j] - y[j];
+        const Limb out = d - borrow;
+        borrow = static_cast<Limb>(x[j] < y[j]) | static_cast<Limb>(d < borrow);
+        z[j] = out;
+    }
+    return borrow;
+}
+
+// z := x + y over n limbs, modulo 2^(64n); returns the carry. z may be x or y.
+inline Limb AddRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
+    Limb carry = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const Limb s = x[j] + y[j];
+        const Limb out = s + carry;
+        carry = static_cast<Limb>(s < x[j]) | static_cast<Limb>(out < s);
+        z[j] = out;
+    }
+    return carry;
+}
+
+}  // namespace fgint_limbs
