@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -220,6 +221,8 @@ void TForm1::CreateComponents() {
     ProgressBar1->setRange(0, kFermatBaseCount);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    // The bar formats its (hidden) text at every step; in the C locale that asks no system locale.
+    ProgressBar1->setLocale(QLocale::c());
 
     Label2 = MakeLabel(this, QStringLiteral("P"), 16, 133, formulaFont);
     Memo2 = MakeOutputBox(this, 48, 136, 41);
