@@ -11,6 +11,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include "FGIntLimbKernels.h"
 
 namespace fgint_limbs {
@@ -79,7 +83,9 @@ std::atomic<bool> portableOnly{false};
 const Kernels& KernelsFor(std::size_t n) {
     static const bool adx = [] {
 #if defined(__x86_64__)
-        return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+        // CPUID leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX (adcx, adox).
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx >> 8 & 1) != 0 && (ebx >> 19 & 1) != 0;
 #else
         return false;
 #endif

@@ -63,7 +63,7 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
     } else {
         Limb index = ~static_cast<Limb>(n) + 1;  // -n
         Limb entry;
-        asm(".macro fgint_row_step k, prev, high\n\t"
+        asm volatile(".macro fgint_row_step k, prev, high\n\t"
             "mulx 8*\\k(%[a],%[i],8), %[lo], \\high\n\t"
             "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
             "adox \\prev, %[lo]\n\t"
@@ -131,10 +131,9 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
             "adcx %[lo], %[h1]\n\t"
             "adox %[lo], %[h1]\n\t"
             ".purgem fgint_row_step"
-            : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry),
-              "+m"(*(Limb(*)[])t)
-            : [t] "r"(t + n), [a] "r"(a + n), "d"(b), "m"(*(const Limb(*)[])a)
-            : "cc");
+            : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry)
+            : [t] "r"(t + n), [a] "r"(a + n), "d"(b)
+            : "cc", "memory");  // t and a of a run-time length: no array type to name them by
     }
     return high1;
 }
@@ -158,7 +157,7 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
             : "cc");                                                                                       \
     } else {                                                                                               \
         Limb index = ~static_cast<Limb>(n) + 1;                                                            \
-        asm("xor %k[c], %k[c]\n"                                                                           \
+        asm volatile("xor %k[c], %k[c]\n"                                                                  \
             "1:\n\t"                                                                                       \
             "mov (%[x],%[i],8), %[r]\n\t" op " (%[y],%[i],8), %[r]\n\t"                                    \
             "mov %[r], (%[z],%[i],8)\n\t"                                                                  \
@@ -167,10 +166,9 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
             "jmp 1b\n"                                                                                     \
             "2:\n\t"                                                                                       \
             "setc %b[c]"                                                                                   \
-            : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index), "+m"(*(Limb(*)[])z)                      \
-            : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n), "m"(*(const Limb(*)[])x),                    \
-              "m"(*(const Limb(*)[])y)                                                                     \
-            : "cc");                                                                                       \
+            : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index)                                           \
+            : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                                               \
+            : "cc", "memory"); /* a run-time length: no array type to name the rows by */                  \
     }
 
 template <std::size_t kN>
