@@ -12,6 +12,10 @@
 
 #include "FGIntLimbKernels.h"
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace fgint_limbs {
 
 namespace {
@@ -78,7 +82,9 @@ std::atomic<bool> portableOnly{false};
 PowerRoutine KernelsFor(std::size_t n) {
     static const bool adx = [] {
 #if defined(__x86_64__)
-        return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;  // leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX
+        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 8)) != 0 &&
+               (ebx & (1u << 19)) != 0;
 #else
         return false;
 #endif

@@ -64,7 +64,7 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
     } else {
         Limb index = ~static_cast<Limb>(n) + 1;  // -n
         Limb entry;
-        asm(".macro fgint_row_step k, prev, high\n\t"
+        asm volatile(".macro fgint_row_step k, prev, high\n\t"
             "mulx 8*\\k(%[a],%[i],8), %[lo], \\high\n\t"
             "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
             "adox \\prev, %[lo]\n\t"
@@ -132,10 +132,9 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
             "adcx %[lo], %[h1]\n\t"
             "adox %[lo], %[h1]\n\t"
             ".purgem fgint_row_step"
-            : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry),
-              "+m"(*(Limb(*)[])t)
-            : [t] "r"(t + n), [a] "r"(a + n), "d"(b), "m"(*(const Limb(*)[])a)
-            : "cc");
+            : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry)
+            : [t] "r"(t + n), [a] "r"(a + n), "d"(b)
+            : "cc", "memory");  // volatile and "memory": t[0, n) is written, a length no operand states
     }
     return high1;
 }
@@ -143,35 +142,34 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
 // z := x + y (Subtract: x - y) over n >= 1 limbs, modulo 2^(64n); returns the carry (the
 // borrow). z may be x or y. One adc (sbb) chain: unrolled for a fixed length, else a loop that
 // counts a negative index up to 0 with lea and jrcxz, which leave the carry flag alone.
-#define FGINT_CARRY_CHAIN(op)                                                                              \
-    if constexpr (kN != 0) {                                                                               \
-        asm("xor %k[c], %k[c]\n\t" /* clears CF */                                                        \
-            ".set .Lj, 0\n\t"                                                                              \
-            ".rept %c[n]\n\t"                                                                              \
-            "mov 8*.Lj(%[x]), %[r]\n\t" op " 8*.Lj(%[y]), %[r]\n\t"                                        \
-            "mov %[r], 8*.Lj(%[z])\n\t"                                                                    \
-            ".set .Lj, .Lj + 1\n\t"                                                                        \
-            ".endr\n\t"                                                                                    \
-            "setc %b[c]"                                                                                   \
-            : [c] "=&r"(carry), [r] "=&r"(limb), "+m"(*(Limb(*)[kN])z)                                     \
-            : [z] "r"(z), [x] "r"(x), [y] "r"(y), "m"(*(const Limb(*)[kN])x), "m"(*(const Limb(*)[kN])y), \
-              [n] "i"(kN)                                                                                  \
-            : "cc");                                                                                       \
-    } else {                                                                                               \
-        Limb index = ~static_cast<Limb>(n) + 1;                                                            \
-        asm("xor %k[c], %k[c]\n"                                                                           \
-            "1:\n\t"                                                                                       \
-            "mov (%[x],%[i],8), %[r]\n\t" op " (%[y],%[i],8), %[r]\n\t"                                    \
-            "mov %[r], (%[z],%[i],8)\n\t"                                                                  \
-            "lea 1(%[i]), %[i]\n\t"                                                                        \
-            "jrcxz 2f\n\t"                                                                                 \
-            "jmp 1b\n"                                                                                     \
-            "2:\n\t"                                                                                       \
-            "setc %b[c]"                                                                                   \
-            : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index), "+m"(*(Limb(*)[])z)                      \
-            : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n), "m"(*(const Limb(*)[])x),                    \
-              "m"(*(const Limb(*)[])y)                                                                     \
-            : "cc");                                                                                       \
+#define FGINT_CARRY_CHAIN(op)                                                                                  \
+    if constexpr (kN != 0) {                                                                                   \
+        asm("xor %k[c], %k[c]\n\t" /* clears CF */                                                             \
+            ".set .Lj, 0\n\t"                                                                                  \
+            ".rept %c[n]\n\t"                                                                                  \
+            "mov 8*.Lj(%[x]), %[r]\n\t" op " 8*.Lj(%[y]), %[r]\n\t"                                            \
+            "mov %[r], 8*.Lj(%[z])\n\t"                                                                        \
+            ".set .Lj, .Lj + 1\n\t"                                                                            \
+            ".endr\n\t"                                                                                        \
+            "setc %b[c]"                                                                                       \
+            : [c] "=&r"(carry), [r] "=&r"(limb), "+m"(*(Limb(*)[kN])z)                                         \
+            : [z] "r"(z), [x] "r"(x), [y] "r"(y), "m"(*(const Limb(*)[kN])x), "m"(*(const Limb(*)[kN])y),      \
+              [n] "i"(kN)                                                                                      \
+            : "cc");                                                                                           \
+    } else {                                                                                                   \
+        Limb index = ~static_cast<Limb>(n) + 1;                                                                \
+        asm volatile("xor %k[c], %k[c]\n"                                                                      \
+            "1:\n\t"                                                                                           \
+            "mov (%[x],%[i],8), %[r]\n\t" op " (%[y],%[i],8), %[r]\n\t"                                        \
+            "mov %[r], (%[z],%[i],8)\n\t"                                                                      \
+            "lea 1(%[i]), %[i]\n\t"                                                                            \
+            "jrcxz 2f\n\t"                                                                                     \
+            "jmp 1b\n"                                                                                         \
+            "2:\n\t"                                                                                           \
+            "setc %b[c]"                                                                                       \
+            : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index)                                               \
+            : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                                                   \
+            : "cc", "memory");                                                                                 \
     }
 
 template <std::size_t kN>
