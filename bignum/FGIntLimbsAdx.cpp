@@ -26,116 +26,84 @@ constexpr std::size_t kLongestFixed = 16;  // limbs: moduli up to 1024 bits get 
 // in a limb: t + a*b < 2^(64n) + (2^(64n) - 1)(2^64 - 1) < 2^(64(n + 1)).
 //
 // Each step adds a[j]*b's low half and t[j] to the high half of the step before; the register
-// holding that high half alternates between two. A fixed length kN is unrolled by the assembler
-// (.rept; .Lj counts the limbs). Otherwise the loop takes eight steps a pass, counting a negative
-// index up to 0 with lea and jrcxz, which leave both carry flags alone; the first pass enters at
-// step (-n mod 8), with the index moved back as far.
-template <std::size_t kN>
+// holding that high half alternates between two. The loop takes eight steps a pass, counting a
+// negative index up to 0 with lea and jrcxz, which leave both carry flags alone; the first pass
+// enters at step (-n mod 8), with the index moved back as far.
 inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
     Limb low, high0, high1;
-    if constexpr (kN != 0) {
-        asm(".if %c[n] & 1\n\t"
-            "xor %k[h0], %k[h0]\n\t"  // clears CF and OF
-            "mulx (%[a]), %[lo], %[h1]\n\t"
-            "adcx (%[t]), %[lo]\n\t"
-            "mov %[lo], (%[t])\n\t"
-            ".set .Lj, 1\n\t"
-            ".else\n\t"
-            "xor %k[h1], %k[h1]\n\t"
-            ".set .Lj, 0\n\t"
-            ".endif\n\t"
-            ".rept %c[n] / 2\n\t"
-            "mulx 8*.Lj(%[a]), %[lo], %[h0]\n\t"
-            "adcx 8*.Lj(%[t]), %[lo]\n\t"
-            "adox %[h1], %[lo]\n\t"
-            "mov %[lo], 8*.Lj(%[t])\n\t"
-            "mulx 8*.Lj+8(%[a]), %[lo], %[h1]\n\t"
-            "adcx 8*.Lj+8(%[t]), %[lo]\n\t"
-            "adox %[h0], %[lo]\n\t"
-            "mov %[lo], 8*.Lj+8(%[t])\n\t"
-            ".set .Lj, .Lj + 2\n\t"
-            ".endr\n\t"
-            "mov $0, %k[lo]\n\t"
-            "adcx %[lo], %[h1]\n\t"
-            "adox %[lo], %[h1]"
-            : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), "+m"(*(Limb(*)[kN])t)
-            : [t] "r"(t), [a] "r"(a), "d"(b), "m"(*(const Limb(*)[kN])a), [n] "i"(kN)
-            : "cc");
-    } else {
-        Limb index = ~static_cast<Limb>(n) + 1;  // -n
-        Limb entry;
-        asm volatile(".macro fgint_row_step k, prev, high\n\t"
-            "mulx 8*\\k(%[a],%[i],8), %[lo], \\high\n\t"
-            "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
-            "adox \\prev, %[lo]\n\t"
-            "mov %[lo], 8*\\k(%[t],%[i],8)\n\t"
-            ".endm\n\t"
-            "mov %k[i], %k[e]\n\t"
-            "and $7, %k[e]\n\t"
-            "sub %[e], %[i]\n\t"
-            "cmp $4, %k[e]\n\t"
-            "jae 24f\n\t"
-            "cmp $2, %k[e]\n\t"
-            "jae 22f\n\t"
-            "test %k[e], %k[e]\n\t"
-            "jnz 21f\n\t"
-            "xor %k[h1], %k[h1]\n\t"
-            "jmp 10f\n"
-            "21:\n\t"
-            "xor %k[h0], %k[h0]\n\t"
-            "jmp 11f\n"
-            "22:\n\t"
-            "jne 23f\n\t"
-            "xor %k[h1], %k[h1]\n\t"
-            "jmp 12f\n"
-            "23:\n\t"
-            "xor %k[h0], %k[h0]\n\t"
-            "jmp 13f\n"
-            "24:\n\t"
-            "cmp $6, %k[e]\n\t"
-            "jae 26f\n\t"
-            "cmp $4, %k[e]\n\t"
-            "jne 25f\n\t"
-            "xor %k[h1], %k[h1]\n\t"
-            "jmp 14f\n"
-            "25:\n\t"
-            "xor %k[h0], %k[h0]\n\t"
-            "jmp 15f\n"
-            "26:\n\t"
-            "jne 27f\n\t"
-            "xor %k[h1], %k[h1]\n\t"
-            "jmp 16f\n"
-            "27:\n\t"
-            "xor %k[h0], %k[h0]\n\t"
-            "jmp 17f\n"
-            "10:\n\t"
-            "fgint_row_step 0, %[h1], %[h0]\n"
-            "11:\n\t"
-            "fgint_row_step 1, %[h0], %[h1]\n"
-            "12:\n\t"
-            "fgint_row_step 2, %[h1], %[h0]\n"
-            "13:\n\t"
-            "fgint_row_step 3, %[h0], %[h1]\n"
-            "14:\n\t"
-            "fgint_row_step 4, %[h1], %[h0]\n"
-            "15:\n\t"
-            "fgint_row_step 5, %[h0], %[h1]\n"
-            "16:\n\t"
-            "fgint_row_step 6, %[h1], %[h0]\n"
-            "17:\n\t"
-            "fgint_row_step 7, %[h0], %[h1]\n\t"
-            "lea 8(%[i]), %[i]\n\t"
-            "jrcxz 2f\n\t"
-            "jmp 10b\n"
-            "2:\n\t"
-            "mov $0, %k[lo]\n\t"
-            "adcx %[lo], %[h1]\n\t"
-            "adox %[lo], %[h1]\n\t"
-            ".purgem fgint_row_step"
-            : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry)
-            : [t] "r"(t + n), [a] "r"(a + n), "d"(b)
-            : "cc", "memory");  // volatile and "memory": t[0, n) is written, a length no operand states
-    }
+    Limb index = ~static_cast<Limb>(n) + 1;  // -n
+    Limb entry;
+    asm volatile(".macro fgint_row_step k, prev, high\n\t"
+                 "mulx 8*\\k(%[a],%[i],8), %[lo], \\high\n\t"
+                 "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
+                 "adox \\prev, %[lo]\n\t"
+                 "mov %[lo], 8*\\k(%[t],%[i],8)\n\t"
+                 ".endm\n\t"
+                 "mov %k[i], %k[e]\n\t"
+                 "and $7, %k[e]\n\t"
+                 "sub %[e], %[i]\n\t"
+                 "cmp $4, %k[e]\n\t"
+                 "jae 24f\n\t"
+                 "cmp $2, %k[e]\n\t"
+                 "jae 22f\n\t"
+                 "test %k[e], %k[e]\n\t"
+                 "jnz 21f\n\t"
+                 "xor %k[h1], %k[h1]\n\t"
+                 "jmp 10f\n"
+                 "21:\n\t"
+                 "xor %k[h0], %k[h0]\n\t"
+                 "jmp 11f\n"
+                 "22:\n\t"
+                 "jne 23f\n\t"
+                 "xor %k[h1], %k[h1]\n\t"
+                 "jmp 12f\n"
+                 "23:\n\t"
+                 "xor %k[h0], %k[h0]\n\t"
+                 "jmp 13f\n"
+                 "24:\n\t"
+                 "cmp $6, %k[e]\n\t"
+                 "jae 26f\n\t"
+                 "cmp $4, %k[e]\n\t"
+                 "jne 25f\n\t"
+                 "xor %k[h1], %k[h1]\n\t"
+                 "jmp 14f\n"
+                 "25:\n\t"
+                 "xor %k[h0], %k[h0]\n\t"
+                 "jmp 15f\n"
+                 "26:\n\t"
+                 "jne 27f\n\t"
+                 "xor %k[h1], %k[h1]\n\t"
+                 "jmp 16f\n"
+                 "27:\n\t"
+                 "xor %k[h0], %k[h0]\n\t"
+                 "jmp 17f\n"
+                 "10:\n\t"
+                 "fgint_row_step 0, %[h1], %[h0]\n"
+                 "11:\n\t"
+                 "fgint_row_step 1, %[h0], %[h1]\n"
+                 "12:\n\t"
+                 "fgint_row_step 2, %[h1], %[h0]\n"
+                 "13:\n\t"
+                 "fgint_row_step 3, %[h0], %[h1]\n"
+                 "14:\n\t"
+                 "fgint_row_step 4, %[h1], %[h0]\n"
+                 "15:\n\t"
+                 "fgint_row_step 5, %[h0], %[h1]\n"
+                 "16:\n\t"
+                 "fgint_row_step 6, %[h1], %[h0]\n"
+                 "17:\n\t"
+                 "fgint_row_step 7, %[h0], %[h1]\n\t"
+                 "lea 8(%[i]), %[i]\n\t"
+                 "jrcxz 2f\n\t"
+                 "jmp 10b\n"
+                 "2:\n\t"
+                 "mov $0, %k[lo]\n\t"
+                 "adcx %[lo], %[h1]\n\t"
+                 "adox %[lo], %[h1]\n\t"
+                 ".purgem fgint_row_step"
+                 : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry)
+                 : [t] "r"(t + n), [a] "r"(a + n), "d"(b)
+                 : "cc", "memory");  // volatile and "memory": t[0, n) is written, a length no operand states
     return high1;
 }
 
@@ -236,11 +204,114 @@ constexpr std::size_t Length(std::size_t n) {
     return kN != 0 ? kN : n;
 }
 
+// The rows of a fixed length kN are unrolled by the assembler, every row of a product, square or
+// reduction in one piece: .Li counts the rows, .Lj the steps of a row. FGINT_FIXED_ROW is the
+// text of one row: the multiplier in rdx, .Llength limbs of the operand `from` from its limb
+// .Lfrom added to t from limb .Lat, the carry out left in h1. `second` is emitted after the step
+// of index 1, while the limb it made is still in lo.
+#define FGINT_FIXED_ROW(from, second)                                                                  \
+    ".if .Llength & 1\n\t"                                                                             \
+    "xor %k[h0], %k[h0]\n\t" /* clears CF and OF */                                                    \
+    "mulx 8*.Lfrom(%[" from "]), %[lo], %[h1]\n\t"                                                     \
+    "adcx 8*.Lat(%[t]), %[lo]\n\t"                                                                     \
+    "mov %[lo], 8*.Lat(%[t])\n\t"                                                                      \
+    ".set .Lj, 1\n\t"                                                                                  \
+    ".else\n\t"                                                                                        \
+    "xor %k[h1], %k[h1]\n\t"                                                                           \
+    ".set .Lj, 0\n\t"                                                                                  \
+    ".endif\n\t"                                                                                       \
+    ".rept .Llength / 2\n\t"                                                                           \
+    "mulx 8*(.Lfrom+.Lj)(%[" from "]), %[lo], %[h0]\n\t"                                               \
+    "adcx 8*(.Lat+.Lj)(%[t]), %[lo]\n\t"                                                               \
+    "adox %[h1], %[lo]\n\t"                                                                            \
+    "mov %[lo], 8*(.Lat+.Lj)(%[t])\n\t"                                                                \
+    ".if .Lj == 1\n\t" second ".endif\n\t"                                                             \
+    "mulx 8*(.Lfrom+.Lj)+8(%[" from "]), %[lo], %[h1]\n\t"                                             \
+    "adcx 8*(.Lat+.Lj)+8(%[t]), %[lo]\n\t"                                                             \
+    "adox %[h0], %[lo]\n\t"                                                                            \
+    "mov %[lo], 8*(.Lat+.Lj)+8(%[t])\n\t"                                                              \
+    ".if .Lj == 0\n\t" second ".endif\n\t"                                                             \
+    ".set .Lj, .Lj + 2\n\t"                                                                            \
+    ".endr\n\t"                                                                                        \
+    "mov $0, %k[lo]\n\t"                                                                               \
+    "adcx %[lo], %[h1]\n\t"                                                                            \
+    "adox %[lo], %[h1]\n\t"
+
+// t[0, 2n) := a*b: row i adds a * b[i] at limb i and stores its carry in limb i + n, which no
+// row before it has reached. t[0, n) arrives zeroed.
+template <std::size_t kN>
+inline void ProductRows(const Limb* a, const Limb* b, Limb* t) {
+    Limb low, high0, high1;
+    asm(".set .Li, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*.Li(%[b]), %%rdx\n\t"
+        ".set .Llength, %c[n]\n\t"
+        ".set .Lat, .Li\n\t"
+        ".set .Lfrom, 0\n\t" FGINT_FIXED_ROW("a", "")
+        "mov %[h1], 8*(.Li+%c[n])(%[t])\n\t"
+        ".set .Li, .Li + 1\n\t"
+        ".endr"
+        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), "+m"(*(Limb(*)[2 * kN])t)
+        : [t] "r"(t), [a] "r"(a), [b] "r"(b), "m"(*(const Limb(*)[kN])a), "m"(*(const Limb(*)[kN])b),
+          [n] "i"(kN)
+        : "rdx", "cc");
+}
+
+// The cross products of a square: row i adds a[i+1, n) * a[i] at limb 2i + 1 and stores its
+// carry in limb i + n, which no row before it has reached. t arrives zeroed.
+template <std::size_t kN>
+inline void SquareRows(const Limb* a, Limb* t) {
+    Limb low, high0, high1;
+    asm(".set .Li, 0\n\t"
+        ".rept %c[n] - 1\n\t"
+        "mov 8*.Li(%[a]), %%rdx\n\t"
+        ".set .Llength, %c[n] - 1 - .Li\n\t"
+        ".set .Lat, 2 * .Li + 1\n\t"
+        ".set .Lfrom, .Li + 1\n\t" FGINT_FIXED_ROW("a", "")
+        "mov %[h1], 8*(.Li+%c[n])(%[t])\n\t"
+        ".set .Li, .Li + 1\n\t"
+        ".endr"
+        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), "+m"(*(Limb(*)[2 * kN])t)
+        : [t] "r"(t), [a] "r"(a), "m"(*(const Limb(*)[kN])a), [n] "i"(kN)
+        : "rdx", "cc");
+}
+
+// The rows of Reduce: row i adds q*M at limb i, q = t[i]*inverse, and stores its carry in limb i.
+// Limb i + 1 is final after the row's step of index 1, so the next q is formed from the register
+// that step leaves, not from memory just written.
+template <std::size_t kN>
+inline void ReductionRows(Limb* t, const Limb* m, Limb inverse) {
+    Limb low, high0, high1, next, q;
+    asm("mov (%[t]), %[q]\n\t"
+        "imul %[inv], %[q]\n\t"
+        ".set .Li, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov %[q], %%rdx\n\t"
+        ".set .Llength, %c[n]\n\t"
+        ".set .Lat, .Li\n\t"
+        ".set .Lfrom, 0\n\t" FGINT_FIXED_ROW("m", "mov %[lo], %[nx]\n\t")
+        "mov %[h1], 8*.Li(%[t])\n\t"
+        "mov %[nx], %[q]\n\t"  // for n = 1 a q nobody uses
+        "imul %[inv], %[q]\n\t"
+        ".set .Li, .Li + 1\n\t"
+        ".endr"
+        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [nx] "=&r"(next), [q] "=&r"(q),
+          "+m"(*(Limb(*)[2 * kN])t)
+        : [t] "r"(t), [m] "r"(m), [inv] "r"(inverse), "m"(*(const Limb(*)[kN])m), [n] "i"(kN)
+        : "rdx", "cc");
+}
+
+#undef FGINT_FIXED_ROW
+
 // t[0, 2n) := a*b for a, b of n limbs.
 template <std::size_t kN>
 inline void Product(const Limb* a, const Limb* b, std::size_t n, Limb* t) {
     std::fill(t, t + n, 0);
-    for (std::size_t i = 0; i < n; ++i) t[i + n] = AddMulRow<kN>(t + i, a, n, b[i]);
+    if constexpr (kN != 0) {
+        ProductRows<kN>(a, b, t);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) t[i + n] = AddMulRow(t + i, a, n, b[i]);
+    }
 }
 
 // t[0, 2n) := a^2 for a of n limbs: the products a[i]*a[j], i < j, once (row i is a[i+1, n)
@@ -250,65 +321,11 @@ template <std::size_t kN>
 inline void Square(const Limb* a, std::size_t n, Limb* t) {
     std::fill(t, t + 2 * n, 0);
     if constexpr (kN != 0) {
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            ((t[I + kN] = AddMulRow<kN - 1 - I>(t + 2 * I + 1, a + I + 1, kN - 1 - I, a[I])), ...);
-        }(std::make_index_sequence<kN - 1>{});
+        SquareRows<kN>(a, t);
     } else {
-        for (std::size_t i = 0; i + 1 < n; ++i) t[i + n] = AddMulRow<0>(t + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+        for (std::size_t i = 0; i + 1 < n; ++i) t[i + n] = AddMulRow(t + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
     }
     DoubleAndAddSquares<kN>(t, a, n);
-}
-
-// The rows of Reduce for a fixed length, in one piece: row i adds q*M at limb i, q = t[i]*inverse,
-// and stores its carry in limb i. Limb i + 1 is final after the row's second step, so the next q
-// is formed from the register that step leaves, not from memory just written.
-template <std::size_t kN>
-inline void ReductionRows(Limb* t, const Limb* m, Limb inverse) {
-    Limb low, high0, high1, next, q;
-    asm("mov (%[t]), %[q]\n\t"
-        "imul %[inv], %[q]\n\t"
-        ".set .Li, 0\n\t"
-        ".rept %c[n]\n\t"
-        "mov %[q], %%rdx\n\t"
-        ".if %c[n] & 1\n\t"
-        "xor %k[h0], %k[h0]\n\t"  // clears CF and OF
-        "mulx (%[m]), %[lo], %[h1]\n\t"
-        "adcx 8*.Li(%[t]), %[lo]\n\t"
-        "mov %[lo], 8*.Li(%[t])\n\t"
-        ".set .Lj, 1\n\t"
-        ".else\n\t"
-        "xor %k[h1], %k[h1]\n\t"
-        ".set .Lj, 0\n\t"
-        ".endif\n\t"
-        ".rept %c[n] / 2\n\t"
-        "mulx 8*.Lj(%[m]), %[lo], %[h0]\n\t"
-        "adcx 8*(.Li+.Lj)(%[t]), %[lo]\n\t"
-        "adox %[h1], %[lo]\n\t"
-        "mov %[lo], 8*(.Li+.Lj)(%[t])\n\t"
-        ".if .Lj == 1\n\t"
-        "mov %[lo], %[nx]\n\t"
-        ".endif\n\t"
-        "mulx 8*.Lj+8(%[m]), %[lo], %[h1]\n\t"
-        "adcx 8*(.Li+.Lj)+8(%[t]), %[lo]\n\t"
-        "adox %[h0], %[lo]\n\t"
-        "mov %[lo], 8*(.Li+.Lj)+8(%[t])\n\t"
-        ".if .Lj == 0\n\t"
-        "mov %[lo], %[nx]\n\t"
-        ".endif\n\t"
-        ".set .Lj, .Lj + 2\n\t"
-        ".endr\n\t"
-        "mov $0, %k[lo]\n\t"
-        "adcx %[lo], %[h1]\n\t"
-        "adox %[lo], %[h1]\n\t"
-        "mov %[h1], 8*.Li(%[t])\n\t"
-        "mov %[nx], %[q]\n\t"
-        "imul %[inv], %[q]\n\t"
-        ".set .Li, .Li + 1\n\t"
-        ".endr"
-        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [nx] "=&r"(next), [q] "=&r"(q),
-          "+m"(*(Limb(*)[2 * kN])t)
-        : [t] "r"(t), [m] "r"(m), [inv] "r"(inverse), "m"(*(const Limb(*)[kN])m), [n] "i"(kN)
-        : "rdx", "cc");
 }
 
 // out := t / R mod M for t < M*R of 2n limbs; t is consumed. Row i adds q*M at limb i and leaves
@@ -319,10 +336,10 @@ template <std::size_t kN>
 inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
     const std::size_t n = Length<kN>(c.n);
     const Limb* m = c.m.data();
-    if constexpr (kN == 0) {
-        for (std::size_t i = 0; i < n; ++i) t[i] = AddMulRow<0>(t + i, m, n, t[i] * c.mInverse);
-    } else {
+    if constexpr (kN != 0) {
         ReductionRows<kN>(t, m, c.mInverse);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) t[i] = AddMulRow(t + i, m, n, t[i] * c.mInverse);
     }
     const Limb carry = AddRowsOf<kN>(out, t + n, t, n);
     // out - M, into the free low half: kept when the sum is at least M, that is when its carry
