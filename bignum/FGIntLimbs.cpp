@@ -36,19 +36,21 @@ Limb NegatedInverse(Limb a) {
 void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
     const auto n = static_cast<std::size_t>(value.Digits[0]);
     limbs.assign(std::max(minimum, (kDigitBits * n + 63) / 64), 0);
-    Wide pending = 0;  // bits not yet stored, the lowest first
+    Limb pending = 0;  // the low `count` bits of the next limb, count < 64
     int count = 0;
     std::size_t j = 0;
     for (std::size_t i = 1; i <= n; ++i) {
-        pending |= static_cast<Wide>(static_cast<Limb>(value.Digits[i])) << count;
-        count += kDigitBits;
-        if (count >= 64) {
-            limbs[j++] = static_cast<Limb>(pending);
-            pending >>= 64;
-            count -= 64;
+        const auto digit = static_cast<Limb>(value.Digits[i]);
+        pending |= digit << count;
+        if (count + kDigitBits < 64) {
+            count += kDigitBits;
+        } else {  // count >= 33: the digit's top count - 33 bits start the next limb
+            limbs[j++] = pending;
+            pending = digit >> (64 - count);
+            count -= 64 - kDigitBits;
         }
     }
-    if (count > 0) limbs[j] = static_cast<Limb>(pending);
+    if (count > 0) limbs[j] = pending;
     // 31 bits a digit leave the top limb empty now and then (a 256-bit value has 9 digits).
     std::size_t size = limbs.size();
     while (size > std::max<std::size_t>(minimum, 1) && limbs[size - 1] == 0) --size;
@@ -58,19 +60,25 @@ void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
 // value := the positive number whose limbs are given, in normal form.
 void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
     value.Digits.resize((64 * count + kDigitBits - 1) / kDigitBits + 1);
-    Wide pending = 0;
-    int bits = 0;
+    std::int64_t* const digits = value.Digits.data();
     std::size_t i = 1;
+    Limb pending = 0;  // the low `bits` bits of the next digit, bits < 31
+    int bits = 0;
     for (std::size_t j = 0; j < count; ++j) {
-        pending |= static_cast<Wide>(limbs[j]) << bits;
-        for (bits += 64; bits >= kDigitBits; bits -= kDigitBits) {
-            value.Digits[i++] = static_cast<std::int64_t>(static_cast<Limb>(pending) & kDigitMask);
-            pending >>= kDigitBits;
+        const Limb limb = limbs[j];
+        digits[i++] = static_cast<std::int64_t>((pending | (limb << bits)) & kDigitMask);
+        Limb rest = limb >> (kDigitBits - bits);  // 33 + bits of the limb are left
+        int left = 64 - kDigitBits + bits;
+        for (; left >= kDigitBits; left -= kDigitBits) {
+            digits[i++] = static_cast<std::int64_t>(rest & kDigitMask);
+            rest >>= kDigitBits;
         }
+        pending = rest;
+        bits = left;
     }
-    if (bits > 0) value.Digits[i++] = static_cast<std::int64_t>(static_cast<Limb>(pending));
+    if (bits > 0) digits[i++] = static_cast<std::int64_t>(pending);
     std::size_t top = i - 1;
-    while (top > 1 && value.Digits[top] == 0) --top;
+    while (top > 1 && digits[top] == 0) --top;
     value.Digits.resize(top + 1);
     value.Digits[0] = static_cast<std::int64_t>(top);
     value.Signum = fsPositive;
