@@ -347,6 +347,24 @@ inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
     if (SubtractRowsOf<kN>(t, out, m, n) == carry) std::copy(t, t + n, out);
 }
 
+// The unrolled products and squares by length, for the halves of Karatsuba that come down to
+// kLongestFixed limbs or fewer; entry 0 is the run-time length.
+using ProductKernel = void (*)(const Limb* a, const Limb* b, std::size_t n, Limb* t);
+using SquareKernel = void (*)(const Limb* a, std::size_t n, Limb* t);
+
+template <std::size_t... kN>
+constexpr std::array<ProductKernel, sizeof...(kN)> ProductKernels(std::index_sequence<kN...>) {
+    return {&Product<kN>...};
+}
+
+template <std::size_t... kN>
+constexpr std::array<SquareKernel, sizeof...(kN)> SquareKernels(std::index_sequence<kN...>) {
+    return {&Square<kN>...};
+}
+
+constexpr auto kProducts = ProductKernels(std::make_index_sequence<kLongestFixed + 1>());
+constexpr auto kSquares = SquareKernels(std::make_index_sequence<kLongestFixed + 1>());
+
 // z[0, n) += x[0, k), k <= n, the carry carried on; returns the carry out of z.
 inline Limb AddInto(Limb* z, std::size_t n, const Limb* x, std::size_t k) {
     Limb carry = AddRowsOf<0>(z, z, x, k);
@@ -376,10 +394,10 @@ inline bool Difference(const Limb* x, std::size_t l, const Limb* y, std::size_t 
 }
 
 // Karatsuba with halves of l = ceil(n/2) and h = n - l limbs, x = x1*B^l + x0:
-// x*y = x1*y1*B^(2l) + (x0*y0 + x1*y1 - (x0 - x1)(y0 - y1))*B^l + x0*y0. Below the threshold
-// the rows are faster.
+// x*y = x1*y1*B^(2l) + (x0*y0 + x1*y1 - (x0 - x1)(y0 - y1))*B^l + x0*y0. Below the thresholds
+// (measured) the rows are faster; halves of 16 limbs or fewer take the unrolled rows.
 constexpr std::size_t kKaratsubaProductLimbs = 32;
-constexpr std::size_t kKaratsubaSquareLimbs = 64;
+constexpr std::size_t kKaratsubaSquareLimbs = 32;
 
 // Work for n limbs: 4l at each level, l = ceil(n/2); 4n + 64 covers every n.
 constexpr std::size_t KaratsubaWork(std::size_t n) { return 4 * n + 64; }
@@ -402,7 +420,7 @@ inline void AddMiddle(Limb* z, std::size_t n, std::size_t l, Limb* mid, bool add
 // z[0, 2n) := a*b for a, b of n limbs.
 void KaratsubaProduct(const Limb* a, const Limb* b, std::size_t n, Limb* z, Limb* work) {
     if (n < kKaratsubaProductLimbs) {
-        Product<0>(a, b, n, z);
+        kProducts[n <= kLongestFixed ? n : 0](a, b, n, z);
         return;
     }
     const std::size_t l = (n + 1) / 2, h = n - l;
@@ -420,7 +438,7 @@ void KaratsubaProduct(const Limb* a, const Limb* b, std::size_t n, Limb* z, Limb
 // z[0, 2n) := a^2 for a of n limbs.
 void KaratsubaSquare(const Limb* a, std::size_t n, Limb* z, Limb* work) {
     if (n < kKaratsubaSquareLimbs) {
-        Square<0>(a, n, z);
+        kSquares[n <= kLongestFixed ? n : 0](a, n, z);
         return;
     }
     const std::size_t l = (n + 1) / 2, h = n - l;
