@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 #include "FGIntLimbKernels.h"
@@ -29,6 +30,44 @@ Limb NegatedInverse(Limb a) {
     Limb x = a;
     for (int i = 0; i < 5; ++i) x *= 2 - a * x;
     return ~x + 1;
+}
+
+// out[0, k) := x*y mod 2^(64k) for x, y of k limbs, by rows (only ever run once per modulus).
+void ProductLow(const Limb* x, const Limb* y, std::size_t k, Limb* out) {
+    std::fill(out, out + k, 0);
+    for (std::size_t i = 0; i < k; ++i) {
+        Limb carry = 0;
+        for (std::size_t j = 0; i + j < k; ++j) {
+            const Wide t = static_cast<Wide>(x[j]) * y[i] + out[i + j] + carry;
+            out[i + j] = static_cast<Limb>(t);
+            carry = static_cast<Limb>(t >> 64);
+        }
+    }
+}
+
+// -m^-1 mod 2^(64n) for odd m of n limbs, given -m^-1 mod 2^64: the Newton step
+// x := x*(2 - m*x) doubles the number of correct limbs of x = m^-1.
+Limbs NegatedInverse(const Limbs& m, Limb negatedInverse) {
+    const std::size_t n = m.size();
+    Limbs x(n, 0), e(n), next(n);
+    x[0] = ~negatedInverse + 1;
+    for (std::size_t k = 1; k < n;) {
+        k = std::min(2 * k, n);
+        ProductLow(m.data(), x.data(), k, e.data());  // m*x = 1 (mod 2^(64 k/2))
+        Limb carry = 3;  // 2 - e = ~e + 3 (mod 2^(64k))
+        for (std::size_t j = 0; j < k; ++j) {
+            e[j] = ~e[j] + carry;
+            carry = e[j] < carry ? 1 : 0;
+        }
+        ProductLow(x.data(), e.data(), k, next.data());
+        std::copy(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(k), x.begin());
+    }
+    Limb carry = 1;  // -x = ~x + 1
+    for (Limb& limb : x) {
+        limb = ~limb + carry;
+        carry = carry != 0 && limb == 0 ? 1 : 0;
+    }
+    return x;
 }
 
 // limbs := |value| as limbs, least significant first: as many as the value needs, or `minimum`
@@ -111,6 +150,7 @@ MontgomeryContext::MontgomeryContext(const TFGInt& modulus) : modulus_(modulus) 
     ToLimbs(modulus, 1, c.m);
     c.n = c.m.size();
     c.mInverse = NegatedInverse(c.m[0]);
+    c.mPrime = NegatedInverse(c.m, c.mInverse);
 
     // R^2 mod M by one long division of 2^(128n); then R mod M = REDC(R^2).
     TFGInt power;

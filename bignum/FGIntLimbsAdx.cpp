@@ -257,6 +257,25 @@ inline void ProductRows(const Limb* a, const Limb* b, Limb* t) {
         : "rdx", "cc");
 }
 
+// t[0, n) := a*b mod 2^(64n): row i adds a[0, n - i) * b[i] at limb i, its carry out dropped.
+// t arrives zeroed.
+template <std::size_t kN>
+inline void ProductLowRows(const Limb* a, const Limb* b, Limb* t) {
+    Limb low, high0, high1;
+    asm(".set .Li, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*.Li(%[b]), %%rdx\n\t"
+        ".set .Llength, %c[n] - .Li\n\t"
+        ".set .Lat, .Li\n\t"
+        ".set .Lfrom, 0\n\t" FGINT_FIXED_ROW("a", "")
+        ".set .Li, .Li + 1\n\t"
+        ".endr"
+        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), "+m"(*(Limb(*)[kN])t)
+        : [t] "r"(t), [a] "r"(a), [b] "r"(b), "m"(*(const Limb(*)[kN])a), "m"(*(const Limb(*)[kN])b),
+          [n] "i"(kN)
+        : "rdx", "cc");
+}
+
 // The cross products of a square: row i adds a[i+1, n) * a[i] at limb 2i + 1 and stores its
 // carry in limb i + n, which no row before it has reached. t arrives zeroed.
 template <std::size_t kN>
@@ -347,8 +366,9 @@ inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
     if (SubtractRowsOf<kN>(t, out, m, n) == carry) std::copy(t, t + n, out);
 }
 
-// The unrolled products and squares by length, for the halves of Karatsuba that come down to
-// kLongestFixed limbs or fewer; entry 0 is the run-time length.
+// The unrolled products, squares and low halves of products by length, for the halves of
+// Karatsuba that come down to kLongestFixed limbs or fewer; entry 0 is the run-time length (none
+// for the low halves).
 using ProductKernel = void (*)(const Limb* a, const Limb* b, std::size_t n, Limb* t);
 using SquareKernel = void (*)(const Limb* a, std::size_t n, Limb* t);
 
@@ -362,8 +382,21 @@ constexpr std::array<SquareKernel, sizeof...(kN)> SquareKernels(std::index_seque
     return {&Square<kN>...};
 }
 
+// t[0, n) := a*b mod 2^(64n) for n = kN.
+template <std::size_t kN>
+void ProductLowOf(const Limb* a, const Limb* b, std::size_t, Limb* t) {
+    std::fill(t, t + kN, 0);
+    ProductLowRows<kN>(a, b, t);
+}
+
+template <std::size_t... kN>
+constexpr std::array<ProductKernel, sizeof...(kN) + 1> ProductLowKernels(std::index_sequence<kN...>) {
+    return {nullptr, &ProductLowOf<kN + 1>...};
+}
+
 constexpr auto kProducts = ProductKernels(std::make_index_sequence<kLongestFixed + 1>());
 constexpr auto kSquares = SquareKernels(std::make_index_sequence<kLongestFixed + 1>());
+constexpr auto kProductLows = ProductLowKernels(std::make_index_sequence<kLongestFixed>());
 
 // z[0, n) += x[0, k), k <= n, the carry carried on; returns the carry out of z.
 inline Limb AddInto(Limb* z, std::size_t n, const Limb* x, std::size_t k) {
@@ -452,6 +485,154 @@ void KaratsubaSquare(const Limb* a, std::size_t n, Limb* z, Limb* work) {
     AddMiddle(z, n, l, mid, false);
 }
 
+// ---- Reduction by whole products, for long moduli ----------------------------------------------
+//
+// With M' = -M^-1 mod R, q = (t mod R)*M' mod R makes t + q*M a multiple of R, and
+// t / R mod M = (t + q*M) / R, less M if need be. Of U = q*M only the high half is wanted, and its
+// low half is known: t + U = 0 (mod R) gives U mod R = R - (t mod R), or 0. So U is needed only
+// modulo R - 1 (U = U1*R + U0 = U1 + U0 there), and that product costs two of half the length:
+// R - 1 = (2^(32n) - 1)(2^(32n) + 1) for even n.
+
+constexpr std::size_t kReductionByProductsLimbs = 128;  // measured: at 64 limbs the rows are faster
+
+// x[0, n) += 1, the carry carried on; returns the carry out.
+inline Limb Increment(Limb* x, std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j)
+        if (++x[j] != 0) return 0;
+    return 1;
+}
+
+// x[0, n) -= 1 for x > 0.
+inline void Decrement(Limb* x) {
+    for (std::size_t j = 0; x[j]-- == 0; ++j) {
+    }
+}
+
+inline bool AllOnes(const Limb* x, std::size_t n) {
+    return std::all_of(x, x + n, [](Limb limb) { return limb == ~Limb{0}; });
+}
+
+// out[0, k) := x[0, k) + x[k, 2k) mod 2^(64k) - 1, in [0, 2^(64k) - 1] (the top value is 0).
+// The sum is below 2(2^(64k) - 1), so its carry, brought around, carries no further.
+inline void FoldAdd(const Limb* x, std::size_t k, Limb* out) {
+    if (AddRowsOf<0>(out, x, x + k, k) != 0) Increment(out, k);
+}
+
+// out[0, k] := x[0, k) - x[k, 2k) mod 2^(64k) + 1, in [0, 2^(64k)]: k limbs and a top limb of 0
+// or 1. A borrow stands for -2^(64k) = +1.
+inline void FoldSubtract(const Limb* x, std::size_t k, Limb* out) {
+    out[k] = 0;
+    if (SubtractRowsOf<0>(out, x, x + k, k) != 0) out[k] = Increment(out, k);
+}
+
+// out[0, n) := a*b mod 2^(64n) for a, b of n limbs: the low half of Karatsuba, two low halves
+// of the cross terms. work holds ProductLowWork(n) limbs.
+constexpr std::size_t ProductLowWork(std::size_t n) { return 8 * n + 128; }
+
+void ProductLow(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb* work) {
+    if (n <= kLongestFixed) {
+        kProductLows[n](a, b, n, out);
+        return;
+    }
+    if (n < kKaratsubaProductLimbs) {
+        std::fill(out, out + n, 0);
+        for (std::size_t i = 0; i < n; ++i) AddMulRow(out + i, a, n - i, b[i]);
+        return;
+    }
+    const std::size_t l = (n + 1) / 2, h = n - l;
+    Limb* full = work;
+    Limb* cross = full + 2 * l;
+    Limb* next = cross + h;
+    KaratsubaProduct(a, b, l, full, next);
+    std::copy(full, full + n, out);
+    ProductLow(a + l, b, h, cross, next);
+    AddRowsOf<0>(out + l, out + l, cross, h);
+    ProductLow(a, b + l, h, cross, next);
+    AddRowsOf<0>(out + l, out + l, cross, h);
+}
+
+// out[0, n) := a*b mod 2^(64n) - 1 for a, b of n limbs, n = 2k even, in [0, 2^(64n) - 1] (the
+// top value is 0). The two factors 2^(64k) -+ 1 of the modulus each take a product of k limbs,
+// and the Chinese remainder theorem joins them: x = p2 + (2^(64k) + 1)*y with y = (p1 - p2) / 2
+// modulo 2^(64k) - 1, where 2^(64k) + 1 = 2 and halving is a rotation by one bit. work holds
+// 5n + 3 + KaratsubaWork(n / 2) limbs.
+void ProductWrapped(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb* work) {
+    const std::size_t k = n / 2;
+    Limb* a1 = work;        // k
+    Limb* b1 = a1 + k;      // k
+    Limb* p1 = b1 + k;      // k
+    Limb* a2 = p1 + k;      // k + 1
+    Limb* b2 = a2 + k + 1;  // k + 1
+    Limb* p2 = b2 + k + 1;  // k + 1
+    Limb* full = p2 + k + 1;  // 2k
+    Limb* next = full + 2 * k;
+
+    FoldAdd(a, k, a1);  // modulo 2^(64k) - 1
+    FoldAdd(b, k, b1);
+    KaratsubaProduct(a1, b1, k, full, next);
+    FoldAdd(full, k, p1);
+
+    FoldSubtract(a, k, a2);  // modulo 2^(64k) + 1, where 2^(64k) = -1
+    FoldSubtract(b, k, b2);
+    if (a2[k] != 0 || b2[k] != 0) {  // a factor of -1: p2 = -(the other), or 1
+        const Limb* other = a2[k] != 0 ? b2 : a2;
+        std::fill(full, full + 2 * k, 0);  // full := 2^(64k)*other, so that the fold negates it
+        if (other[k] != 0)
+            full[0] = 1;  // (-1)(-1) = 1
+        else
+            std::copy(other, other + k, full + k);
+    } else {
+        KaratsubaProduct(a2, b2, k, full, next);
+    }
+    FoldSubtract(full, k, p2);
+
+    // v = p1 - p2 mod 2^(64k) - 1 (p2 = 2^(64k) is 1 there), then y = v / 2 in place in p1.
+    if (p2[k] != 0) {
+        std::fill(full, full + k, 0);
+        full[0] = 1;
+    } else {
+        std::copy(p2, p2 + k, full);
+    }
+    if (SubtractRowsOf<0>(p1, p1, full, k) != 0) Decrement(p1);  // a borrow is -2^(64k) = -1
+    const Limb lowBit = p1[0] & 1;
+    for (std::size_t j = 0; j + 1 < k; ++j) p1[j] = (p1[j] >> 1) | (p1[j + 1] << 63);
+    p1[k - 1] = (p1[k - 1] >> 1) | (lowBit << 63);
+
+    // out = p2 + y + y*2^(64k) <= 2^(64n) + 2^(64k) - 1; past 2^(64n), subtract 2^(64n) - 1.
+    Limb carry = AddRowsOf<0>(out, p1, p2, k);
+    std::copy(p1, p1 + k, out + k);
+    carry += p2[k];
+    Limb top = AddInto(out + k, k, &carry, 1);
+    if (top != 0) Increment(out, n);
+}
+
+// out := t / R mod M for t < M*R of 2n limbs, n even; t is consumed. work holds
+// ReduceByProductsWork(n) limbs.
+constexpr std::size_t ReduceByProductsWork(std::size_t n) { return 2 * n + ProductLowWork(n); }
+
+void ReduceByProducts(const MontgomeryConstants& c, Limb* t, Limb* out, Limb* work) {
+    const std::size_t n = c.n;
+    const Limb* m = c.m.data();
+    Limb* q = work;
+    Limb* high = q + n;  // U1, the high half of U = q*M
+    Limb* next = high + n;
+    ProductLow(t, c.mPrime.data(), n, q, next);
+    ProductWrapped(q, m, n, high, next);
+    // t mod R becomes U0 = -(t mod R) mod R; U1 = (U mod R - 1) - U0 there, and U1 < M.
+    const bool lowNonZero = std::any_of(t, t + n, [](Limb limb) { return limb != 0; });
+    Limb carry = 1;
+    for (std::size_t j = 0; j < n; ++j) {
+        t[j] = ~t[j] + carry;
+        carry = carry != 0 && t[j] == 0 ? 1 : 0;
+    }
+    if (SubtractRowsOf<0>(high, high, t, n) != 0) Decrement(high);  // a borrow is -2^(64n) = -1
+    if (AllOnes(high, n)) std::fill(high, high + n, 0);
+    // (t + U) / R = t1 + U1 + (1 if the low halves summed to R), below 2M.
+    carry = AddRowsOf<0>(out, t + n, high, n);
+    if (lowNonZero) carry += Increment(out, n);
+    if (SubtractRowsOf<0>(t, out, m, n) == carry) std::copy(t, t + n, out);
+}
+
 // The row kernels of one fixed length as the arithmetic of WindowPower; scratch holds the whole
 // product.
 template <std::size_t kN>
@@ -484,21 +665,27 @@ struct AdxField<0> {
     const MontgomeryConstants& c;
 
     std::size_t Size() const { return c.n; }
-    std::size_t ScratchSize() const { return 2 * c.n + KaratsubaWork(c.n); }
+    std::size_t ScratchSize() const { return 2 * c.n + std::max(KaratsubaWork(c.n), ReduceByProductsWork(c.n)); }
     const Limb* RSquared() const { return c.rSquared.data(); }
     const Limb* One() const { return c.one.data(); }
     void Multiply(const Limb* a, const Limb* b, Limb* out, Limb* scratch) const {
         KaratsubaProduct(a, b, c.n, scratch, scratch + 2 * c.n);
-        Reduce<0>(c, scratch, out);
+        Reduce(scratch, out, scratch + 2 * c.n);
     }
     void Square(const Limb* a, Limb* out, Limb* scratch) const {
         KaratsubaSquare(a, c.n, scratch, scratch + 2 * c.n);
-        Reduce<0>(c, scratch, out);
+        Reduce(scratch, out, scratch + 2 * c.n);
     }
     void Leave(const Limb* a, Limb* out, Limb* scratch) const {
         std::copy(a, a + c.n, scratch);
         std::fill(scratch + c.n, scratch + 2 * c.n, 0);
-        Reduce<0>(c, scratch, out);
+        Reduce(scratch, out, scratch + 2 * c.n);
+    }
+    void Reduce(Limb* t, Limb* out, Limb* work) const {
+        if (c.n >= kReductionByProductsLimbs && c.n % 2 == 0)
+            ReduceByProducts(c, t, out, work);
+        else
+            fgint_limbs::Reduce<0>(c, t, out);
     }
 };
 
