@@ -494,6 +494,7 @@ void KaratsubaSquare(const Limb* a, std::size_t n, Limb* z, Limb* work) {
 // R - 1 = (2^(32n) - 1)(2^(32n) + 1) for even n.
 
 constexpr std::size_t kReductionByProductsLimbs = 128;  // measured: at 64 limbs the rows are faster
+constexpr std::size_t kWrappedHalvesLimbs = 32;
 
 // x[0, n) += 1, the carry carried on; returns the carry out.
 inline Limb Increment(Limb* x, std::size_t n) {
@@ -567,10 +568,14 @@ void ProductWrapped(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb
     Limb* full = p2 + k + 1;  // 2k
     Limb* next = full + 2 * k;
 
-    FoldAdd(a, k, a1);  // modulo 2^(64k) - 1
+    FoldAdd(a, k, a1);  // modulo 2^(64k) - 1, again by halves while they pay
     FoldAdd(b, k, b1);
-    KaratsubaProduct(a1, b1, k, full, next);
-    FoldAdd(full, k, p1);
+    if (k % 2 == 0 && k >= kWrappedHalvesLimbs) {
+        ProductWrapped(a1, b1, k, p1, full);
+    } else {
+        KaratsubaProduct(a1, b1, k, full, next);
+        FoldAdd(full, k, p1);
+    }
 
     FoldSubtract(a, k, a2);  // modulo 2^(64k) + 1, where 2^(64k) = -1
     FoldSubtract(b, k, b2);
