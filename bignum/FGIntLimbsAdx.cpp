@@ -347,6 +347,60 @@ inline void Square(const Limb* a, std::size_t n, Limb* t) {
     DoubleAndAddSquares<kN>(t, a, n);
 }
 
+// The rows of Reduce for a run-time length n that is a multiple of 16, in one piece: each row a
+// loop of sixteen steps a pass (the index counts from -n up to 0 with lea and jrcxz, which leave
+// both carry flags alone), its carry stored in the limb it cleared.
+inline void ReductionRowsBy16(Limb* t, const Limb* m, std::size_t n, Limb inverse) {
+    Limb low, high0, high1, rows, end;
+    asm volatile(".macro fgint_reduction_step k, prev, high\n\t"
+                 "mulx 8*\\k(%[m],%%rcx,8), %[lo], \\high\n\t"
+                 "adcx 8*\\k(%[e],%%rcx,8), %[lo]\n\t"
+                 "adox \\prev, %[lo]\n\t"
+                 "mov %[lo], 8*\\k(%[e],%%rcx,8)\n\t"
+                 ".endm\n\t"
+                 "mov %[n], %[rows]\n"
+                 "1:\n\t"
+                 "mov (%[t]), %%rdx\n\t"
+                 "imul %[inv], %%rdx\n\t"
+                 "lea (%[t],%[n],8), %[e]\n\t"
+                 "mov %[n], %%rcx\n\t"
+                 "neg %%rcx\n\t"
+                 "xor %k[h1], %k[h1]\n"  // clears CF and OF
+                 "2:\n\t"
+                 "fgint_reduction_step 0, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 1, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 2, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 3, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 4, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 5, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 6, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 7, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 8, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 9, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 10, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 11, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 12, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 13, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 14, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 15, %[h0], %[h1]\n\t"
+                 "lea 16(%%rcx), %%rcx\n\t"
+                 "jrcxz 3f\n\t"
+                 "jmp 2b\n"
+                 "3:\n\t"
+                 "mov $0, %k[lo]\n\t"
+                 "adcx %[lo], %[h1]\n\t"
+                 "adox %[lo], %[h1]\n\t"
+                 "mov %[h1], (%[t])\n\t"
+                 "lea 8(%[t]), %[t]\n\t"
+                 "dec %[rows]\n\t"
+                 "jnz 1b\n\t"
+                 ".purgem fgint_reduction_step"
+                 : [t] "+r"(t), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [rows] "=&r"(rows),
+                   [e] "=&r"(end)
+                 : [m] "r"(m + n), [n] "r"(n), [inv] "r"(inverse)
+                 : "rcx", "rdx", "cc", "memory");
+}
+
 // out := t / R mod M for t < M*R of 2n limbs; t is consumed. Row i adds q*M at limb i and leaves
 // limb i zero; its carry belongs at limb i + n, which later rows may still add to, so it is kept
 // in limb i instead and the carries are added to the top half at the end. The sum is
@@ -357,6 +411,8 @@ inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
     const Limb* m = c.m.data();
     if constexpr (kN != 0) {
         ReductionRows<kN>(t, m, c.mInverse);
+    } else if (n % 16 == 0) {
+        ReductionRowsBy16(t, m, n, c.mInverse);
     } else {
         for (std::size_t i = 0; i < n; ++i) t[i] = AddMulRow(t + i, m, n, t[i] * c.mInverse);
     }
