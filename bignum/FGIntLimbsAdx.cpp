@@ -347,10 +347,10 @@ inline void Square(const Limb* a, std::size_t n, Limb* t) {
     DoubleAndAddSquares<kN>(t, a, n);
 }
 
-// The rows of Reduce for a run-time length n that is a multiple of 16, in one piece: each row a
-// loop of sixteen steps a pass (the index counts from -n up to 0 with lea and jrcxz, which leave
+// The rows of Reduce for a run-time length n that is a multiple of 32 (2048, 4096 bits), in one
+// piece: each row a loop of 32 steps a pass (the index counts from -n up to 0 with lea and jrcxz, which leave
 // both carry flags alone), its carry stored in the limb it cleared.
-inline void ReductionRowsBy16(Limb* t, const Limb* m, std::size_t n, Limb inverse) {
+inline void ReductionRowsBy32(Limb* t, const Limb* m, std::size_t n, Limb inverse) {
     Limb low, high0, high1, rows, end;
     asm volatile(".macro fgint_reduction_step k, prev, high\n\t"
                  "mulx 8*\\k(%[m],%%rcx,8), %[lo], \\high\n\t"
@@ -383,7 +383,23 @@ inline void ReductionRowsBy16(Limb* t, const Limb* m, std::size_t n, Limb invers
                  "fgint_reduction_step 13, %[h0], %[h1]\n\t"
                  "fgint_reduction_step 14, %[h1], %[h0]\n\t"
                  "fgint_reduction_step 15, %[h0], %[h1]\n\t"
-                 "lea 16(%%rcx), %%rcx\n\t"
+                 "fgint_reduction_step 16, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 17, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 18, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 19, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 20, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 21, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 22, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 23, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 24, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 25, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 26, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 27, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 28, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 29, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 30, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 31, %[h0], %[h1]\n\t"
+                 "lea 32(%%rcx), %%rcx\n\t"
                  "jrcxz 3f\n\t"
                  "jmp 2b\n"
                  "3:\n\t"
@@ -411,8 +427,8 @@ inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
     const Limb* m = c.m.data();
     if constexpr (kN != 0) {
         ReductionRows<kN>(t, m, c.mInverse);
-    } else if (n % 16 == 0) {
-        ReductionRowsBy16(t, m, n, c.mInverse);
+    } else if (n % 32 == 0) {
+        ReductionRowsBy32(t, m, n, c.mInverse);
     } else {
         for (std::size_t i = 0; i < n; ++i) t[i] = AddMulRow(t + i, m, n, t[i] * c.mInverse);
     }
