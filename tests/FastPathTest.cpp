@@ -51,8 +51,10 @@ protected:
     void TearDown() override { fgint_limbs::UsePortableKernelsForTesting(false); }
 };
 
-INSTANTIATE_TEST_SUITE_P(KernelSets, FastMontgomeryPower, ::testing::Values(Kernels::Processor, Kernels::Portable),
-                         [](const auto& info) { return info.param == Kernels::Portable ? "Portable" : "Processor"; });
+INSTANTIATE_TEST_SUITE_P(KernelSets, FastMontgomeryPower,
+                         ::testing::Values(Kernels::Processor, Kernels::Portable), [](const auto& info) {
+                             return info.param == Kernels::Portable ? "Portable" : "Processor";
+                         });
 
 TEST_P(FastMontgomeryPower, MatchesTheReferenceAndGmp) {
     OperandSource source(TestSeed());
@@ -120,7 +122,8 @@ mpz_class LimbModulus(std::mt19937_64& engine, int limbs, const TopLimbShape& sh
 // A random value of 1 to `limbs` limbs.
 mpz_class LimbOperand(std::mt19937_64& engine, int limbs) {
     mpz_class x;
-    for (int i = 0, count = static_cast<int>(engine() % static_cast<std::uint64_t>(limbs)) + 1; i < count; ++i) {
+    const auto count = static_cast<int>(engine() % static_cast<std::uint64_t>(limbs)) + 1;
+    for (int i = 0; i < count; ++i) {
         x <<= 64;
         x += mpz_class(engine());
     }
@@ -140,10 +143,12 @@ TEST_P(FastMontgomeryPower, EveryLimbCountAndTopLimbShapeAgainstGmp) {
         for (const TopLimbShape& shape : kTopLimbShapes) {
             const mpz_class m = LimbModulus(engine, limbs, shape);
             const int exponentLimbs = limbs <= 16 ? limbs : 2;
-            for (const mpz_class& base : {LimbOperand(engine, 2 * limbs), mpz_class(m - 1), mpz_class(-LimbOperand(engine, limbs))}) {
+            // longer than M, M - 1 (whose powers are +-1), negative
+            const mpz_class bases[] = {LimbOperand(engine, 2 * limbs), m - 1, -LimbOperand(engine, limbs)};
+            for (const mpz_class& base : bases) {
                 const mpz_class e = LimbOperand(engine, exponentLimbs);
-                SCOPED_TRACE(std::to_string(limbs) + " limbs, " + shape.name + ", M = " + m.get_str(16) + ", base " +
-                             base.get_str(16) + ", e " + e.get_str(16));
+                SCOPED_TRACE(std::to_string(limbs) + " limbs, " + shape.name + ", M = " + m.get_str(16) +
+                             ", base " + base.get_str(16) + ", e " + e.get_str(16));
                 TFGInt result;
                 FGIntMontgomeryPowerMod(FromMpz(base), FromMpz(e), FromMpz(m), result);
                 EXPECT_TRUE(HoldsValue(result, PowMod(base, e, m)));
