@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -32,24 +33,64 @@ Limb NegatedInverse(Limb a) {
     return ~x + 1;
 }
 
+// out[0, k) := x*y mod 2^(64k) for x, y of k limbs, by rows (only ever run once per modulus).
+void ProductLow(const Limb* x, const Limb* y, std::size_t k, Limb* out) {
+    std::fill(out, out + k, 0);
+    for (std::size_t i = 0; i < k; ++i) {
+        Limb carry = 0;
+        for (std::size_t j = 0; i + j < k; ++j) {
+            const Wide t = static_cast<Wide>(x[j]) * y[i] + out[i + j] + carry;
+            out[i + j] = static_cast<Limb>(t);
+            carry = static_cast<Limb>(t >> 64);
+        }
+    }
+}
+
+// -m^-1 mod 2^(64n) for odd m of n limbs, given -m^-1 mod 2^64: the Newton step
+// x := x*(2 - m*x) doubles the number of correct limbs of x = m^-1.
+Limbs NegatedInverse(const Limbs& m, Limb negatedInverse) {
+    const std::size_t n = m.size();
+    Limbs x(n, 0), e(n), next(n);
+    x[0] = ~negatedInverse + 1;
+    for (std::size_t k = 1; k < n;) {
+        k = std::min(2 * k, n);
+        ProductLow(m.data(), x.data(), k, e.data());  // m*x = 1 (mod 2^(64 k/2))
+        Limb carry = 3;  // 2 - e = ~e + 3 (mod 2^(64k))
+        for (std::size_t j = 0; j < k; ++j) {
+            e[j] = ~e[j] + carry;
+            carry = e[j] < carry ? 1 : 0;
+        }
+        ProductLow(x.data(), e.data(), k, next.data());
+        std::copy(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(k), x.begin());
+    }
+    Limb carry = 1;  // -x = ~x + 1
+    for (Limb& limb : x) {
+        limb = ~limb + carry;
+        carry = carry != 0 && limb == 0 ? 1 : 0;
+    }
+    return x;
+}
+
 // limbs := |value| as limbs, least significant first: as many as the value needs, or `minimum`
 // if that is more (zero-padded).
 void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
     const auto n = static_cast<std::size_t>(value.Digits[0]);
     limbs.assign(std::max(minimum, (kDigitBits * n + 63) / 64), 0);
-    Wide pending = 0;  // bits not yet stored, the lowest first
+    Limb pending = 0;  // the low `count` bits of the next limb, count < 64
     int count = 0;
     std::size_t j = 0;
     for (std::size_t i = 1; i <= n; ++i) {
-        pending |= static_cast<Wide>(static_cast<Limb>(value.Digits[i])) << count;
-        count += kDigitBits;
-        if (count >= 64) {
-            limbs[j++] = static_cast<Limb>(pending);
-            pending >>= 64;
-            count -= 64;
+        const auto digit = static_cast<Limb>(value.Digits[i]);
+        pending |= digit << count;
+        if (count + kDigitBits < 64) {
+            count += kDigitBits;
+        } else {  // count >= 33: the digit's top count - 33 bits start the next limb
+            limbs[j++] = pending;
+            pending = digit >> (64 - count);
+            count -= 64 - kDigitBits;
         }
     }
-    if (count > 0) limbs[j] = static_cast<Limb>(pending);
+    if (count > 0) limbs[j] = pending;
     // 31 bits a digit leave the top limb empty now and then (a 256-bit value has 9 digits).
     std::size_t size = limbs.size();
     while (size > std::max<std::size_t>(minimum, 1) && limbs[size - 1] == 0) --size;
@@ -59,19 +100,25 @@ void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
 // value := the positive number whose limbs are given, in normal form.
 void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
     value.Digits.resize((64 * count + kDigitBits - 1) / kDigitBits + 1);
-    Wide pending = 0;
-    int bits = 0;
+    std::int64_t* const digits = value.Digits.data();
     std::size_t i = 1;
+    Limb pending = 0;  // the low `bits` bits of the next digit, bits < 31
+    int bits = 0;
     for (std::size_t j = 0; j < count; ++j) {
-        pending |= static_cast<Wide>(limbs[j]) << bits;
-        for (bits += 64; bits >= kDigitBits; bits -= kDigitBits) {
-            value.Digits[i++] = static_cast<std::int64_t>(static_cast<Limb>(pending) & kDigitMask);
-            pending >>= kDigitBits;
+        const Limb limb = limbs[j];
+        digits[i++] = static_cast<std::int64_t>((pending | (limb << bits)) & kDigitMask);
+        Limb rest = limb >> (kDigitBits - bits);  // 33 + bits of the limb are left
+        int left = 64 - kDigitBits + bits;
+        for (; left >= kDigitBits; left -= kDigitBits) {
+            digits[i++] = static_cast<std::int64_t>(rest & kDigitMask);
+            rest >>= kDigitBits;
         }
+        pending = rest;
+        bits = left;
     }
-    if (bits > 0) value.Digits[i++] = static_cast<std::int64_t>(static_cast<Limb>(pending));
+    if (bits > 0) digits[i++] = static_cast<std::int64_t>(pending);
     std::size_t top = i - 1;
-    while (top > 1 && value.Digits[top] == 0) --top;
+    while (top > 1 && digits[top] == 0) --top;
     value.Digits.resize(top + 1);
     value.Digits[0] = static_cast<std::int64_t>(top);
     value.Signum = fsPositive;
@@ -83,9 +130,9 @@ std::atomic<bool> portableOnly{false};
 const Kernels& KernelsFor(std::size_t n) {
     static const bool adx = [] {
 #if defined(__x86_64__)
-        // CPUID leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX (adcx, adox).
-        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx >> 8 & 1) != 0 && (ebx >> 19 & 1) != 0;
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;  // leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX
+        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 8)) != 0 &&
+               (ebx & (1u << 19)) != 0;
 #else
         return false;
 #endif
@@ -104,6 +151,7 @@ MontgomeryContext::MontgomeryContext(const TFGInt& modulus) : modulus_(modulus) 
     ToLimbs(modulus, 1, c.m);
     c.n = c.m.size();
     c.mInverse = NegatedInverse(c.m[0]);
+    c.mPrime = NegatedInverse(c.m, c.mInverse);
 
     // R^2 mod M by one long division of 2^(128n); then R mod M = REDC(R^2).
     TFGInt power;

@@ -26,6 +26,7 @@ struct MontgomeryConstants {
     std::size_t n = 0;
     Limbs m;               // M
     Limb mInverse = 0;     // -M^-1 mod 2^64
+    Limbs mPrime;          // -M^-1 mod R, n limbs: for reductions by whole products
     Limbs rSquared;        // R^2 mod M: a*R^2 / R = a*R brings a into Montgomery form
     Limbs one;             // R mod M, the form of 1
 };

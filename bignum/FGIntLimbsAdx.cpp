@@ -1,11 +1,8 @@
-// Montgomery kernels on 64-bit limbs for x86-64 processors with BMI2 and ADX.
-//
-// The work is done in rows (operand scanning): t += a*b for a row a of limbs and one limb b.
-// mulx forms each limb product without touching the flags, so the row runs two carry chains at
-// once: adcx (carry flag) adds the limbs of t, adox (overflow flag) adds the high half of the
-// previous product. A product or square is formed whole, then reduced separately (one row of
-// q*M per limb, q = t[i] * (-M^-1 mod 2^64) clearing limb i), then one conditional subtraction
-// of M lands the result in [0, M).
+// Montgomery arithmetic on 64-bit limbs for x86-64 processors with BMI2 and ADX, over the row
+// kernels of FGIntAdxRows.h: a product or square is formed whole (Karatsuba above a measured
+// length), then reduced separately (one row of q*M per limb, q = t[i] * (-M^-1 mod 2^64) clearing
+// limb i; for long moduli by whole products), then one conditional subtraction of M lands the
+// result in [0, M).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -13,321 +10,49 @@
 
 #include "FGIntLimbKernels.h"
 
+#if defined(__x86_64__)
+#include "FGIntAdxRows.h"
+#endif
+
 namespace fgint_limbs {
 
 #if defined(__x86_64__)
 
 namespace {
 
-constexpr std::size_t kLongestFixed = 16;  // limbs: moduli up to 1024 bits get unrolled rows
+using namespace adx;
 
-// t[0, n) += a[0, n) * b; returns the carry out, the limb above t[n - 1]. n >= 1. The carry fits
-// in a limb: t + a*b < 2^(64n) + (2^(64n) - 1)(2^64 - 1) < 2^(64(n + 1)).
-//
-// Each step adds a[j]*b's low half and t[j] to the high half of the step before; the register
-// holding that high half alternates between two. A fixed length kN is unrolled by the assembler
-// (.rept; .Lj counts the limbs). Otherwise the loop takes eight steps a pass, counting a negative
-// index up to 0 with lea and jrcxz, which leave both carry flags alone; the first pass enters at
-// step (-n mod 8), with the index moved back as far.
-template <std::size_t kN>
-inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
-    Limb low, high0, high1;
-    if constexpr (kN != 0) {
-        asm(".if %c[n] & 1\n\t"
-            "xor %k[h0], %k[h0]\n\t"  // clears CF and OF
-            "mulx (%[a]), %[lo], %[h1]\n\t"
-            "adcx (%[t]), %[lo]\n\t"
-            "mov %[lo], (%[t])\n\t"
-            ".set .Lj, 1\n\t"
-            ".else\n\t"
-            "xor %k[h1], %k[h1]\n\t"
-            ".set .Lj, 0\n\t"
-            ".endif\n\t"
-            ".rept %c[n] / 2\n\t"
-            "mulx 8*.Lj(%[a]), %[lo], %[h0]\n\t"
-            "adcx 8*.Lj(%[t]), %[lo]\n\t"
-            "adox %[h1], %[lo]\n\t"
-            "mov %[lo], 8*.Lj(%[t])\n\t"
-            "mulx 8*.Lj+8(%[a]), %[lo], %[h1]\n\t"
-            "adcx 8*.Lj+8(%[t]), %[lo]\n\t"
-            "adox %[h0], %[lo]\n\t"
-            "mov %[lo], 8*.Lj+8(%[t])\n\t"
-            ".set .Lj, .Lj + 2\n\t"
-            ".endr\n\t"
-            "mov $0, %k[lo]\n\t"
-            "adcx %[lo], %[h1]\n\t"
-            "adox %[lo], %[h1]"
-            : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), "+m"(*(Limb(*)[kN])t)
-            : [t] "r"(t), [a] "r"(a), "d"(b), "m"(*(const Limb(*)[kN])a), [n] "i"(kN)
-            : "cc");
-    } else {
-        Limb index = ~static_cast<Limb>(n) + 1;  // -n
-        Limb entry;
-        asm volatile(".macro fgint_row_step k, prev, high\n\t"
-            "mulx 8*\\k(%[a],%[i],8), %[lo], \\high\n\t"
-            "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
-            "adox \\prev, %[lo]\n\t"
-            "mov %[lo], 8*\\k(%[t],%[i],8)\n\t"
-            ".endm\n\t"
-            "mov %k[i], %k[e]\n\t"
-            "and $7, %k[e]\n\t"
-            "sub %[e], %[i]\n\t"
-            "cmp $4, %k[e]\n\t"
-            "jae 24f\n\t"
-            "cmp $2, %k[e]\n\t"
-            "jae 22f\n\t"
-            "test %k[e], %k[e]\n\t"
-            "jnz 21f\n\t"
-            "xor %k[h1], %k[h1]\n\t"
-            "jmp 10f\n"
-            "21:\n\t"
-            "xor %k[h0], %k[h0]\n\t"
-            "jmp 11f\n"
-            "22:\n\t"
-            "jne 23f\n\t"
-            "xor %k[h1], %k[h1]\n\t"
-            "jmp 12f\n"
-            "23:\n\t"
-            "xor %k[h0], %k[h0]\n\t"
-            "jmp 13f\n"
-            "24:\n\t"
-            "cmp $6, %k[e]\n\t"
-            "jae 26f\n\t"
-            "cmp $4, %k[e]\n\t"
-            "jne 25f\n\t"
-            "xor %k[h1], %k[h1]\n\t"
-            "jmp 14f\n"
-            "25:\n\t"
-            "xor %k[h0], %k[h0]\n\t"
-            "jmp 15f\n"
-            "26:\n\t"
-            "jne 27f\n\t"
-            "xor %k[h1], %k[h1]\n\t"
-            "jmp 16f\n"
-            "27:\n\t"
-            "xor %k[h0], %k[h0]\n\t"
-            "jmp 17f\n"
-            "10:\n\t"
-            "fgint_row_step 0, %[h1], %[h0]\n"
-            "11:\n\t"
-            "fgint_row_step 1, %[h0], %[h1]\n"
-            "12:\n\t"
-            "fgint_row_step 2, %[h1], %[h0]\n"
-            "13:\n\t"
-            "fgint_row_step 3, %[h0], %[h1]\n"
-            "14:\n\t"
-            "fgint_row_step 4, %[h1], %[h0]\n"
-            "15:\n\t"
-            "fgint_row_step 5, %[h0], %[h1]\n"
-            "16:\n\t"
-            "fgint_row_step 6, %[h1], %[h0]\n"
-            "17:\n\t"
-            "fgint_row_step 7, %[h0], %[h1]\n\t"
-            "lea 8(%[i]), %[i]\n\t"
-            "jrcxz 2f\n\t"
-            "jmp 10b\n"
-            "2:\n\t"
-            "mov $0, %k[lo]\n\t"
-            "adcx %[lo], %[h1]\n\t"
-            "adox %[lo], %[h1]\n\t"
-            ".purgem fgint_row_step"
-            : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry)
-            : [t] "r"(t + n), [a] "r"(a + n), "d"(b)
-            : "cc", "memory");  // t and a of a run-time length: no array type to name them by
-    }
-    return high1;
+// The unrolled products, squares and low halves of products by length, for the halves of
+// Karatsuba that come down to kLongestFixed limbs or fewer; entry 0 is the run-time length (none
+// for the low halves).
+using ProductKernel = void (*)(const Limb* a, const Limb* b, std::size_t n, Limb* t);
+using SquareKernel = void (*)(const Limb* a, std::size_t n, Limb* t);
+
+template <std::size_t... kN>
+constexpr std::array<ProductKernel, sizeof...(kN)> ProductKernels(std::index_sequence<kN...>) {
+    return {&Product<kN>...};
 }
 
-// z := x + y (Subtract: x - y) over n >= 1 limbs, modulo 2^(64n); returns the carry (the
-// borrow). z may be x or y. One adc (sbb) chain: unrolled for a fixed length, else a loop that
-// counts a negative index up to 0 with lea and jrcxz, which leave the carry flag alone.
-#define FGINT_CARRY_CHAIN(op)                                                                              \
-    if constexpr (kN != 0) {                                                                               \
-        asm("xor %k[c], %k[c]\n\t" /* clears CF */                                                        \
-            ".set .Lj, 0\n\t"                                                                              \
-            ".rept %c[n]\n\t"                                                                              \
-            "mov 8*.Lj(%[x]), %[r]\n\t" op " 8*.Lj(%[y]), %[r]\n\t"                                        \
-            "mov %[r], 8*.Lj(%[z])\n\t"                                                                    \
-            ".set .Lj, .Lj + 1\n\t"                                                                        \
-            ".endr\n\t"                                                                                    \
-            "setc %b[c]"                                                                                   \
-            : [c] "=&r"(carry), [r] "=&r"(limb), "+m"(*(Limb(*)[kN])z)                                     \
-            : [z] "r"(z), [x] "r"(x), [y] "r"(y), "m"(*(const Limb(*)[kN])x), "m"(*(const Limb(*)[kN])y), \
-              [n] "i"(kN)                                                                                  \
-            : "cc");                                                                                       \
-    } else {                                                                                               \
-        Limb index = ~static_cast<Limb>(n) + 1;                                                            \
-        asm volatile("xor %k[c], %k[c]\n"                                                                  \
-            "1:\n\t"                                                                                       \
-            "mov (%[x],%[i],8), %[r]\n\t" op " (%[y],%[i],8), %[r]\n\t"                                    \
-            "mov %[r], (%[z],%[i],8)\n\t"                                                                  \
-            "lea 1(%[i]), %[i]\n\t"                                                                        \
-            "jrcxz 2f\n\t"                                                                                 \
-            "jmp 1b\n"                                                                                     \
-            "2:\n\t"                                                                                       \
-            "setc %b[c]"                                                                                   \
-            : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index)                                           \
-            : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                                               \
-            : "cc", "memory"); /* a run-time length: no array type to name the rows by */                  \
-    }
-
-template <std::size_t kN>
-inline Limb AddRowsOf(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
-    Limb carry, limb;
-    FGINT_CARRY_CHAIN("adc")
-    return carry;
+template <std::size_t... kN>
+constexpr std::array<SquareKernel, sizeof...(kN)> SquareKernels(std::index_sequence<kN...>) {
+    return {&Square<kN>...};
 }
 
+// t[0, n) := a*b mod 2^(64n) for n = kN.
 template <std::size_t kN>
-inline Limb SubtractRowsOf(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
-    Limb carry, limb;
-    FGINT_CARRY_CHAIN("sbb")
-    return carry;
+void ProductLowOf(const Limb* a, const Limb* b, std::size_t, Limb* t) {
+    std::fill(t, t + kN, 0);
+    ProductLowRows<kN>(a, b, t);
 }
 
-#undef FGINT_CARRY_CHAIN
-
-// t[0, 2n) := 2t + the squares a[i]^2 at limbs 2i, for t below 2^(128n - 1) and a result below
-// 2^(128n) (the square's cross products and diagonal). The doubling runs on the carry flag, the
-// squares on the overflow flag.
-template <std::size_t kN>
-inline void DoubleAndAddSquares(Limb* t, const Limb* a, std::size_t n) {
-    if constexpr (kN == 0) {
-        Limb shifted = 0;  // the top bit of the limb below, shifted in
-        Limb carry = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Wide square = static_cast<Wide>(a[i]) * a[i];
-            const Limb low = (t[2 * i] << 1) | shifted;
-            const Limb high = (t[2 * i + 1] << 1) | (t[2 * i] >> 63);
-            shifted = t[2 * i + 1] >> 63;
-            const Wide sumLow = static_cast<Wide>(low) + static_cast<Limb>(square) + carry;
-            const Wide sumHigh =
-                static_cast<Wide>(high) + static_cast<Limb>(square >> 64) + static_cast<Limb>(sumLow >> 64);
-            t[2 * i] = static_cast<Limb>(sumLow);
-            t[2 * i + 1] = static_cast<Limb>(sumHigh);
-            carry = static_cast<Limb>(sumHigh >> 64);
-        }
-    } else {
-        Limb low, high, even, odd;
-        asm("xor %k[lo], %k[lo]\n\t"  // clears CF and OF
-            ".set .Lj, 0\n\t"
-            ".rept %c[n]\n\t"
-            "mov 8*.Lj(%[a]), %%rdx\n\t"
-            "mulx %%rdx, %[lo], %[hi]\n\t"
-            "mov 16*.Lj(%[t]), %[e]\n\t"
-            "mov 16*.Lj+8(%[t]), %[o]\n\t"
-            "adcx %[e], %[e]\n\t"
-            "adcx %[o], %[o]\n\t"
-            "adox %[lo], %[e]\n\t"
-            "adox %[hi], %[o]\n\t"
-            "mov %[e], 16*.Lj(%[t])\n\t"
-            "mov %[o], 16*.Lj+8(%[t])\n\t"
-            ".set .Lj, .Lj + 1\n\t"
-            ".endr"
-            : [lo] "=&r"(low), [hi] "=&r"(high), [e] "=&r"(even), [o] "=&r"(odd), "+m"(*(Limb(*)[2 * kN])t)
-            : [t] "r"(t), [a] "r"(a), "m"(*(const Limb(*)[kN])a), [n] "i"(kN)
-            : "rdx", "cc");
-    }
+template <std::size_t... kN>
+constexpr std::array<ProductKernel, sizeof...(kN) + 1> ProductLowKernels(std::index_sequence<kN...>) {
+    return {nullptr, &ProductLowOf<kN + 1>...};
 }
 
-template <std::size_t kN>
-constexpr std::size_t Length(std::size_t n) {
-    return kN != 0 ? kN : n;
-}
-
-// t[0, 2n) := a*b for a, b of n limbs.
-template <std::size_t kN>
-inline void Product(const Limb* a, const Limb* b, std::size_t n, Limb* t) {
-    std::fill(t, t + n, 0);
-    for (std::size_t i = 0; i < n; ++i) t[i + n] = AddMulRow<kN>(t + i, a, n, b[i]);
-}
-
-// t[0, 2n) := a^2 for a of n limbs: the products a[i]*a[j], i < j, once (row i is a[i+1, n)
-// times a[i], n - 1 - i limbs, added at limb 2i + 1), doubled, and the squares a[i]^2 added on
-// the diagonal.
-template <std::size_t kN>
-inline void Square(const Limb* a, std::size_t n, Limb* t) {
-    std::fill(t, t + 2 * n, 0);
-    if constexpr (kN != 0) {
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            ((t[I + kN] = AddMulRow<kN - 1 - I>(t + 2 * I + 1, a + I + 1, kN - 1 - I, a[I])), ...);
-        }(std::make_index_sequence<kN - 1>{});
-    } else {
-        for (std::size_t i = 0; i + 1 < n; ++i) t[i + n] = AddMulRow<0>(t + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-    }
-    DoubleAndAddSquares<kN>(t, a, n);
-}
-
-// The rows of Reduce for a fixed length, in one piece: row i adds q*M at limb i, q = t[i]*inverse,
-// and stores its carry in limb i. Limb i + 1 is final after the row's second step, so the next q
-// is formed from the register that step leaves, not from memory just written.
-template <std::size_t kN>
-inline void ReductionRows(Limb* t, const Limb* m, Limb inverse) {
-    Limb low, high0, high1, next, q;
-    asm("mov (%[t]), %[q]\n\t"
-        "imul %[inv], %[q]\n\t"
-        ".set .Li, 0\n\t"
-        ".rept %c[n]\n\t"
-        "mov %[q], %%rdx\n\t"
-        ".if %c[n] & 1\n\t"
-        "xor %k[h0], %k[h0]\n\t"  // clears CF and OF
-        "mulx (%[m]), %[lo], %[h1]\n\t"
-        "adcx 8*.Li(%[t]), %[lo]\n\t"
-        "mov %[lo], 8*.Li(%[t])\n\t"
-        ".set .Lj, 1\n\t"
-        ".else\n\t"
-        "xor %k[h1], %k[h1]\n\t"
-        ".set .Lj, 0\n\t"
-        ".endif\n\t"
-        ".rept %c[n] / 2\n\t"
-        "mulx 8*.Lj(%[m]), %[lo], %[h0]\n\t"
-        "adcx 8*(.Li+.Lj)(%[t]), %[lo]\n\t"
-        "adox %[h1], %[lo]\n\t"
-        "mov %[lo], 8*(.Li+.Lj)(%[t])\n\t"
-        ".if .Lj == 1\n\t"
-        "mov %[lo], %[nx]\n\t"
-        ".endif\n\t"
-        "mulx 8*.Lj+8(%[m]), %[lo], %[h1]\n\t"
-        "adcx 8*(.Li+.Lj)+8(%[t]), %[lo]\n\t"
-        "adox %[h0], %[lo]\n\t"
-        "mov %[lo], 8*(.Li+.Lj)+8(%[t])\n\t"
-        ".if .Lj == 0\n\t"
-        "mov %[lo], %[nx]\n\t"
-        ".endif\n\t"
-        ".set .Lj, .Lj + 2\n\t"
-        ".endr\n\t"
-        "mov $0, %k[lo]\n\t"
-        "adcx %[lo], %[h1]\n\t"
-        "adox %[lo], %[h1]\n\t"
-        "mov %[h1], 8*.Li(%[t])\n\t"
-        "mov %[nx], %[q]\n\t"
-        "imul %[inv], %[q]\n\t"
-        ".set .Li, .Li + 1\n\t"
-        ".endr"
-        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [nx] "=&r"(next), [q] "=&r"(q),
-          "+m"(*(Limb(*)[2 * kN])t)
-        : [t] "r"(t), [m] "r"(m), [inv] "r"(inverse), "m"(*(const Limb(*)[kN])m), [n] "i"(kN)
-        : "rdx", "cc");
-}
-
-// out := t / R mod M for t < M*R of 2n limbs; t is consumed. Row i adds q*M at limb i and leaves
-// limb i zero; its carry belongs at limb i + n, which later rows may still add to, so it is kept
-// in limb i instead and the carries are added to the top half at the end. The sum is
-// (t + Q*M) / R < 2M, so its carry out is at most one bit.
-template <std::size_t kN>
-inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
-    const std::size_t n = Length<kN>(c.n);
-    const Limb* m = c.m.data();
-    if constexpr (kN == 0) {
-        for (std::size_t i = 0; i < n; ++i) t[i] = AddMulRow<0>(t + i, m, n, t[i] * c.mInverse);
-    } else {
-        ReductionRows<kN>(t, m, c.mInverse);
-    }
-    const Limb carry = AddRowsOf<kN>(out, t + n, t, n);
-    // out - M, into the free low half: kept when the sum is at least M, that is when its carry
-    // is set (then the subtraction borrows too) or the subtraction does not borrow.
-    if (SubtractRowsOf<kN>(t, out, m, n) == carry) std::copy(t, t + n, out);
-}
+constexpr auto kProducts = ProductKernels(std::make_index_sequence<kLongestFixed + 1>());
+constexpr auto kSquares = SquareKernels(std::make_index_sequence<kLongestFixed + 1>());
+constexpr auto kProductLows = ProductLowKernels(std::make_index_sequence<kLongestFixed>());
 
 // z[0, n) += x[0, k), k <= n, the carry carried on; returns the carry out of z.
 inline Limb AddInto(Limb* z, std::size_t n, const Limb* x, std::size_t k) {
@@ -358,10 +83,10 @@ inline bool Difference(const Limb* x, std::size_t l, const Limb* y, std::size_t 
 }
 
 // Karatsuba with halves of l = ceil(n/2) and h = n - l limbs, x = x1*B^l + x0:
-// x*y = x1*y1*B^(2l) + (x0*y0 + x1*y1 - (x0 - x1)(y0 - y1))*B^l + x0*y0. Below the threshold
-// the rows are faster.
+// x*y = x1*y1*B^(2l) + (x0*y0 + x1*y1 - (x0 - x1)(y0 - y1))*B^l + x0*y0. Below the thresholds
+// (measured) the rows are faster; halves of 16 limbs or fewer take the unrolled rows.
 constexpr std::size_t kKaratsubaProductLimbs = 32;
-constexpr std::size_t kKaratsubaSquareLimbs = 64;
+constexpr std::size_t kKaratsubaSquareLimbs = 32;
 
 // Work for n limbs: 4l at each level, l = ceil(n/2); 4n + 64 covers every n.
 constexpr std::size_t KaratsubaWork(std::size_t n) { return 4 * n + 64; }
@@ -384,7 +109,7 @@ inline void AddMiddle(Limb* z, std::size_t n, std::size_t l, Limb* mid, bool add
 // z[0, 2n) := a*b for a, b of n limbs.
 void KaratsubaProduct(const Limb* a, const Limb* b, std::size_t n, Limb* z, Limb* work) {
     if (n < kKaratsubaProductLimbs) {
-        Product<0>(a, b, n, z);
+        kProducts[n <= kLongestFixed ? n : 0](a, b, n, z);
         return;
     }
     const std::size_t l = (n + 1) / 2, h = n - l;
@@ -402,7 +127,7 @@ void KaratsubaProduct(const Limb* a, const Limb* b, std::size_t n, Limb* z, Limb
 // z[0, 2n) := a^2 for a of n limbs.
 void KaratsubaSquare(const Limb* a, std::size_t n, Limb* z, Limb* work) {
     if (n < kKaratsubaSquareLimbs) {
-        Square<0>(a, n, z);
+        kSquares[n <= kLongestFixed ? n : 0](a, n, z);
         return;
     }
     const std::size_t l = (n + 1) / 2, h = n - l;
@@ -414,6 +139,159 @@ void KaratsubaSquare(const Limb* a, std::size_t n, Limb* z, Limb* work) {
     KaratsubaSquare(a + l, h, z + 2 * l, next);
     KaratsubaSquare(d, l, mid, next);
     AddMiddle(z, n, l, mid, false);
+}
+
+// ---- Reduction by whole products, for long moduli ----------------------------------------------
+//
+// With M' = -M^-1 mod R, q = (t mod R)*M' mod R makes t + q*M a multiple of R, and
+// t / R mod M = (t + q*M) / R, less M if need be. Of U = q*M only the high half is wanted, and its
+// low half is known: t + U = 0 (mod R) gives U mod R = R - (t mod R), or 0. So U is needed only
+// modulo R - 1 (U = U1*R + U0 = U1 + U0 there), and that product costs two of half the length:
+// R - 1 = (2^(32n) - 1)(2^(32n) + 1) for even n.
+
+constexpr std::size_t kReductionByProductsLimbs = 128;  // measured: at 64 limbs the rows are faster
+constexpr std::size_t kWrappedHalvesLimbs = 32;
+
+// x[0, n) += 1, the carry carried on; returns the carry out.
+inline Limb Increment(Limb* x, std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j)
+        if (++x[j] != 0) return 0;
+    return 1;
+}
+
+// x[0, n) -= 1 for x > 0.
+inline void Decrement(Limb* x) {
+    for (std::size_t j = 0; x[j]-- == 0; ++j) {
+    }
+}
+
+inline bool AllOnes(const Limb* x, std::size_t n) {
+    return std::all_of(x, x + n, [](Limb limb) { return limb == ~Limb{0}; });
+}
+
+// out[0, k) := x[0, k) + x[k, 2k) mod 2^(64k) - 1, in [0, 2^(64k) - 1] (the top value is 0).
+// The sum is below 2(2^(64k) - 1), so its carry, brought around, carries no further.
+inline void FoldAdd(const Limb* x, std::size_t k, Limb* out) {
+    if (AddRowsOf<0>(out, x, x + k, k) != 0) Increment(out, k);
+}
+
+// out[0, k] := x[0, k) - x[k, 2k) mod 2^(64k) + 1, in [0, 2^(64k)]: k limbs and a top limb of 0
+// or 1. A borrow stands for -2^(64k) = +1.
+inline void FoldSubtract(const Limb* x, std::size_t k, Limb* out) {
+    out[k] = 0;
+    if (SubtractRowsOf<0>(out, x, x + k, k) != 0) out[k] = Increment(out, k);
+}
+
+// out[0, n) := a*b mod 2^(64n) for a, b of n limbs: the low half of Karatsuba, two low halves
+// of the cross terms. work holds ProductLowWork(n) limbs.
+constexpr std::size_t ProductLowWork(std::size_t n) { return 8 * n + 128; }
+
+void ProductLow(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb* work) {
+    if (n <= kLongestFixed) {
+        kProductLows[n](a, b, n, out);
+        return;
+    }
+    if (n < kKaratsubaProductLimbs) {
+        std::fill(out, out + n, 0);
+        for (std::size_t i = 0; i < n; ++i) AddMulRow(out + i, a, n - i, b[i]);
+        return;
+    }
+    const std::size_t l = (n + 1) / 2, h = n - l;
+    Limb* full = work;
+    Limb* cross = full + 2 * l;
+    Limb* next = cross + h;
+    KaratsubaProduct(a, b, l, full, next);
+    std::copy(full, full + n, out);
+    ProductLow(a + l, b, h, cross, next);
+    AddRowsOf<0>(out + l, out + l, cross, h);
+    ProductLow(a, b + l, h, cross, next);
+    AddRowsOf<0>(out + l, out + l, cross, h);
+}
+
+// out[0, n) := a*b mod 2^(64n) - 1 for a, b of n limbs, n = 2k even, in [0, 2^(64n) - 1] (the
+// top value is 0). The two factors 2^(64k) -+ 1 of the modulus each take a product of k limbs,
+// and the Chinese remainder theorem joins them: x = p2 + (2^(64k) + 1)*y with y = (p1 - p2) / 2
+// modulo 2^(64k) - 1, where 2^(64k) + 1 = 2 and halving is a rotation by one bit. work holds
+// 5n + 3 + KaratsubaWork(n / 2) limbs.
+void ProductWrapped(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb* work) {
+    const std::size_t k = n / 2;
+    Limb* a1 = work;        // k
+    Limb* b1 = a1 + k;      // k
+    Limb* p1 = b1 + k;      // k
+    Limb* a2 = p1 + k;      // k + 1
+    Limb* b2 = a2 + k + 1;  // k + 1
+    Limb* p2 = b2 + k + 1;  // k + 1
+    Limb* full = p2 + k + 1;  // 2k
+    Limb* next = full + 2 * k;
+
+    FoldAdd(a, k, a1);  // modulo 2^(64k) - 1, again by halves while they pay
+    FoldAdd(b, k, b1);
+    if (k % 2 == 0 && k >= kWrappedHalvesLimbs) {
+        ProductWrapped(a1, b1, k, p1, full);
+    } else {
+        KaratsubaProduct(a1, b1, k, full, next);
+        FoldAdd(full, k, p1);
+    }
+
+    FoldSubtract(a, k, a2);  // modulo 2^(64k) + 1, where 2^(64k) = -1
+    FoldSubtract(b, k, b2);
+    if (a2[k] != 0 || b2[k] != 0) {  // a factor of -1: p2 = -(the other), or 1
+        const Limb* other = a2[k] != 0 ? b2 : a2;
+        std::fill(full, full + 2 * k, 0);  // full := 2^(64k)*other, so that the fold negates it
+        if (other[k] != 0)
+            full[0] = 1;  // (-1)(-1) = 1
+        else
+            std::copy(other, other + k, full + k);
+    } else {
+        KaratsubaProduct(a2, b2, k, full, next);
+    }
+    FoldSubtract(full, k, p2);
+
+    // v = p1 - p2 mod 2^(64k) - 1 (p2 = 2^(64k) is 1 there), then y = v / 2 in place in p1.
+    if (p2[k] != 0) {
+        std::fill(full, full + k, 0);
+        full[0] = 1;
+    } else {
+        std::copy(p2, p2 + k, full);
+    }
+    if (SubtractRowsOf<0>(p1, p1, full, k) != 0) Decrement(p1);  // a borrow is -2^(64k) = -1
+    const Limb lowBit = p1[0] & 1;
+    for (std::size_t j = 0; j + 1 < k; ++j) p1[j] = (p1[j] >> 1) | (p1[j + 1] << 63);
+    p1[k - 1] = (p1[k - 1] >> 1) | (lowBit << 63);
+
+    // out = p2 + y + y*2^(64k) <= 2^(64n) + 2^(64k) - 1; past 2^(64n), subtract 2^(64n) - 1.
+    Limb carry = AddRowsOf<0>(out, p1, p2, k);
+    std::copy(p1, p1 + k, out + k);
+    carry += p2[k];
+    Limb top = AddInto(out + k, k, &carry, 1);
+    if (top != 0) Increment(out, n);
+}
+
+// out := t / R mod M for t < M*R of 2n limbs, n even; t is consumed. work holds
+// ReduceByProductsWork(n) limbs.
+constexpr std::size_t ReduceByProductsWork(std::size_t n) { return 2 * n + ProductLowWork(n); }
+
+void ReduceByProducts(const MontgomeryConstants& c, Limb* t, Limb* out, Limb* work) {
+    const std::size_t n = c.n;
+    const Limb* m = c.m.data();
+    Limb* q = work;
+    Limb* high = q + n;  // U1, the high half of U = q*M
+    Limb* next = high + n;
+    ProductLow(t, c.mPrime.data(), n, q, next);
+    ProductWrapped(q, m, n, high, next);
+    // t mod R becomes U0 = -(t mod R) mod R; U1 = (U mod R - 1) - U0 there, and U1 < M.
+    const bool lowNonZero = std::any_of(t, t + n, [](Limb limb) { return limb != 0; });
+    Limb carry = 1;
+    for (std::size_t j = 0; j < n; ++j) {
+        t[j] = ~t[j] + carry;
+        carry = carry != 0 && t[j] == 0 ? 1 : 0;
+    }
+    if (SubtractRowsOf<0>(high, high, t, n) != 0) Decrement(high);  // a borrow is -2^(64n) = -1
+    if (AllOnes(high, n)) std::fill(high, high + n, 0);
+    // (t + U) / R = t1 + U1 + (1 if the low halves summed to R), below 2M.
+    carry = AddRowsOf<0>(out, t + n, high, n);
+    if (lowNonZero) carry += Increment(out, n);
+    if (SubtractRowsOf<0>(t, out, m, n) == carry) std::copy(t, t + n, out);
 }
 
 // The row kernels of one fixed length as the arithmetic of WindowPower; scratch holds the whole
@@ -431,7 +309,7 @@ struct AdxField {
         Reduce<kN>(c, scratch, out);
     }
     void Square(const Limb* a, Limb* out, Limb* scratch) const {
-        fgint_limbs::Square<kN>(a, kN, scratch);
+        adx::Square<kN>(a, kN, scratch);
         Reduce<kN>(c, scratch, out);
     }
     void Leave(const Limb* a, Limb* out, Limb* scratch) const {
@@ -448,21 +326,29 @@ struct AdxField<0> {
     const MontgomeryConstants& c;
 
     std::size_t Size() const { return c.n; }
-    std::size_t ScratchSize() const { return 2 * c.n + KaratsubaWork(c.n); }
+    std::size_t ScratchSize() const {
+        return 2 * c.n + std::max(KaratsubaWork(c.n), ReduceByProductsWork(c.n));
+    }
     const Limb* RSquared() const { return c.rSquared.data(); }
     const Limb* One() const { return c.one.data(); }
     void Multiply(const Limb* a, const Limb* b, Limb* out, Limb* scratch) const {
         KaratsubaProduct(a, b, c.n, scratch, scratch + 2 * c.n);
-        Reduce<0>(c, scratch, out);
+        Reduce(scratch, out, scratch + 2 * c.n);
     }
     void Square(const Limb* a, Limb* out, Limb* scratch) const {
         KaratsubaSquare(a, c.n, scratch, scratch + 2 * c.n);
-        Reduce<0>(c, scratch, out);
+        Reduce(scratch, out, scratch + 2 * c.n);
     }
     void Leave(const Limb* a, Limb* out, Limb* scratch) const {
         std::copy(a, a + c.n, scratch);
         std::fill(scratch + c.n, scratch + 2 * c.n, 0);
-        Reduce<0>(c, scratch, out);
+        Reduce(scratch, out, scratch + 2 * c.n);
+    }
+    void Reduce(Limb* t, Limb* out, Limb* work) const {
+        if (c.n >= kReductionByProductsLimbs && c.n % 2 == 0)
+            ReduceByProducts(c, t, out, work);
+        else
+            adx::Reduce<0>(c, t, out);
     }
 };
 

@@ -51,8 +51,10 @@ protected:
     void TearDown() override { fgint_limbs::UsePortableKernelsForTesting(false); }
 };
 
-INSTANTIATE_TEST_SUITE_P(KernelSets, FastMontgomeryPower, ::testing::Values(Kernels::Processor, Kernels::Portable),
-                         [](const auto& info) { return info.param == Kernels::Portable ? "Portable" : "Processor"; });
+INSTANTIATE_TEST_SUITE_P(KernelSets, FastMontgomeryPower,
+                         ::testing::Values(Kernels::Processor, Kernels::Portable), [](const auto& info) {
+                             return info.param == Kernels::Portable ? "Portable" : "Processor";
+                         });
 
 TEST_P(FastMontgomeryPower, MatchesTheReferenceAndGmp) {
     OperandSource source(TestSeed());
@@ -120,7 +122,8 @@ mpz_class LimbModulus(std::mt19937_64& engine, int limbs, const TopLimbShape& sh
 // A random value of 1 to `limbs` limbs.
 mpz_class LimbOperand(std::mt19937_64& engine, int limbs) {
     mpz_class x;
-    for (int i = 0, count = static_cast<int>(engine() % static_cast<std::uint64_t>(limbs)) + 1; i < count; ++i) {
+    const auto count = static_cast<int>(engine() % static_cast<std::uint64_t>(limbs)) + 1;
+    for (int i = 0; i < count; ++i) {
         x <<= 64;
         x += mpz_class(engine());
     }
@@ -128,21 +131,24 @@ mpz_class LimbOperand(std::mt19937_64& engine, int limbs) {
 }
 
 TEST_P(FastMontgomeryPower, EveryLimbCountAndTopLimbShapeAgainstGmp) {
-    // The unrolled lengths one by one, the run-time length past them, and large moduli with
-    // short exponents (the window and the table are built all the same), odd counts among all.
+    // The unrolled lengths one by one, the run-time length past them, Karatsuba's halves (from
+    // 32 limbs) and the reduction by whole products (even counts from 128), with short
+    // exponents for large moduli (the window and the table are built all the same).
     std::vector<int> limbCounts;
     for (int limbs = 1; limbs <= 18; ++limbs) limbCounts.push_back(limbs);
-    for (const int limbs : {23, 31, 32, 33, 47, 64, 65, 97, 128, 129}) limbCounts.push_back(limbs);
+    for (const int limbs : {23, 31, 32, 33, 47, 64, 65, 97, 128, 129, 130}) limbCounts.push_back(limbs);
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const int limbs : limbCounts) {
         for (const TopLimbShape& shape : kTopLimbShapes) {
             const mpz_class m = LimbModulus(engine, limbs, shape);
             const int exponentLimbs = limbs <= 16 ? limbs : 2;
-            for (const mpz_class& base : {LimbOperand(engine, 2 * limbs), mpz_class(m - 1), mpz_class(-LimbOperand(engine, limbs))}) {
+            // longer than M, M - 1 (whose powers are +-1), negative
+            const mpz_class bases[] = {LimbOperand(engine, 2 * limbs), m - 1, -LimbOperand(engine, limbs)};
+            for (const mpz_class& base : bases) {
                 const mpz_class e = LimbOperand(engine, exponentLimbs);
-                SCOPED_TRACE(std::to_string(limbs) + " limbs, " + shape.name + ", M = " + m.get_str(16) + ", base " +
-                             base.get_str(16) + ", e " + e.get_str(16));
+                SCOPED_TRACE(std::to_string(limbs) + " limbs, " + shape.name + ", M = " + m.get_str(16) +
+                             ", base " + base.get_str(16) + ", e " + e.get_str(16));
                 TFGInt result;
                 FGIntMontgomeryPowerMod(FromMpz(base), FromMpz(e), FromMpz(m), result);
                 EXPECT_TRUE(HoldsValue(result, PowMod(base, e, m)));

@@ -1,0 +1,438 @@
+// Internal to the unit: the row kernels of the x86-64 Montgomery arithmetic (FGIntLimbsAdx.cpp),
+// in GCC inline assembly with mulx, adcx and adox; included on x86-64 only, and run only where the
+// processor has BMI2 and ADX.
+//
+// The work is done in rows (operand scanning): t += a*b for a row a of limbs and one limb b.
+// mulx forms each limb product without touching the flags, so a row runs two carry chains at
+// once: adcx (carry flag) adds the limbs of t, adox (overflow flag) adds the high half of the
+// previous product. Every asm states what it reads and writes: memory operands of the exact
+// length where it is fixed, else volatile with a memory clobber.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "FGIntLimbKernels.h"
+
+namespace fgint_limbs::adx {
+
+constexpr std::size_t kLongestFixed = 16;  // limbs: moduli up to 1024 bits get unrolled rows
+
+// t[0, n) += a[0, n) * b; returns the carry out, the limb above t[n - 1]. n >= 1. The carry fits
+// in a limb: t + a*b < 2^(64n) + (2^(64n) - 1)(2^64 - 1) < 2^(64(n + 1)).
+//
+// Each step adds a[j]*b's low half and t[j] to the high half of the step before; the register
+// holding that high half alternates between two. The loop takes eight steps a pass, counting a
+// negative index up to 0 with lea and jrcxz, which leave both carry flags alone; the first pass
+// enters at step (-n mod 8), with the index moved back as far.
+inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
+    Limb low, high0, high1;
+    Limb index = ~static_cast<Limb>(n) + 1;  // -n
+    Limb entry;
+    asm volatile(".macro fgint_row_step k, prev, high\n\t"
+                 "mulx 8*\\k(%[a],%[i],8), %[lo], \\high\n\t"
+                 "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
+                 "adox \\prev, %[lo]\n\t"
+                 "mov %[lo], 8*\\k(%[t],%[i],8)\n\t"
+                 ".endm\n\t"
+                 "mov %k[i], %k[e]\n\t"
+                 "and $7, %k[e]\n\t"
+                 "sub %[e], %[i]\n\t"
+                 "cmp $4, %k[e]\n\t"
+                 "jae 24f\n\t"
+                 "cmp $2, %k[e]\n\t"
+                 "jae 22f\n\t"
+                 "test %k[e], %k[e]\n\t"
+                 "jnz 21f\n\t"
+                 "xor %k[h1], %k[h1]\n\t"
+                 "jmp 10f\n"
+                 "21:\n\t"
+                 "xor %k[h0], %k[h0]\n\t"
+                 "jmp 11f\n"
+                 "22:\n\t"
+                 "jne 23f\n\t"
+                 "xor %k[h1], %k[h1]\n\t"
+                 "jmp 12f\n"
+                 "23:\n\t"
+                 "xor %k[h0], %k[h0]\n\t"
+                 "jmp 13f\n"
+                 "24:\n\t"
+                 "cmp $6, %k[e]\n\t"
+                 "jae 26f\n\t"
+                 "cmp $4, %k[e]\n\t"
+                 "jne 25f\n\t"
+                 "xor %k[h1], %k[h1]\n\t"
+                 "jmp 14f\n"
+                 "25:\n\t"
+                 "xor %k[h0], %k[h0]\n\t"
+                 "jmp 15f\n"
+                 "26:\n\t"
+                 "jne 27f\n\t"
+                 "xor %k[h1], %k[h1]\n\t"
+                 "jmp 16f\n"
+                 "27:\n\t"
+                 "xor %k[h0], %k[h0]\n\t"
+                 "jmp 17f\n"
+                 "10:\n\t"
+                 "fgint_row_step 0, %[h1], %[h0]\n"
+                 "11:\n\t"
+                 "fgint_row_step 1, %[h0], %[h1]\n"
+                 "12:\n\t"
+                 "fgint_row_step 2, %[h1], %[h0]\n"
+                 "13:\n\t"
+                 "fgint_row_step 3, %[h0], %[h1]\n"
+                 "14:\n\t"
+                 "fgint_row_step 4, %[h1], %[h0]\n"
+                 "15:\n\t"
+                 "fgint_row_step 5, %[h0], %[h1]\n"
+                 "16:\n\t"
+                 "fgint_row_step 6, %[h1], %[h0]\n"
+                 "17:\n\t"
+                 "fgint_row_step 7, %[h0], %[h1]\n\t"
+                 "lea 8(%[i]), %[i]\n\t"
+                 "jrcxz 2f\n\t"
+                 "jmp 10b\n"
+                 "2:\n\t"
+                 "mov $0, %k[lo]\n\t"
+                 "adcx %[lo], %[h1]\n\t"
+                 "adox %[lo], %[h1]\n\t"
+                 ".purgem fgint_row_step"
+                 : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry)
+                 : [t] "r"(t + n), [a] "r"(a + n), "d"(b)
+                 : "cc", "memory");  // volatile and "memory": t[0, n) is written, a length no operand states
+    return high1;
+}
+
+// z := x + y (Subtract: x - y) over n >= 1 limbs, modulo 2^(64n); returns the carry (the
+// borrow). z may be x or y. One adc (sbb) chain: unrolled for a fixed length, else a loop that
+// counts a negative index up to 0 with lea and jrcxz, which leave the carry flag alone.
+#define FGINT_CARRY_CHAIN(op)                                                                                  \
+    if constexpr (kN != 0) {                                                                                   \
+        asm("xor %k[c], %k[c]\n\t" /* clears CF */                                                             \
+            ".set .Lj, 0\n\t"                                                                                  \
+            ".rept %c[n]\n\t"                                                                                  \
+            "mov 8*.Lj(%[x]), %[r]\n\t" op " 8*.Lj(%[y]), %[r]\n\t"                                            \
+            "mov %[r], 8*.Lj(%[z])\n\t"                                                                        \
+            ".set .Lj, .Lj + 1\n\t"                                                                            \
+            ".endr\n\t"                                                                                        \
+            "setc %b[c]"                                                                                       \
+            : [c] "=&r"(carry), [r] "=&r"(limb), "+m"(*(Limb(*)[kN])z)                                         \
+            : [z] "r"(z), [x] "r"(x), [y] "r"(y), "m"(*(const Limb(*)[kN])x), "m"(*(const Limb(*)[kN])y),      \
+              [n] "i"(kN)                                                                                      \
+            : "cc");                                                                                           \
+    } else {                                                                                                   \
+        Limb index = ~static_cast<Limb>(n) + 1;                                                                \
+        asm volatile("xor %k[c], %k[c]\n"                                                                      \
+            "1:\n\t"                                                                                           \
+            "mov (%[x],%[i],8), %[r]\n\t" op " (%[y],%[i],8), %[r]\n\t"                                        \
+            "mov %[r], (%[z],%[i],8)\n\t"                                                                      \
+            "lea 1(%[i]), %[i]\n\t"                                                                            \
+            "jrcxz 2f\n\t"                                                                                     \
+            "jmp 1b\n"                                                                                         \
+            "2:\n\t"                                                                                           \
+            "setc %b[c]"                                                                                       \
+            : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index)                                               \
+            : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                                                   \
+            : "cc", "memory");                                                                                 \
+    }
+
+template <std::size_t kN>
+inline Limb AddRowsOf(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
+    Limb carry, limb;
+    FGINT_CARRY_CHAIN("adc")
+    return carry;
+}
+
+template <std::size_t kN>
+inline Limb SubtractRowsOf(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
+    Limb carry, limb;
+    FGINT_CARRY_CHAIN("sbb")
+    return carry;
+}
+
+#undef FGINT_CARRY_CHAIN
+
+// t[0, 2n) := 2t + the squares a[i]^2 at limbs 2i, for t below 2^(128n - 1) and a result below
+// 2^(128n) (the square's cross products and diagonal). The doubling runs on the carry flag, the
+// squares on the overflow flag.
+template <std::size_t kN>
+inline void DoubleAndAddSquares(Limb* t, const Limb* a, std::size_t n) {
+    if constexpr (kN == 0) {
+        Limb shifted = 0;  // the top bit of the limb below, shifted in
+        Limb carry = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Wide square = static_cast<Wide>(a[i]) * a[i];
+            const Limb low = (t[2 * i] << 1) | shifted;
+            const Limb high = (t[2 * i + 1] << 1) | (t[2 * i] >> 63);
+            shifted = t[2 * i + 1] >> 63;
+            const Wide sumLow = static_cast<Wide>(low) + static_cast<Limb>(square) + carry;
+            const Wide sumHigh =
+                static_cast<Wide>(high) + static_cast<Limb>(square >> 64) + static_cast<Limb>(sumLow >> 64);
+            t[2 * i] = static_cast<Limb>(sumLow);
+            t[2 * i + 1] = static_cast<Limb>(sumHigh);
+            carry = static_cast<Limb>(sumHigh >> 64);
+        }
+    } else {
+        Limb low, high, even, odd;
+        asm("xor %k[lo], %k[lo]\n\t"  // clears CF and OF
+            ".set .Lj, 0\n\t"
+            ".rept %c[n]\n\t"
+            "mov 8*.Lj(%[a]), %%rdx\n\t"
+            "mulx %%rdx, %[lo], %[hi]\n\t"
+            "mov 16*.Lj(%[t]), %[e]\n\t"
+            "mov 16*.Lj+8(%[t]), %[o]\n\t"
+            "adcx %[e], %[e]\n\t"
+            "adcx %[o], %[o]\n\t"
+            "adox %[lo], %[e]\n\t"
+            "adox %[hi], %[o]\n\t"
+            "mov %[e], 16*.Lj(%[t])\n\t"
+            "mov %[o], 16*.Lj+8(%[t])\n\t"
+            ".set .Lj, .Lj + 1\n\t"
+            ".endr"
+            : [lo] "=&r"(low), [hi] "=&r"(high), [e] "=&r"(even), [o] "=&r"(odd), "+m"(*(Limb(*)[2 * kN])t)
+            : [t] "r"(t), [a] "r"(a), "m"(*(const Limb(*)[kN])a), [n] "i"(kN)
+            : "rdx", "cc");
+    }
+}
+
+template <std::size_t kN>
+constexpr std::size_t Length(std::size_t n) {
+    return kN != 0 ? kN : n;
+}
+
+// The rows of a fixed length kN are unrolled by the assembler, every row of a product, square or
+// reduction in one piece: .Li counts the rows, .Lj the steps of a row. FGINT_FIXED_ROW is the
+// text of one row: the multiplier in rdx, .Llength limbs of the operand `from` from its limb
+// .Lfrom added to t from limb .Lat, the carry out left in h1. `second` is emitted after the step
+// of index 1, while the limb it made is still in lo.
+#define FGINT_FIXED_ROW(from, second)                                                                  \
+    ".if .Llength & 1\n\t"                                                                             \
+    "xor %k[h0], %k[h0]\n\t" /* clears CF and OF */                                                    \
+    "mulx 8*.Lfrom(%[" from "]), %[lo], %[h1]\n\t"                                                     \
+    "adcx 8*.Lat(%[t]), %[lo]\n\t"                                                                     \
+    "mov %[lo], 8*.Lat(%[t])\n\t"                                                                      \
+    ".set .Lj, 1\n\t"                                                                                  \
+    ".else\n\t"                                                                                        \
+    "xor %k[h1], %k[h1]\n\t"                                                                           \
+    ".set .Lj, 0\n\t"                                                                                  \
+    ".endif\n\t"                                                                                       \
+    ".rept .Llength / 2\n\t"                                                                           \
+    "mulx 8*(.Lfrom+.Lj)(%[" from "]), %[lo], %[h0]\n\t"                                               \
+    "adcx 8*(.Lat+.Lj)(%[t]), %[lo]\n\t"                                                               \
+    "adox %[h1], %[lo]\n\t"                                                                            \
+    "mov %[lo], 8*(.Lat+.Lj)(%[t])\n\t"                                                                \
+    ".if .Lj == 1\n\t" second ".endif\n\t"                                                             \
+    "mulx 8*(.Lfrom+.Lj)+8(%[" from "]), %[lo], %[h1]\n\t"                                             \
+    "adcx 8*(.Lat+.Lj)+8(%[t]), %[lo]\n\t"                                                             \
+    "adox %[h0], %[lo]\n\t"                                                                            \
+    "mov %[lo], 8*(.Lat+.Lj)+8(%[t])\n\t"                                                              \
+    ".if .Lj == 0\n\t" second ".endif\n\t"                                                             \
+    ".set .Lj, .Lj + 2\n\t"                                                                            \
+    ".endr\n\t"                                                                                        \
+    "mov $0, %k[lo]\n\t"                                                                               \
+    "adcx %[lo], %[h1]\n\t"                                                                            \
+    "adox %[lo], %[h1]\n\t"
+
+// t[0, 2n) := a*b: row i adds a * b[i] at limb i and stores its carry in limb i + n, which no
+// row before it has reached. t[0, n) arrives zeroed.
+template <std::size_t kN>
+inline void ProductRows(const Limb* a, const Limb* b, Limb* t) {
+    Limb low, high0, high1;
+    asm(".set .Li, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*.Li(%[b]), %%rdx\n\t"
+        ".set .Llength, %c[n]\n\t"
+        ".set .Lat, .Li\n\t"
+        ".set .Lfrom, 0\n\t" FGINT_FIXED_ROW("a", "")
+        "mov %[h1], 8*(.Li+%c[n])(%[t])\n\t"
+        ".set .Li, .Li + 1\n\t"
+        ".endr"
+        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), "+m"(*(Limb(*)[2 * kN])t)
+        : [t] "r"(t), [a] "r"(a), [b] "r"(b), "m"(*(const Limb(*)[kN])a), "m"(*(const Limb(*)[kN])b),
+          [n] "i"(kN)
+        : "rdx", "cc");
+}
+
+// t[0, n) := a*b mod 2^(64n): row i adds a[0, n - i) * b[i] at limb i, its carry out dropped.
+// t arrives zeroed.
+template <std::size_t kN>
+inline void ProductLowRows(const Limb* a, const Limb* b, Limb* t) {
+    Limb low, high0, high1;
+    asm(".set .Li, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*.Li(%[b]), %%rdx\n\t"
+        ".set .Llength, %c[n] - .Li\n\t"
+        ".set .Lat, .Li\n\t"
+        ".set .Lfrom, 0\n\t" FGINT_FIXED_ROW("a", "")
+        ".set .Li, .Li + 1\n\t"
+        ".endr"
+        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), "+m"(*(Limb(*)[kN])t)
+        : [t] "r"(t), [a] "r"(a), [b] "r"(b), "m"(*(const Limb(*)[kN])a), "m"(*(const Limb(*)[kN])b),
+          [n] "i"(kN)
+        : "rdx", "cc");
+}
+
+// The cross products of a square: row i adds a[i+1, n) * a[i] at limb 2i + 1 and stores its
+// carry in limb i + n, which no row before it has reached. t arrives zeroed.
+template <std::size_t kN>
+inline void SquareRows(const Limb* a, Limb* t) {
+    Limb low, high0, high1;
+    asm(".set .Li, 0\n\t"
+        ".rept %c[n] - 1\n\t"
+        "mov 8*.Li(%[a]), %%rdx\n\t"
+        ".set .Llength, %c[n] - 1 - .Li\n\t"
+        ".set .Lat, 2 * .Li + 1\n\t"
+        ".set .Lfrom, .Li + 1\n\t" FGINT_FIXED_ROW("a", "")
+        "mov %[h1], 8*(.Li+%c[n])(%[t])\n\t"
+        ".set .Li, .Li + 1\n\t"
+        ".endr"
+        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), "+m"(*(Limb(*)[2 * kN])t)
+        : [t] "r"(t), [a] "r"(a), "m"(*(const Limb(*)[kN])a), [n] "i"(kN)
+        : "rdx", "cc");
+}
+
+// The rows of Reduce: row i adds q*M at limb i, q = t[i]*inverse, and stores its carry in limb i.
+// Limb i + 1 is final after the row's step of index 1, so the next q is formed from the register
+// that step leaves, not from memory just written.
+template <std::size_t kN>
+inline void ReductionRows(Limb* t, const Limb* m, Limb inverse) {
+    Limb low, high0, high1, next, q;
+    asm("mov (%[t]), %[q]\n\t"
+        "imul %[inv], %[q]\n\t"
+        ".set .Li, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov %[q], %%rdx\n\t"
+        ".set .Llength, %c[n]\n\t"
+        ".set .Lat, .Li\n\t"
+        ".set .Lfrom, 0\n\t" FGINT_FIXED_ROW("m", "mov %[lo], %[nx]\n\t")
+        "mov %[h1], 8*.Li(%[t])\n\t"
+        "mov %[nx], %[q]\n\t"  // for n = 1 a q nobody uses
+        "imul %[inv], %[q]\n\t"
+        ".set .Li, .Li + 1\n\t"
+        ".endr"
+        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [nx] "=&r"(next), [q] "=&r"(q),
+          "+m"(*(Limb(*)[2 * kN])t)
+        : [t] "r"(t), [m] "r"(m), [inv] "r"(inverse), "m"(*(const Limb(*)[kN])m), [n] "i"(kN)
+        : "rdx", "cc");
+}
+
+#undef FGINT_FIXED_ROW
+
+// t[0, 2n) := a*b for a, b of n limbs.
+template <std::size_t kN>
+inline void Product(const Limb* a, const Limb* b, std::size_t n, Limb* t) {
+    std::fill(t, t + n, 0);
+    if constexpr (kN != 0) {
+        ProductRows<kN>(a, b, t);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) t[i + n] = AddMulRow(t + i, a, n, b[i]);
+    }
+}
+
+// t[0, 2n) := a^2 for a of n limbs: the products a[i]*a[j], i < j, once (row i is a[i+1, n)
+// times a[i], n - 1 - i limbs, added at limb 2i + 1), doubled, and the squares a[i]^2 added on
+// the diagonal.
+template <std::size_t kN>
+inline void Square(const Limb* a, std::size_t n, Limb* t) {
+    std::fill(t, t + 2 * n, 0);
+    if constexpr (kN != 0) {
+        SquareRows<kN>(a, t);
+    } else {
+        for (std::size_t i = 0; i + 1 < n; ++i) t[i + n] = AddMulRow(t + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    }
+    DoubleAndAddSquares<kN>(t, a, n);
+}
+
+// The rows of Reduce for a run-time length n that is a multiple of 32 (2048, 4096 bits), in one
+// piece: each row a loop of 32 steps a pass (the index counts from -n up to 0 with lea and jrcxz,
+// which leave both carry flags alone), its carry stored in the limb it cleared.
+inline void ReductionRowsBy32(Limb* t, const Limb* m, std::size_t n, Limb inverse) {
+    Limb low, high0, high1, rows, end;
+    asm volatile(".macro fgint_reduction_step k, prev, high\n\t"
+                 "mulx 8*\\k(%[m],%%rcx,8), %[lo], \\high\n\t"
+                 "adcx 8*\\k(%[e],%%rcx,8), %[lo]\n\t"
+                 "adox \\prev, %[lo]\n\t"
+                 "mov %[lo], 8*\\k(%[e],%%rcx,8)\n\t"
+                 ".endm\n\t"
+                 "mov %[n], %[rows]\n"
+                 "1:\n\t"
+                 "mov (%[t]), %%rdx\n\t"
+                 "imul %[inv], %%rdx\n\t"
+                 "lea (%[t],%[n],8), %[e]\n\t"
+                 "mov %[n], %%rcx\n\t"
+                 "neg %%rcx\n\t"
+                 "xor %k[h1], %k[h1]\n"  // clears CF and OF
+                 "2:\n\t"
+                 "fgint_reduction_step 0, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 1, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 2, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 3, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 4, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 5, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 6, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 7, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 8, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 9, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 10, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 11, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 12, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 13, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 14, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 15, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 16, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 17, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 18, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 19, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 20, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 21, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 22, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 23, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 24, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 25, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 26, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 27, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 28, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 29, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 30, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 31, %[h0], %[h1]\n\t"
+                 "lea 32(%%rcx), %%rcx\n\t"
+                 "jrcxz 3f\n\t"
+                 "jmp 2b\n"
+                 "3:\n\t"
+                 "mov $0, %k[lo]\n\t"
+                 "adcx %[lo], %[h1]\n\t"
+                 "adox %[lo], %[h1]\n\t"
+                 "mov %[h1], (%[t])\n\t"
+                 "lea 8(%[t]), %[t]\n\t"
+                 "dec %[rows]\n\t"
+                 "jnz 1b\n\t"
+                 ".purgem fgint_reduction_step"
+                 : [t] "+r"(t), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [rows] "=&r"(rows),
+                   [e] "=&r"(end)
+                 : [m] "r"(m + n), [n] "r"(n), [inv] "r"(inverse)
+                 : "rcx", "rdx", "cc", "memory");
+}
+
+// out := t / R mod M for t < M*R of 2n limbs; t is consumed. Row i adds q*M at limb i and leaves
+// limb i zero; its carry belongs at limb i + n, which later rows may still add to, so it is kept
+// in limb i instead and the carries are added to the top half at the end. The sum is
+// (t + Q*M) / R < 2M, so its carry out is at most one bit.
+template <std::size_t kN>
+inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
+    const std::size_t n = Length<kN>(c.n);
+    const Limb* m = c.m.data();
+    if constexpr (kN != 0) {
+        ReductionRows<kN>(t, m, c.mInverse);
+    } else if (n % 32 == 0) {
+        ReductionRowsBy32(t, m, n, c.mInverse);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) t[i] = AddMulRow(t + i, m, n, t[i] * c.mInverse);
+    }
+    const Limb carry = AddRowsOf<kN>(out, t + n, t, n);
+    // out - M, into the free low half: kept when the sum is at least M, that is when its carry
+    // is set (then the subtraction borrows too) or the subtraction does not borrow.
+    if (SubtractRowsOf<kN>(t, out, m, n) == carry) std::copy(t, t + n, out);
+}
+
+}  // namespace fgint_limbs::adx
