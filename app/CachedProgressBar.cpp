@@ -63,6 +63,9 @@ void CachedProgressBar::paintEvent(QPaintEvent* event) {
     }
     const Position position{option.progress, option.text};
     auto picture = pictures_.find(position);
-    if (picture == pictures_.end()) picture = pictures_.emplace(position, Picture(option)).first;
+    if (picture == pictures_.end()) {
+        if (pictures_.size() == kMostPictures) pictures_.clear();  // a bar of many positions
+        picture = pictures_.emplace(position, Picture(option)).first;
+    }
     QPainter(this).drawPixmap(0, 0, picture->second);
 }

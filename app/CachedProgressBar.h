@@ -10,10 +10,11 @@
 
 #include <QBrush>
 #include <QPixmap>
-#include <QString>
 #include <QProgressBar>
+#include <QString>
 #include <QStyleOptionProgressBar>
 
+#include <cstddef>
 #include <map>
 #include <utility>
 
@@ -40,6 +41,7 @@ private:
     QPixmap Picture(const QStyleOptionProgressBar& option) const;
 
     using Position = std::pair<int, QString>;  // the progress and the text it gives
+    static constexpr std::size_t kMostPictures = 64;
 
     Look look_;
     std::map<Position, QPixmap> pictures_;  // all of look_
