@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <utility>
 
 #include "FGIntLimbKernels.h"
 
@@ -414,6 +413,37 @@ inline void ReductionRowsBy32(Limb* t, const Limb* m, std::size_t n, Limb invers
                  : "rcx", "rdx", "cc", "memory");
 }
 
+// The end of Reduce for a fixed length, in one pass: out := t[n, 2n) + t[0, n) (the sum, on the
+// carry flag) and t[0, n) := out - M as out + ~M + 1 (on the overflow flag, which starts at 1:
+// 2^63 - 1 + 1 overflows). Returns true when out - M is the result: when the sum's carry is set
+// (then the subtraction borrows too) or the subtraction does not borrow.
+template <std::size_t kN>
+inline bool SumAndSubtract(Limb* t, const Limb* m, Limb* out) {
+    Limb sum, difference, carry, noBorrow;
+    asm("xor %k[c], %k[c]\n\t"
+        "xor %k[o], %k[o]\n\t"
+        "mov $0x7fffffffffffffff, %[s]\n\t"
+        "add $1, %[s]\n\t"  // CF = 0, OF = 1
+        ".set .Lj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*(.Lj+%c[n])(%[t]), %[s]\n\t"
+        "adcx 8*.Lj(%[t]), %[s]\n\t"
+        "mov %[s], 8*.Lj(%[out])\n\t"
+        "mov 8*.Lj(%[m]), %[d]\n\t"
+        "not %[d]\n\t"
+        "adox %[s], %[d]\n\t"
+        "mov %[d], 8*.Lj(%[t])\n\t"
+        ".set .Lj, .Lj + 1\n\t"
+        ".endr\n\t"
+        "setc %b[c]\n\t"
+        "seto %b[o]"
+        : [s] "=&r"(sum), [d] "=&r"(difference), [c] "=&r"(carry), [o] "=&r"(noBorrow),
+          "+m"(*(Limb(*)[2 * kN])t), "=m"(*(Limb(*)[kN])out)
+        : [t] "r"(t), [m] "r"(m), [out] "r"(out), "m"(*(const Limb(*)[kN])m), [n] "i"(kN)
+        : "cc");
+    return carry != noBorrow;
+}
+
 // out := t / R mod M for t < M*R of 2n limbs; t is consumed. Row i adds q*M at limb i and leaves
 // limb i zero; its carry belongs at limb i + n, which later rows may still add to, so it is kept
 // in limb i instead and the carries are added to the top half at the end. The sum is
@@ -429,10 +459,14 @@ inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
     } else {
         for (std::size_t i = 0; i < n; ++i) t[i] = AddMulRow(t + i, m, n, t[i] * c.mInverse);
     }
-    const Limb carry = AddRowsOf<kN>(out, t + n, t, n);
-    // out - M, into the free low half: kept when the sum is at least M, that is when its carry
-    // is set (then the subtraction borrows too) or the subtraction does not borrow.
-    if (SubtractRowsOf<kN>(t, out, m, n) == carry) std::copy(t, t + n, out);
+    if constexpr (kN != 0) {
+        if (SumAndSubtract<kN>(t, m, out)) std::copy(t, t + n, out);
+    } else {
+        const Limb carry = AddRowsOf<0>(out, t + n, t, n);
+        // out - M, into the free low half: kept when the sum is at least M, that is when its
+        // carry is set (then the subtraction borrows too) or the subtraction does not borrow.
+        if (SubtractRowsOf<0>(t, out, m, n) == carry) std::copy(t, t + n, out);
+    }
 }
 
 }  // namespace fgint_limbs::adx
