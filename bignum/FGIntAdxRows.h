@@ -345,23 +345,62 @@ inline void Square(const Limb* a, std::size_t n, Limb* t) {
 
 // The rows of Reduce for a run-time length n that is a multiple of 32 (2048, 4096 bits), in one
 // piece: each row a loop of 32 steps a pass (the index counts from -n up to 0 with lea and jrcxz,
-// which leave both carry flags alone), its carry stored in the limb it cleared.
+// which leave both carry flags alone), its carry stored in the limb it cleared. The first pass
+// is written out apart, so that the row's limb 1, the next q's, is kept from its register.
 inline void ReductionRowsBy32(Limb* t, const Limb* m, std::size_t n, Limb inverse) {
-    Limb low, high0, high1, rows, end;
+    Limb low, high0, high1, rows, end, next;
     asm volatile(".macro fgint_reduction_step k, prev, high\n\t"
                  "mulx 8*\\k(%[m],%%rcx,8), %[lo], \\high\n\t"
                  "adcx 8*\\k(%[e],%%rcx,8), %[lo]\n\t"
                  "adox \\prev, %[lo]\n\t"
                  "mov %[lo], 8*\\k(%[e],%%rcx,8)\n\t"
                  ".endm\n\t"
-                 "mov %[n], %[rows]\n"
-                 "1:\n\t"
                  "mov (%[t]), %%rdx\n\t"
                  "imul %[inv], %%rdx\n\t"
+                 "mov %[n], %[rows]\n"
+                 "1:\n\t"
                  "lea (%[t],%[n],8), %[e]\n\t"
                  "mov %[n], %%rcx\n\t"
                  "neg %%rcx\n\t"
-                 "xor %k[h1], %k[h1]\n"  // clears CF and OF
+                 "xor %k[h1], %k[h1]\n\t"  // clears CF and OF
+                 "fgint_reduction_step 0, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 1, %[h0], %[h1]\n\t"
+                 "mov %[lo], %[nx]\n\t"  // limb 1 of the row: the next q
+                 "fgint_reduction_step 2, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 3, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 4, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 5, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 6, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 7, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 8, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 9, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 10, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 11, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 12, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 13, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 14, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 15, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 16, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 17, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 18, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 19, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 20, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 21, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 22, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 23, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 24, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 25, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 26, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 27, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 28, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 29, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 30, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 31, %[h0], %[h1]\n\t"
+                 "lea 32(%%rcx), %%rcx\n\t"
+                 "jrcxz 4f\n\t"  // jrcxz reaches 127 bytes: over a jump, not the loop
+                 "jmp 2f\n"
+                 "4:\n\t"
+                 "jmp 3f\n"
                  "2:\n\t"
                  "fgint_reduction_step 0, %[h1], %[h0]\n\t"
                  "fgint_reduction_step 1, %[h0], %[h1]\n\t"
@@ -403,12 +442,14 @@ inline void ReductionRowsBy32(Limb* t, const Limb* m, std::size_t n, Limb invers
                  "adcx %[lo], %[h1]\n\t"
                  "adox %[lo], %[h1]\n\t"
                  "mov %[h1], (%[t])\n\t"
+                 "mov %[nx], %%rdx\n\t"
+                 "imul %[inv], %%rdx\n\t"
                  "lea 8(%[t]), %[t]\n\t"
                  "dec %[rows]\n\t"
                  "jnz 1b\n\t"
                  ".purgem fgint_reduction_step"
                  : [t] "+r"(t), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [rows] "=&r"(rows),
-                   [e] "=&r"(end)
+                   [e] "=&r"(end), [nx] "=&r"(next)
                  : [m] "r"(m + n), [n] "r"(n), [inv] "r"(inverse)
                  : "rcx", "rdx", "cc", "memory");
 }
