@@ -104,8 +104,8 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
 }
 
 // z := x + y (Subtract: x - y) over n >= 1 limbs, modulo 2^(64n); returns the carry (the
-// borrow). z may be x or y. One adc (sbb) chain: unrolled for a fixed length, else a loop that
-// counts a negative index up to 0 with lea and jrcxz, which leave the carry flag alone.
+// borrow). z may be x or y. One adc (sbb) chain: unrolled for a fixed length, else a loop of
+// eight steps a pass like AddMulRow's, which enters at step (-n mod 8).
 #define FGINT_CARRY_CHAIN(op)                                                                                  \
     if constexpr (kN != 0) {                                                                                   \
         asm("xor %k[c], %k[c]\n\t" /* clears CF */                                                             \
@@ -122,18 +122,63 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
             : "cc");                                                                                           \
     } else {                                                                                                   \
         Limb index = ~static_cast<Limb>(n) + 1;                                                                \
-        asm volatile("xor %k[c], %k[c]\n"                                                                      \
-            "1:\n\t"                                                                                           \
-            "mov (%[x],%[i],8), %[r]\n\t" op " (%[y],%[i],8), %[r]\n\t"                                        \
-            "mov %[r], (%[z],%[i],8)\n\t"                                                                      \
-            "lea 1(%[i]), %[i]\n\t"                                                                            \
-            "jrcxz 2f\n\t"                                                                                     \
-            "jmp 1b\n"                                                                                         \
-            "2:\n\t"                                                                                           \
-            "setc %b[c]"                                                                                       \
-            : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index)                                               \
-            : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                                                   \
-            : "cc", "memory");                                                                                 \
+        Limb entry;                                                                                            \
+        asm volatile(".macro fgint_chain_step k\n\t"                                                           \
+                     "mov 8*\\k(%[x],%[i],8), %[r]\n\t" op " 8*\\k(%[y],%[i],8), %[r]\n\t"                     \
+                     "mov %[r], 8*\\k(%[z],%[i],8)\n\t"                                                        \
+                     ".endm\n\t"                                                                               \
+                     "xor %k[c], %k[c]\n\t"                                                                    \
+                     "mov %k[i], %k[e]\n\t"                                                                    \
+                     "and $7, %k[e]\n\t"                                                                       \
+                     "sub %[e], %[i]\n\t"                                                                      \
+                     "cmp $4, %k[e]\n\t"                                                                       \
+                     "jae 24f\n\t"                                                                             \
+                     "cmp $2, %k[e]\n\t"                                                                       \
+                     "jae 22f\n\t"                                                                             \
+                     "test %k[e], %k[e]\n\t"                                                                   \
+                     "clc\n\t" /* mov, lea and jumps leave CF alone */                                         \
+                     "jz 10f\n\t"                                                                              \
+                     "jmp 11f\n"                                                                               \
+                     "22:\n\t"                                                                                 \
+                     "clc\n\t"                                                                                 \
+                     "je 12f\n\t"                                                                              \
+                     "jmp 13f\n"                                                                               \
+                     "24:\n\t"                                                                                 \
+                     "cmp $6, %k[e]\n\t"                                                                       \
+                     "jae 26f\n\t"                                                                             \
+                     "cmp $4, %k[e]\n\t"                                                                       \
+                     "clc\n\t"                                                                                 \
+                     "je 14f\n\t"                                                                              \
+                     "jmp 15f\n"                                                                               \
+                     "26:\n\t"                                                                                 \
+                     "clc\n\t"                                                                                 \
+                     "je 16f\n\t"                                                                              \
+                     "jmp 17f\n"                                                                               \
+                     "10:\n\t"                                                                                 \
+                     "fgint_chain_step 0\n\t"                                                                  \
+                     "11:\n\t"                                                                                 \
+                     "fgint_chain_step 1\n\t"                                                                  \
+                     "12:\n\t"                                                                                 \
+                     "fgint_chain_step 2\n\t"                                                                  \
+                     "13:\n\t"                                                                                 \
+                     "fgint_chain_step 3\n\t"                                                                  \
+                     "14:\n\t"                                                                                 \
+                     "fgint_chain_step 4\n\t"                                                                  \
+                     "15:\n\t"                                                                                 \
+                     "fgint_chain_step 5\n\t"                                                                  \
+                     "16:\n\t"                                                                                 \
+                     "fgint_chain_step 6\n\t"                                                                  \
+                     "17:\n\t"                                                                                 \
+                     "fgint_chain_step 7\n\t"                                                                  \
+                     "lea 8(%[i]), %[i]\n\t"                                                                   \
+                     "jrcxz 2f\n\t"                                                                            \
+                     "jmp 10b\n"                                                                               \
+                     "2:\n\t"                                                                                  \
+                     "setc %b[c]\n\t"                                                                          \
+                     ".purgem fgint_chain_step"                                                                \
+                     : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index), [e] "=&r"(entry)                    \
+                     : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                                          \
+                     : "cc", "memory");                                                                        \
     }
 
 template <std::size_t kN>
