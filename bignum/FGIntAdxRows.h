@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <utility>
 
 #include "FGIntLimbKernels.h"
 
@@ -105,8 +104,8 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
 }
 
 // z := x + y (Subtract: x - y) over n >= 1 limbs, modulo 2^(64n); returns the carry (the
-// borrow). z may be x or y. One adc (sbb) chain: unrolled for a fixed length, else a loop that
-// counts a negative index up to 0 with lea and jrcxz, which leave the carry flag alone.
+// borrow). z may be x or y. One adc (sbb) chain: unrolled for a fixed length, else a loop of
+// eight steps a pass like AddMulRow's, which enters at step (-n mod 8).
 #define FGINT_CARRY_CHAIN(op)                                                                                  \
     if constexpr (kN != 0) {                                                                                   \
         asm("xor %k[c], %k[c]\n\t" /* clears CF */                                                             \
@@ -123,18 +122,63 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
             : "cc");                                                                                           \
     } else {                                                                                                   \
         Limb index = ~static_cast<Limb>(n) + 1;                                                                \
-        asm volatile("xor %k[c], %k[c]\n"                                                                      \
-            "1:\n\t"                                                                                           \
-            "mov (%[x],%[i],8), %[r]\n\t" op " (%[y],%[i],8), %[r]\n\t"                                        \
-            "mov %[r], (%[z],%[i],8)\n\t"                                                                      \
-            "lea 1(%[i]), %[i]\n\t"                                                                            \
-            "jrcxz 2f\n\t"                                                                                     \
-            "jmp 1b\n"                                                                                         \
-            "2:\n\t"                                                                                           \
-            "setc %b[c]"                                                                                       \
-            : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index)                                               \
-            : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                                                   \
-            : "cc", "memory");                                                                                 \
+        Limb entry;                                                                                            \
+        asm volatile(".macro fgint_chain_step k\n\t"                                                           \
+                     "mov 8*\\k(%[x],%[i],8), %[r]\n\t" op " 8*\\k(%[y],%[i],8), %[r]\n\t"                     \
+                     "mov %[r], 8*\\k(%[z],%[i],8)\n\t"                                                        \
+                     ".endm\n\t"                                                                               \
+                     "xor %k[c], %k[c]\n\t"                                                                    \
+                     "mov %k[i], %k[e]\n\t"                                                                    \
+                     "and $7, %k[e]\n\t"                                                                       \
+                     "sub %[e], %[i]\n\t"                                                                      \
+                     "cmp $4, %k[e]\n\t"                                                                       \
+                     "jae 24f\n\t"                                                                             \
+                     "cmp $2, %k[e]\n\t"                                                                       \
+                     "jae 22f\n\t"                                                                             \
+                     "test %k[e], %k[e]\n\t"                                                                   \
+                     "clc\n\t" /* mov, lea and jumps leave CF alone */                                         \
+                     "jz 10f\n\t"                                                                              \
+                     "jmp 11f\n"                                                                               \
+                     "22:\n\t"                                                                                 \
+                     "clc\n\t"                                                                                 \
+                     "je 12f\n\t"                                                                              \
+                     "jmp 13f\n"                                                                               \
+                     "24:\n\t"                                                                                 \
+                     "cmp $6, %k[e]\n\t"                                                                       \
+                     "jae 26f\n\t"                                                                             \
+                     "cmp $4, %k[e]\n\t"                                                                       \
+                     "clc\n\t"                                                                                 \
+                     "je 14f\n\t"                                                                              \
+                     "jmp 15f\n"                                                                               \
+                     "26:\n\t"                                                                                 \
+                     "clc\n\t"                                                                                 \
+                     "je 16f\n\t"                                                                              \
+                     "jmp 17f\n"                                                                               \
+                     "10:\n\t"                                                                                 \
+                     "fgint_chain_step 0\n\t"                                                                  \
+                     "11:\n\t"                                                                                 \
+                     "fgint_chain_step 1\n\t"                                                                  \
+                     "12:\n\t"                                                                                 \
+                     "fgint_chain_step 2\n\t"                                                                  \
+                     "13:\n\t"                                                                                 \
+                     "fgint_chain_step 3\n\t"                                                                  \
+                     "14:\n\t"                                                                                 \
+                     "fgint_chain_step 4\n\t"                                                                  \
+                     "15:\n\t"                                                                                 \
+                     "fgint_chain_step 5\n\t"                                                                  \
+                     "16:\n\t"                                                                                 \
+                     "fgint_chain_step 6\n\t"                                                                  \
+                     "17:\n\t"                                                                                 \
+                     "fgint_chain_step 7\n\t"                                                                  \
+                     "lea 8(%[i]), %[i]\n\t"                                                                   \
+                     "jrcxz 2f\n\t"                                                                            \
+                     "jmp 10b\n"                                                                               \
+                     "2:\n\t"                                                                                  \
+                     "setc %b[c]\n\t"                                                                          \
+                     ".purgem fgint_chain_step"                                                                \
+                     : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index), [e] "=&r"(entry)                    \
+                     : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                                          \
+                     : "cc", "memory");                                                                        \
     }
 
 template <std::size_t kN>
@@ -346,23 +390,62 @@ inline void Square(const Limb* a, std::size_t n, Limb* t) {
 
 // The rows of Reduce for a run-time length n that is a multiple of 32 (2048, 4096 bits), in one
 // piece: each row a loop of 32 steps a pass (the index counts from -n up to 0 with lea and jrcxz,
-// which leave both carry flags alone), its carry stored in the limb it cleared.
+// which leave both carry flags alone), its carry stored in the limb it cleared. The first pass
+// is written out apart, so that the row's limb 1, the next q's, is kept from its register.
 inline void ReductionRowsBy32(Limb* t, const Limb* m, std::size_t n, Limb inverse) {
-    Limb low, high0, high1, rows, end;
+    Limb low, high0, high1, rows, end, next;
     asm volatile(".macro fgint_reduction_step k, prev, high\n\t"
                  "mulx 8*\\k(%[m],%%rcx,8), %[lo], \\high\n\t"
                  "adcx 8*\\k(%[e],%%rcx,8), %[lo]\n\t"
                  "adox \\prev, %[lo]\n\t"
                  "mov %[lo], 8*\\k(%[e],%%rcx,8)\n\t"
                  ".endm\n\t"
-                 "mov %[n], %[rows]\n"
-                 "1:\n\t"
                  "mov (%[t]), %%rdx\n\t"
                  "imul %[inv], %%rdx\n\t"
+                 "mov %[n], %[rows]\n"
+                 "1:\n\t"
                  "lea (%[t],%[n],8), %[e]\n\t"
                  "mov %[n], %%rcx\n\t"
                  "neg %%rcx\n\t"
-                 "xor %k[h1], %k[h1]\n"  // clears CF and OF
+                 "xor %k[h1], %k[h1]\n\t"  // clears CF and OF
+                 "fgint_reduction_step 0, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 1, %[h0], %[h1]\n\t"
+                 "mov %[lo], %[nx]\n\t"  // limb 1 of the row: the next q
+                 "fgint_reduction_step 2, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 3, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 4, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 5, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 6, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 7, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 8, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 9, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 10, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 11, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 12, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 13, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 14, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 15, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 16, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 17, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 18, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 19, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 20, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 21, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 22, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 23, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 24, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 25, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 26, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 27, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 28, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 29, %[h0], %[h1]\n\t"
+                 "fgint_reduction_step 30, %[h1], %[h0]\n\t"
+                 "fgint_reduction_step 31, %[h0], %[h1]\n\t"
+                 "lea 32(%%rcx), %%rcx\n\t"
+                 "jrcxz 4f\n\t"  // jrcxz reaches 127 bytes: over a jump, not the loop
+                 "jmp 2f\n"
+                 "4:\n\t"
+                 "jmp 3f\n"
                  "2:\n\t"
                  "fgint_reduction_step 0, %[h1], %[h0]\n\t"
                  "fgint_reduction_step 1, %[h0], %[h1]\n\t"
@@ -404,14 +487,47 @@ inline void ReductionRowsBy32(Limb* t, const Limb* m, std::size_t n, Limb invers
                  "adcx %[lo], %[h1]\n\t"
                  "adox %[lo], %[h1]\n\t"
                  "mov %[h1], (%[t])\n\t"
+                 "mov %[nx], %%rdx\n\t"
+                 "imul %[inv], %%rdx\n\t"
                  "lea 8(%[t]), %[t]\n\t"
                  "dec %[rows]\n\t"
                  "jnz 1b\n\t"
                  ".purgem fgint_reduction_step"
                  : [t] "+r"(t), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [rows] "=&r"(rows),
-                   [e] "=&r"(end)
+                   [e] "=&r"(end), [nx] "=&r"(next)
                  : [m] "r"(m + n), [n] "r"(n), [inv] "r"(inverse)
                  : "rcx", "rdx", "cc", "memory");
+}
+
+// The end of Reduce for a fixed length, in one pass: out := t[n, 2n) + t[0, n) (the sum, on the
+// carry flag) and t[0, n) := out - M as out + ~M + 1 (on the overflow flag, which starts at 1:
+// 2^63 - 1 + 1 overflows). Returns true when out - M is the result: when the sum's carry is set
+// (then the subtraction borrows too) or the subtraction does not borrow.
+template <std::size_t kN>
+inline bool SumAndSubtract(Limb* t, const Limb* m, Limb* out) {
+    Limb sum, difference, carry, noBorrow;
+    asm("xor %k[c], %k[c]\n\t"
+        "xor %k[o], %k[o]\n\t"
+        "mov $0x7fffffffffffffff, %[s]\n\t"
+        "add $1, %[s]\n\t"  // CF = 0, OF = 1
+        ".set .Lj, 0\n\t"
+        ".rept %c[n]\n\t"
+        "mov 8*(.Lj+%c[n])(%[t]), %[s]\n\t"
+        "adcx 8*.Lj(%[t]), %[s]\n\t"
+        "mov %[s], 8*.Lj(%[out])\n\t"
+        "mov 8*.Lj(%[m]), %[d]\n\t"
+        "not %[d]\n\t"
+        "adox %[s], %[d]\n\t"
+        "mov %[d], 8*.Lj(%[t])\n\t"
+        ".set .Lj, .Lj + 1\n\t"
+        ".endr\n\t"
+        "setc %b[c]\n\t"
+        "seto %b[o]"
+        : [s] "=&r"(sum), [d] "=&r"(difference), [c] "=&r"(carry), [o] "=&r"(noBorrow),
+          "+m"(*(Limb(*)[2 * kN])t), "=m"(*(Limb(*)[kN])out)
+        : [t] "r"(t), [m] "r"(m), [out] "r"(out), "m"(*(const Limb(*)[kN])m), [n] "i"(kN)
+        : "cc");
+    return carry != noBorrow;
 }
 
 // out := t / R mod M for t < M*R of 2n limbs; t is consumed. Row i adds q*M at limb i and leaves
@@ -429,10 +545,14 @@ inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
     } else {
         for (std::size_t i = 0; i < n; ++i) t[i] = AddMulRow(t + i, m, n, t[i] * c.mInverse);
     }
-    const Limb carry = AddRowsOf<kN>(out, t + n, t, n);
-    // out - M, into the free low half: kept when the sum is at least M, that is when its carry
-    // is set (then the subtraction borrows too) or the subtraction does not borrow.
-    if (SubtractRowsOf<kN>(t, out, m, n) == carry) std::copy(t, t + n, out);
+    if constexpr (kN != 0) {
+        if (SumAndSubtract<kN>(t, m, out)) std::copy(t, t + n, out);
+    } else {
+        const Limb carry = AddRowsOf<0>(out, t + n, t, n);
+        // out - M, into the free low half: kept when the sum is at least M, that is when its
+        // carry is set (then the subtraction borrows too) or the subtraction does not borrow.
+        if (SubtractRowsOf<0>(t, out, m, n) == carry) std::copy(t, t + n, out);
+    }
 }
 
 }  // namespace fgint_limbs::adx

@@ -131,12 +131,13 @@ mpz_class LimbOperand(std::mt19937_64& engine, int limbs) {
 }
 
 TEST_P(FastMontgomeryPower, EveryLimbCountAndTopLimbShapeAgainstGmp) {
-    // The unrolled lengths one by one, the run-time length past them, Karatsuba's halves (from
-    // 32 limbs) and the reduction by whole products (even counts from 128), with short
-    // exponents for large moduli (the window and the table are built all the same).
+    // The unrolled lengths one by one, the run-time length past them (every remainder modulo 8,
+    // where its loops enter), Karatsuba's halves (from 32 limbs) and the reduction by whole
+    // products (even counts from 128), with short exponents for large moduli (the window and
+    // the table are built all the same).
     std::vector<int> limbCounts;
-    for (int limbs = 1; limbs <= 18; ++limbs) limbCounts.push_back(limbs);
-    for (const int limbs : {23, 31, 32, 33, 47, 64, 65, 97, 128, 129, 130}) limbCounts.push_back(limbs);
+    for (int limbs = 1; limbs <= 24; ++limbs) limbCounts.push_back(limbs);
+    for (const int limbs : {31, 32, 33, 47, 64, 65, 97, 128, 129, 130}) limbCounts.push_back(limbs);
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const int limbs : limbCounts) {
