@@ -530,6 +530,77 @@ inline bool SumAndSubtract(Limb* t, const Limb* m, Limb* out) {
     return carry != noBorrow;
 }
 
+// One round of MontgomeryProduct4 on the limbs t0 .. t4 of t (t4 <= 1): t += a*b[i], then
+// t += q*M for q = t0*inverse, which clears t0; t5 takes the sums' carries, and t1 .. t5 are the
+// new t. Each product runs two carry chains (adcx, adox); their two carries out of t4 meet in t5.
+#define FGINT_MONTGOMERY4_ROW(from, t0, t1, t2, t3, t4, t5)                    \
+    "mulx 0(" from "), %[lo], %[hi]\n\t"                                      \
+    "adcx %[lo], %[" #t0 "]\n\t"                                              \
+    "adox %[hi], %[" #t1 "]\n\t"                                              \
+    "mulx 8(" from "), %[lo], %[hi]\n\t"                                      \
+    "adcx %[lo], %[" #t1 "]\n\t"                                              \
+    "adox %[hi], %[" #t2 "]\n\t"                                              \
+    "mulx 16(" from "), %[lo], %[hi]\n\t"                                     \
+    "adcx %[lo], %[" #t2 "]\n\t"                                              \
+    "adox %[hi], %[" #t3 "]\n\t"                                              \
+    "mulx 24(" from "), %[lo], %[hi]\n\t"                                     \
+    "adcx %[lo], %[" #t3 "]\n\t"                                              \
+    "adox %[hi], %[" #t4 "]\n\t"                                              \
+    "mov $0, %k[lo]\n\t" /* mov leaves the flags alone */                     \
+    "adcx %[lo], %[" #t4 "]\n\t"                                              \
+    "adox %[lo], %[" #t5 "]\n\t"                                              \
+    "adcx %[lo], %[" #t5 "]\n\t"
+#define FGINT_MONTGOMERY4_ROUND(i, t0, t1, t2, t3, t4, t5)                     \
+    "mov 8*" #i "(%[b]), %%rdx\n\t"                                           \
+    "xor %k[" #t5 "], %k[" #t5 "]\n\t" /* clears CF and OF */                 \
+    FGINT_MONTGOMERY4_ROW("%[a]", t0, t1, t2, t3, t4, t5)                      \
+    "mov %[" #t0 "], %%rdx\n\t"                                               \
+    "imul %[inv], %%rdx\n\t"                                                  \
+    "xor %k[lo], %k[lo]\n\t"                                                  \
+    FGINT_MONTGOMERY4_ROW("%[m]", t0, t1, t2, t3, t4, t5)
+
+// out := a*b / 2^256 mod M for a, b < M of four limbs, with t kept in registers throughout:
+// operand scanning with the reduction interleaved, a round per limb of b. t < 2M after every
+// round: (t + a*b[i] + q*M) / 2^64 < (2M + (2M - 1)(2^64 - 1)) / 2^64 < 2M, so t fits in five
+// limbs, the top one 0 or 1, and the sums of a round in six. out may be a or b.
+inline void MontgomeryProduct4(const Limb* a, const Limb* b, const Limb* m, Limb inverse, Limb* out) {
+    Limb r0, r1, r2, r3, r4, r5, low, high;
+    asm("xor %k[r0], %k[r0]\n\t"
+        "xor %k[r1], %k[r1]\n\t"
+        "xor %k[r2], %k[r2]\n\t"
+        "xor %k[r3], %k[r3]\n\t"
+        "xor %k[r4], %k[r4]\n\t"
+        FGINT_MONTGOMERY4_ROUND(0, r0, r1, r2, r3, r4, r5)
+        FGINT_MONTGOMERY4_ROUND(1, r1, r2, r3, r4, r5, r0)
+        FGINT_MONTGOMERY4_ROUND(2, r2, r3, r4, r5, r0, r1)
+        FGINT_MONTGOMERY4_ROUND(3, r3, r4, r5, r0, r1, r2)
+        // t = r4, r5, r0, r1 and r2 on top; t - M into rdx, lo, hi, r3, kept unless it borrows
+        "mov %[r4], %%rdx\n\t"
+        "sub 0(%[m]), %%rdx\n\t"
+        "mov %[r5], %[lo]\n\t"
+        "sbb 8(%[m]), %[lo]\n\t"
+        "mov %[r0], %[hi]\n\t"
+        "sbb 16(%[m]), %[hi]\n\t"
+        "mov %[r1], %[r3]\n\t"
+        "sbb 24(%[m]), %[r3]\n\t"
+        "sbb $0, %[r2]\n\t"
+        "cmovnc %%rdx, %[r4]\n\t"
+        "cmovnc %[lo], %[r5]\n\t"
+        "cmovnc %[hi], %[r0]\n\t"
+        "cmovnc %[r3], %[r1]"
+        : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4), [r5] "=&r"(r5),
+          [lo] "=&r"(low), [hi] "=&r"(high)
+        : [a] "r"(a), [b] "r"(b), [m] "r"(m), [inv] "rm"(inverse)
+        : "rdx", "cc", "memory");  // "memory" for the reads: their memory operands cost registers at -O0
+    out[0] = r4;
+    out[1] = r5;
+    out[2] = r0;
+    out[3] = r1;
+}
+
+#undef FGINT_MONTGOMERY4_ROUND
+#undef FGINT_MONTGOMERY4_ROW
+
 // out := t / R mod M for t < M*R of 2n limbs; t is consumed. Row i adds q*M at limb i and leaves
 // limb i zero; its carry belongs at limb i + n, which later rows may still add to, so it is kept
 // in limb i instead and the carries are added to the top half at the end. The sum is

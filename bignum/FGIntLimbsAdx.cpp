@@ -305,12 +305,20 @@ struct AdxField {
     const Limb* RSquared() const { return c.rSquared.data(); }
     const Limb* One() const { return c.one.data(); }
     void Multiply(const Limb* a, const Limb* b, Limb* out, Limb* scratch) const {
-        Product<kN>(a, b, kN, scratch);
-        Reduce<kN>(c, scratch, out);
+        if constexpr (kN == 4) {
+            MontgomeryProduct4(a, b, c.m.data(), c.mInverse, out);
+        } else {
+            Product<kN>(a, b, kN, scratch);
+            Reduce<kN>(c, scratch, out);
+        }
     }
     void Square(const Limb* a, Limb* out, Limb* scratch) const {
-        adx::Square<kN>(a, kN, scratch);
-        Reduce<kN>(c, scratch, out);
+        if constexpr (kN == 4) {
+            MontgomeryProduct4(a, a, c.m.data(), c.mInverse, out);
+        } else {
+            adx::Square<kN>(a, kN, scratch);
+            Reduce<kN>(c, scratch, out);
+        }
     }
     void Leave(const Limb* a, Limb* out, Limb* scratch) const {
         std::copy(a, a + kN, scratch);
