@@ -598,6 +598,112 @@ inline void MontgomeryProduct4(const Limb* a, const Limb* b, const Limb* m, Limb
     out[3] = r1;
 }
 
+// A row of MontgomerySquare4's reduction: t += q*M at limb i, q = t_i*inverse, which clears t_i;
+// the carries out of the row, meant for limb i + 5, are parked in t_i instead.
+#define FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)                                \
+    "mov %[" #t0 "], %%rdx\n\t"                                               \
+    "imul %[inv], %%rdx\n\t"                                                  \
+    "xor %k[lo], %k[lo]\n\t" /* clears CF and OF */                           \
+    "mulx 0(%[m]), %[lo], %[hi]\n\t"                                          \
+    "adcx %[lo], %[" #t0 "]\n\t"                                              \
+    "adox %[hi], %[" #t1 "]\n\t"                                              \
+    "mulx 8(%[m]), %[lo], %[hi]\n\t"                                          \
+    "adcx %[lo], %[" #t1 "]\n\t"                                              \
+    "adox %[hi], %[" #t2 "]\n\t"                                              \
+    "mulx 16(%[m]), %[lo], %[hi]\n\t"                                         \
+    "adcx %[lo], %[" #t2 "]\n\t"                                              \
+    "adox %[hi], %[" #t3 "]\n\t"                                              \
+    "mulx 24(%[m]), %[lo], %[hi]\n\t"                                         \
+    "adcx %[lo], %[" #t3 "]\n\t"                                              \
+    "adox %[hi], %[" #t4 "]\n\t"                                              \
+    "mov $0, %k[lo]\n\t"                                                      \
+    "adcx %[lo], %[" #t4 "]\n\t"                                              \
+    "adox %[lo], %[" #t0 "]\n\t"                                              \
+    "adcx %[lo], %[" #t0 "]\n\t"
+
+// out := a^2 / 2^256 mod M for a < M of four limbs, all in registers: the square's eight limbs
+// t0 .. t7 (the six cross products once, doubled, and the squares on the diagonal), then four
+// rows of reduction and one conditional subtraction; (t + Q*M) / 2^256 < 2M. out may be a.
+inline void MontgomerySquare4(const Limb* a, const Limb* m, Limb inverse, Limb* out) {
+    Limb t0, t1, t2, t3, t4, t5, t6, t7, low, high;
+    asm("mov 0(%[a]), %%rdx\n\t"  // a0 * (a1, a2, a3) at limb 1
+        "mulx 8(%[a]), %[t1], %[t2]\n\t"
+        "mulx 16(%[a]), %[lo], %[t3]\n\t"
+        "add %[lo], %[t2]\n\t"
+        "mulx 24(%[a]), %[lo], %[t4]\n\t"
+        "adc %[lo], %[t3]\n\t"
+        "adc $0, %[t4]\n\t"  // a high half is below 2^64 - 1
+        "mov 8(%[a]), %%rdx\n\t"  // a1 * (a2, a3) at limb 3
+        "xor %k[t5], %k[t5]\n\t"
+        "mulx 16(%[a]), %[lo], %[hi]\n\t"
+        "adcx %[lo], %[t3]\n\t"
+        "adox %[hi], %[t4]\n\t"
+        "mulx 24(%[a]), %[lo], %[hi]\n\t"
+        "adcx %[lo], %[t4]\n\t"
+        "adox %[hi], %[t5]\n\t"
+        "mov $0, %k[t6]\n\t"
+        "adcx %[t6], %[t5]\n\t"
+        "mov 16(%[a]), %%rdx\n\t"  // a2 * a3 at limb 5
+        "mulx 24(%[a]), %[lo], %[t6]\n\t"
+        "add %[lo], %[t5]\n\t"
+        "adc $0, %[t6]\n\t"
+        "xor %k[t7], %k[t7]\n\t"  // doubled on CF, the squares added on OF
+        "mov 0(%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[t0], %[hi]\n\t"
+        "adcx %[t1], %[t1]\n\t"
+        "adox %[hi], %[t1]\n\t"
+        "mov 8(%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[lo], %[hi]\n\t"
+        "adcx %[t2], %[t2]\n\t"
+        "adox %[lo], %[t2]\n\t"
+        "adcx %[t3], %[t3]\n\t"
+        "adox %[hi], %[t3]\n\t"
+        "mov 16(%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[lo], %[hi]\n\t"
+        "adcx %[t4], %[t4]\n\t"
+        "adox %[lo], %[t4]\n\t"
+        "adcx %[t5], %[t5]\n\t"
+        "adox %[hi], %[t5]\n\t"
+        "mov 24(%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[lo], %[hi]\n\t"
+        "adcx %[t6], %[t6]\n\t"
+        "adox %[lo], %[t6]\n\t"
+        "adcx %[t7], %[t7]\n\t"
+        "adox %[hi], %[t7]\n\t"
+        FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)
+        FGINT_REDUCTION4_ROW(t1, t2, t3, t4, t5)
+        FGINT_REDUCTION4_ROW(t2, t3, t4, t5, t6)
+        FGINT_REDUCTION4_ROW(t3, t4, t5, t6, t7)
+        // the parked carries: t0 .. t3 at limbs 5 .. 8, that is t5, t6, t7 and the top
+        "add %[t0], %[t5]\n\t"
+        "adc %[t1], %[t6]\n\t"
+        "adc %[t2], %[t7]\n\t"
+        "adc $0, %[t3]\n\t"
+        // t = t4 .. t7 and t3 on top; t - M into rdx, lo, hi, t0, kept unless it borrows
+        "mov %[t4], %%rdx\n\t"
+        "sub 0(%[m]), %%rdx\n\t"
+        "mov %[t5], %[lo]\n\t"
+        "sbb 8(%[m]), %[lo]\n\t"
+        "mov %[t6], %[hi]\n\t"
+        "sbb 16(%[m]), %[hi]\n\t"
+        "mov %[t7], %[t0]\n\t"
+        "sbb 24(%[m]), %[t0]\n\t"
+        "sbb $0, %[t3]\n\t"
+        "cmovnc %%rdx, %[t4]\n\t"
+        "cmovnc %[lo], %[t5]\n\t"
+        "cmovnc %[hi], %[t6]\n\t"
+        "cmovnc %[t0], %[t7]"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
+          [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high)
+        : [a] "r"(a), [m] "r"(m), [inv] "rm"(inverse)
+        : "rdx", "cc", "memory");  // "memory" for the reads, as in MontgomeryProduct4
+    out[0] = t4;
+    out[1] = t5;
+    out[2] = t6;
+    out[3] = t7;
+}
+
+#undef FGINT_REDUCTION4_ROW
 #undef FGINT_MONTGOMERY4_ROUND
 #undef FGINT_MONTGOMERY4_ROW
 

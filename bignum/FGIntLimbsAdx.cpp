@@ -2,7 +2,8 @@
 // kernels of FGIntAdxRows.h: a product or square is formed whole (Karatsuba above a measured
 // length), then reduced separately (one row of q*M per limb, q = t[i] * (-M^-1 mod 2^64) clearing
 // limb i; for long moduli by whole products), then one conditional subtraction of M lands the
-// result in [0, M).
+// result in [0, M). Four limbs (256 bits) keep everything in registers instead, one asm block
+// a product or square.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -314,7 +315,7 @@ struct AdxField {
     }
     void Square(const Limb* a, Limb* out, Limb* scratch) const {
         if constexpr (kN == 4) {
-            MontgomeryProduct4(a, a, c.m.data(), c.mInverse, out);
+            MontgomerySquare4(a, c.m.data(), c.mInverse, out);
         } else {
             adx::Square<kN>(a, kN, scratch);
             Reduce<kN>(c, scratch, out);
