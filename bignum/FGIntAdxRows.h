@@ -598,6 +598,82 @@ inline void MontgomeryProduct4(const Limb* a, const Limb* b, const Limb* m, Limb
     out[3] = r1;
 }
 
+#define FGINT_MONTGOMERY5_ROW(from, t0, t1, t2, t3, t4, t5, t6)               \
+    "mulx 0(" from "), %[lo], %[hi]\n\t"                                      \
+    "adcx %[lo], %[" #t0 "]\n\t"                                              \
+    "adox %[hi], %[" #t1 "]\n\t"                                              \
+    "mulx 8(" from "), %[lo], %[hi]\n\t"                                      \
+    "adcx %[lo], %[" #t1 "]\n\t"                                              \
+    "adox %[hi], %[" #t2 "]\n\t"                                              \
+    "mulx 16(" from "), %[lo], %[hi]\n\t"                                     \
+    "adcx %[lo], %[" #t2 "]\n\t"                                              \
+    "adox %[hi], %[" #t3 "]\n\t"                                              \
+    "mulx 24(" from "), %[lo], %[hi]\n\t"                                     \
+    "adcx %[lo], %[" #t3 "]\n\t"                                              \
+    "adox %[hi], %[" #t4 "]\n\t"                                              \
+    "mulx 32(" from "), %[lo], %[hi]\n\t"                                     \
+    "adcx %[lo], %[" #t4 "]\n\t"                                              \
+    "adox %[hi], %[" #t5 "]\n\t"                                              \
+    "mov $0, %k[lo]\n\t"                                                      \
+    "adcx %[lo], %[" #t5 "]\n\t"                                              \
+    "adox %[lo], %[" #t6 "]\n\t"                                              \
+    "adcx %[lo], %[" #t6 "]\n\t"
+#define FGINT_MONTGOMERY5_ROUND(i, t0, t1, t2, t3, t4, t5, t6)                \
+    "mov 8*" #i "(%[b]), %%rdx\n\t"                                           \
+    "xor %k[" #t6 "], %k[" #t6 "]\n\t"                                        \
+    FGINT_MONTGOMERY5_ROW("%[a]", t0, t1, t2, t3, t4, t5, t6)                 \
+    "mov %[" #t0 "], %%rdx\n\t"                                               \
+    "imul %[inv], %%rdx\n\t"                                                  \
+    "xor %k[lo], %k[lo]\n\t"                                                  \
+    FGINT_MONTGOMERY5_ROW("%[m]", t0, t1, t2, t3, t4, t5, t6)
+
+// Five limbs (a 257-bit P = 2Y + 1 for a 256-bit Y) the same way: t < 2M fits in six limbs and a
+// round's sums in seven. b's register, free after the last round, takes a limb of t - M.
+inline void MontgomeryProduct5(const Limb* a, const Limb* b, const Limb* m, Limb inverse, Limb* out) {
+    Limb r0, r1, r2, r3, r4, r5, r6, low, high;
+    const Limb* row = b;
+    asm("xor %k[r0], %k[r0]\n\t"
+        "xor %k[r1], %k[r1]\n\t"
+        "xor %k[r2], %k[r2]\n\t"
+        "xor %k[r3], %k[r3]\n\t"
+        "xor %k[r4], %k[r4]\n\t"
+        "xor %k[r5], %k[r5]\n\t"
+        FGINT_MONTGOMERY5_ROUND(0, r0, r1, r2, r3, r4, r5, r6)
+        FGINT_MONTGOMERY5_ROUND(1, r1, r2, r3, r4, r5, r6, r0)
+        FGINT_MONTGOMERY5_ROUND(2, r2, r3, r4, r5, r6, r0, r1)
+        FGINT_MONTGOMERY5_ROUND(3, r3, r4, r5, r6, r0, r1, r2)
+        FGINT_MONTGOMERY5_ROUND(4, r4, r5, r6, r0, r1, r2, r3)
+        // t = r5, r6, r0, r1, r2 and r3 on top; t - M into rdx, lo, hi, r4, b
+        "mov %[r5], %%rdx\n\t"
+        "sub 0(%[m]), %%rdx\n\t"
+        "mov %[r6], %[lo]\n\t"
+        "sbb 8(%[m]), %[lo]\n\t"
+        "mov %[r0], %[hi]\n\t"
+        "sbb 16(%[m]), %[hi]\n\t"
+        "mov %[r1], %[r4]\n\t"
+        "sbb 24(%[m]), %[r4]\n\t"
+        "mov %[r2], %[b]\n\t"
+        "sbb 32(%[m]), %[b]\n\t"
+        "sbb $0, %[r3]\n\t"
+        "cmovnc %%rdx, %[r5]\n\t"
+        "cmovnc %[lo], %[r6]\n\t"
+        "cmovnc %[hi], %[r0]\n\t"
+        "cmovnc %[r4], %[r1]\n\t"
+        "cmovnc %[b], %[r2]"
+        : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4), [r5] "=&r"(r5),
+          [r6] "=&r"(r6), [lo] "=&r"(low), [hi] "=&r"(high), [b] "+r"(row)
+        : [a] "r"(a), [m] "r"(m), [inv] "rm"(inverse)
+        : "rdx", "cc", "memory");
+    out[0] = r5;
+    out[1] = r6;
+    out[2] = r0;
+    out[3] = r1;
+    out[4] = r2;
+}
+
+#undef FGINT_MONTGOMERY5_ROUND
+#undef FGINT_MONTGOMERY5_ROW
+
 // A row of MontgomerySquare4's reduction: t += q*M at limb i, q = t_i*inverse, which clears t_i;
 // the carries out of the row, meant for limb i + 5, are parked in t_i instead.
 #define FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)                                \
