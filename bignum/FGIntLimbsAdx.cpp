@@ -2,7 +2,8 @@
 // kernels of FGIntAdxRows.h: a product or square is formed whole (Karatsuba above a measured
 // length), then reduced separately (one row of q*M per limb, q = t[i] * (-M^-1 mod 2^64) clearing
 // limb i; for long moduli by whole products), then one conditional subtraction of M lands the
-// result in [0, M).
+// result in [0, M). Four and five limbs (256 and 257-320 bits) keep everything in registers
+// instead, one asm block a product or square.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -305,12 +306,24 @@ struct AdxField {
     const Limb* RSquared() const { return c.rSquared.data(); }
     const Limb* One() const { return c.one.data(); }
     void Multiply(const Limb* a, const Limb* b, Limb* out, Limb* scratch) const {
-        Product<kN>(a, b, kN, scratch);
-        Reduce<kN>(c, scratch, out);
+        if constexpr (kN == 4) {
+            MontgomeryProduct4(a, b, c.m.data(), c.mInverse, out);
+        } else if constexpr (kN == 5) {
+            MontgomeryProduct5(a, b, c.m.data(), c.mInverse, out);
+        } else {
+            Product<kN>(a, b, kN, scratch);
+            Reduce<kN>(c, scratch, out);
+        }
     }
     void Square(const Limb* a, Limb* out, Limb* scratch) const {
-        adx::Square<kN>(a, kN, scratch);
-        Reduce<kN>(c, scratch, out);
+        if constexpr (kN == 4) {
+            MontgomerySquare4(a, c.m.data(), c.mInverse, out);
+        } else if constexpr (kN == 5) {
+            MontgomeryProduct5(a, a, c.m.data(), c.mInverse, out);
+        } else {
+            adx::Square<kN>(a, kN, scratch);
+            Reduce<kN>(c, scratch, out);
+        }
     }
     void Leave(const Limb* a, Limb* out, Limb* scratch) const {
         std::copy(a, a + kN, scratch);
