@@ -69,7 +69,7 @@ void WindowPower(const Field& field, const std::uint64_t* x, const TFGInt& expon
     const std::size_t n = field.Size();
     const ExponentBits e(exponent);
     const std::size_t bits = e.Length();
-    if (bits == 2 && !e.Bit(0)) {  // x^2, the bit generator's step: REDC(REDC(x*x) * R^2)
+    if (bits == 2 && !e.Bit(0)) {  // x^2 (Miller-Rabin's squarings, the bit generator's x0): REDC(REDC(x*x) * R^2)
         work.resize(field.ScratchSize());
         field.Square(x, out, work.data());
         field.Multiply(out, field.RSquared(), out, work.data());
