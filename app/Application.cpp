@@ -73,8 +73,9 @@ public:
             handler_(watched, key);
             handled = true;
         });
-        if (!handled || key == '\0') return true;  // discarded; so is the stroke of a failed handler
-        if (key == *typed) return false;          // the edit inserts it as usual
+        if (!handled || key == '\0')
+            return true;                  // discarded; so is the stroke of a failed handler
+        if (key == *typed) return false;  // the edit inserts it as usual
         static_cast<QLineEdit*>(parent())->insert(QString(QChar(static_cast<unsigned char>(key))));
         return true;
     }
@@ -121,8 +122,8 @@ void TApplication::Terminate() {
 
 void TApplication::ShowException(const std::exception& error) {
     const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
-    const QString message = WithFullStop(
-        outOfMemory ? QStringLiteral("Out of memory") : QString::fromStdString(error.what()));
+    const QString message = WithFullStop(outOfMemory ? QStringLiteral("Out of memory")
+                                                     : QString::fromStdString(error.what()));
     const ErrorDisplay& display = ErrorDisplaySeam();
     if (display) {
         display(message);

@@ -8,15 +8,16 @@ CachedProgressBar::CachedProgressBar(QWidget* parent) : QProgressBar(parent) {}
 bool CachedProgressBar::Look::operator==(const Look& other) const {
     const QStyleOptionProgressBar& a = option;
     const QStyleOptionProgressBar& b = other.option;
-    return a.state == b.state && a.direction == b.direction && a.rect == b.rect && a.palette == b.palette &&
-           a.fontMetrics == b.fontMetrics &&
-           a.minimum == b.minimum && a.maximum == b.maximum &&
-           a.textAlignment == b.textAlignment && a.textVisible == b.textVisible &&
-           a.invertedAppearance == b.invertedAppearance && a.bottomToTop == b.bottomToTop &&
-           background == other.background && scale == other.scale && style == other.style;
+    return a.state == b.state && a.direction == b.direction && a.rect == b.rect &&
+           a.palette == b.palette && a.fontMetrics == b.fontMetrics && a.minimum == b.minimum &&
+           a.maximum == b.maximum && a.textAlignment == b.textAlignment &&
+           a.textVisible == b.textVisible && a.invertedAppearance == b.invertedAppearance &&
+           a.bottomToTop == b.bottomToTop && background == other.background &&
+           scale == other.scale && style == other.style;
 }
 
-CachedProgressBar::Look CachedProgressBar::CurrentLook(const QStyleOptionProgressBar& option) const {
+CachedProgressBar::Look CachedProgressBar::CurrentLook(
+    const QStyleOptionProgressBar& option) const {
     Look look;
     look.option = option;
     look.option.progress = 0;
@@ -51,7 +52,8 @@ void CachedProgressBar::paintEvent(QPaintEvent* event) {
     // Only a parent that fills its own background tells what lies beneath; the busy indicator
     // (no range) is animated.
     const QWidget* under = parentWidget();
-    const bool knownBeneath = under != nullptr && (under->autoFillBackground() || under->isWindow());
+    const bool knownBeneath =
+        under != nullptr && (under->autoFillBackground() || under->isWindow());
     if (option.minimum == option.maximum || !knownBeneath) {
         QProgressBar::paintEvent(event);
         return;

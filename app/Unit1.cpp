@@ -233,21 +233,34 @@ void TForm1::CreateComponents() {
     Label10 = MakeLabel(this, QStringLiteral("Y^S"), 16, 233, LayoutFont(13, true));
     Memo8 = MakeOutputBox(this, 48, 232, 33);
 
-    Label26 = MakeLabel(this, QStringLiteral("P проверено тестом Ферма по основаниям 2–6"), 16,
-                        280, LayoutFont(11, true));
+    Label26 = MakeLabel(this, QStringLiteral("P проверено тестом Ферма по основаниям 2–6"), 16, 280,
+                        LayoutFont(11, true));
     Label26->setEnabled(false);
     Button11 = MakeButton(this, QStringLiteral("Выход"), 336, 272, 75);
 
     // The designer's names, for anyone who looks the components up.
-    const std::pair<QObject*, const char*> names[] = {
-        {XPManifest1, "XPManifest1"}, {Button11, "Button11"}, {Label26, "Label26"},
-        {Label1, "Label1"},           {Memo1, "Memo1"},       {Label10, "Label10"},
-        {Memo8, "Memo8"},             {Label5, "Label5"},     {Button2, "Button2"},
-        {Panel1, "Panel1"},           {Label4, "Label4"},     {Panel2, "Panel2"},
-        {Label6, "Label6"},           {Edit1, "Edit1"},       {Edit3, "Edit3"},
-        {Panel3, "Panel3"},           {Label7, "Label7"},     {Edit4, "Edit4"},
-        {Label2, "Label2"},           {Memo2, "Memo2"},       {ProgressBar1, "ProgressBar1"},
-        {Button1, "Button1"}};
+    const std::pair<QObject*, const char*> names[] = {{XPManifest1, "XPManifest1"},
+                                                      {Button11, "Button11"},
+                                                      {Label26, "Label26"},
+                                                      {Label1, "Label1"},
+                                                      {Memo1, "Memo1"},
+                                                      {Label10, "Label10"},
+                                                      {Memo8, "Memo8"},
+                                                      {Label5, "Label5"},
+                                                      {Button2, "Button2"},
+                                                      {Panel1, "Panel1"},
+                                                      {Label4, "Label4"},
+                                                      {Panel2, "Panel2"},
+                                                      {Label6, "Label6"},
+                                                      {Edit1, "Edit1"},
+                                                      {Edit3, "Edit3"},
+                                                      {Panel3, "Panel3"},
+                                                      {Label7, "Label7"},
+                                                      {Edit4, "Edit4"},
+                                                      {Label2, "Label2"},
+                                                      {Memo2, "Memo2"},
+                                                      {ProgressBar1, "ProgressBar1"},
+                                                      {Button1, "Button1"}};
     for (const auto& [component, name] : names) component->setObjectName(QLatin1String(name));
 
     // The focus cycle; panels, labels and the progress bar take no focus.

@@ -33,15 +33,14 @@ struct Operands {
 Operands<mpz_class> GmpOperands(std::int64_t bits) {
     RandomValues random(kSeed + static_cast<unsigned long>(bits));
     const auto n = static_cast<unsigned long>(bits);
-    return {random.OfBits(n),        random.OfBits(n),         random.OfBits(2 * n),
-            random.OfBits(n),        random.OddOfBits(n),      random.EvenOfBits(n),
-            random.OfBits(n - 1),    random.OfBits(n)};
+    return {random.OfBits(n),    random.OfBits(n),     random.OfBits(2 * n), random.OfBits(n),
+            random.OddOfBits(n), random.EvenOfBits(n), random.OfBits(n - 1), random.OfBits(n)};
 }
 
 Operands<TFGInt> FGIntOperands(const Operands<mpz_class>& x) {
-    return {FromMpz(x.a),          FromMpz(x.b),           FromMpz(x.dividend),
-            FromMpz(x.divisor),    FromMpz(x.oddModulus),  FromMpz(x.evenModulus),
-            FromMpz(x.base),       FromMpz(x.exponent)};
+    return {FromMpz(x.a),       FromMpz(x.b),          FromMpz(x.dividend),
+            FromMpz(x.divisor), FromMpz(x.oddModulus), FromMpz(x.evenModulus),
+            FromMpz(x.base),    FromMpz(x.exponent)};
 }
 
 template <typename Number>
@@ -49,7 +48,9 @@ using Operation = void (*)(const Operands<Number>&, Number&);
 
 void OurProduct(const Operands<TFGInt>& x, TFGInt& r) { FGIntProduct(x.a, x.b, r); }
 void OurSquare(const Operands<TFGInt>& x, TFGInt& r) { FGIntSquareOf(x.a, r); }
-void OurRemainder(const Operands<TFGInt>& x, TFGInt& r) { FGIntRemainder(x.dividend, x.divisor, r); }
+void OurRemainder(const Operands<TFGInt>& x, TFGInt& r) {
+    FGIntRemainder(x.dividend, x.divisor, r);
+}
 void OurPowerModOdd(const Operands<TFGInt>& x, TFGInt& r) {
     FGIntPowerMod(x.base, x.exponent, x.oddModulus, r);
 }
@@ -165,7 +166,8 @@ void OurBlumBlumShub(benchmark::State& state) {
     const auto n = static_cast<std::int32_t>(state.range(0));
     std::string number;
     for (auto _ : state) number = BlumBlumShubNumber(seed, n);
-    if (number != BlumBlumShubOnGmp(seed, n)) state.SkipWithError("the FGInt result differs from GMP's");
+    if (number != BlumBlumShubOnGmp(seed, n))
+        state.SkipWithError("the FGInt result differs from GMP's");
 }
 
 void GmpBlumBlumShub(benchmark::State& state) {
@@ -195,7 +197,8 @@ int main(int argc, char** argv) {
 
     Register("Product", RunOurs<OurProduct, GmpProduct>, RunGmps<GmpProduct>, kArithmeticBits);
     Register("Square", RunOurs<OurSquare, GmpSquare>, RunGmps<GmpSquare>, kArithmeticBits);
-    Register("Remainder", RunOurs<OurRemainder, GmpRemainder>, RunGmps<GmpRemainder>, kArithmeticBits);
+    Register("Remainder", RunOurs<OurRemainder, GmpRemainder>, RunGmps<GmpRemainder>,
+             kArithmeticBits);
     Register("PowerModOdd", RunOurs<OurPowerModOdd, GmpPowerModOdd>, RunGmps<GmpPowerModOdd>,
              kArithmeticBits);
     Register("PowerModEven", RunOurs<OurPowerModEven, GmpPowerModEven>, RunGmps<GmpPowerModEven>,

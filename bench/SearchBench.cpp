@@ -53,7 +53,8 @@ class GmpRoad {
 public:
     explicit GmpRoad(unsigned long seed) : random_(seed), draws_(gmp_randinit_mt) {
         draws_.seed(seed);
-        for (std::size_t k = 0; k < kPrimes; ++k) primes_[k] = static_cast<std::uint32_t>(SmallPrimeTable[k]);
+        for (std::size_t k = 0; k < kPrimes; ++k)
+            primes_[k] = static_cast<std::uint32_t>(SmallPrimeTable[k]);
         modulus_ = random_.BlumPrime(50) * random_.BlumPrime(50);
     }
 
@@ -158,7 +159,8 @@ struct RoadTimes {
 
     // The steadiest figure, free of the spread in candidates per search.
     double PerCandidate() const {
-        return std::accumulate(seconds.begin(), seconds.end(), 0.0) / static_cast<double>(candidates);
+        return std::accumulate(seconds.begin(), seconds.end(), 0.0) /
+               static_cast<double>(candidates);
     }
 };
 
@@ -173,8 +175,9 @@ void PrepareWindow(TForm1& form, int bits) {
 void TimeWindowRun(TForm1& form, RoadTimes& times) {
     form.Memo2->clear();
     long candidates = form.ProgressBar1->value() == 0 ? 1 : 0;
-    const QMetaObject::Connection counting = QObject::connect(
-        form.ProgressBar1, &QProgressBar::valueChanged, [&candidates](int value) { candidates += value == 0 ? 1 : 0; });
+    const QMetaObject::Connection counting =
+        QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged,
+                         [&candidates](int value) { candidates += value == 0 ? 1 : 0; });
     const Clock::time_point start = Clock::now();
     form.Button2Click();
     times.seconds.push_back(SecondsSince(start));
@@ -201,7 +204,8 @@ long SearchWithoutWindow(std::int32_t bits, const std::string& rText, const std:
         FGIntProduct(ys, r, m);
         FGIntSum(m, one, p);
         bool rejected = false;
-        for (std::int64_t b = 2; b <= 6 && !rejected; ++b) {  // as the run: no power after a failure
+        for (std::int64_t b = 2; b <= 6 && !rejected;
+             ++b) {  // as the run: no power after a failure
             FGIntFromDecimalText(IntToStr(b), base);
             FGIntPowerMod(base, m, p, power);
             if (FGIntCompareMagnitude(power, one) != foEqual) rejected = true;
@@ -227,7 +231,8 @@ void TimeGmpRun(GmpRoad& road, int bits, RoadTimes& times) {
 std::vector<double> TimeOpensslRuns(int bits, int runs) {
     std::vector<double> seconds;
     if (runs <= 0 || std::system("command -v openssl >/dev/null 2>&1") != 0) return seconds;
-    const std::string command = "openssl prime -generate -safe -bits " + std::to_string(bits) + " >/dev/null";
+    const std::string command =
+        "openssl prime -generate -safe -bits " + std::to_string(bits) + " >/dev/null";
     for (int run = 0; run < runs; ++run) {
         const Clock::time_point start = Clock::now();
         if (std::system(command.c_str()) != 0) return {};
@@ -270,9 +275,12 @@ int main(int argc, char** argv) {
     int opensslRuns = 21;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument.rfind("--bits=", 0) == 0) bitSizes = ParseBits(argument.substr(7));
-        else if (argument.rfind("--runs=", 0) == 0) runs = std::stoi(argument.substr(7));
-        else if (argument.rfind("--openssl-runs=", 0) == 0) opensslRuns = std::stoi(argument.substr(15));
+        if (argument.rfind("--bits=", 0) == 0)
+            bitSizes = ParseBits(argument.substr(7));
+        else if (argument.rfind("--runs=", 0) == 0)
+            runs = std::stoi(argument.substr(7));
+        else if (argument.rfind("--openssl-runs=", 0) == 0)
+            opensslRuns = std::stoi(argument.substr(15));
         else if (argument.rfind("-", 0) == 0) {
             std::cerr << "usage: SearchBench [--bits=256,512] [--runs=N] [--openssl-runs=N]\n";
             return 1;
@@ -287,7 +295,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const double startup = SecondsSince(mainEntered);
 
-    std::cout << "Start-up, main() to the window shown with its Blum modulus built: " << Ms(startup) << "\n\n";
+    std::cout << "Start-up, main() to the window shown with its Blum modulus built: " << Ms(startup)
+              << "\n\n";
 
     // The three roads take turns, search by search, so that the machine's load falls on each alike.
     struct SizeTimes {
@@ -310,32 +319,38 @@ int main(int argc, char** argv) {
         size.openssl = TimeOpensslRuns(bits, opensslRuns);
     }
 
-    std::cout << "Whole search for P = 2*Y + 1 (R = 2, S = 1): the window's run against the same road on GMP\n\n";
-    std::cout << "| B | runs | FGInt median | GMP median | median ratio | FGInt mean | GMP mean | mean ratio "
-                 "| FGInt without window: median, mean ratio | openssl -safe median |\n";
+    std::cout
+        << "Whole search for P = 2*Y + 1 (R = 2, S = 1): the window's run against the same road on GMP\n\n";
+    std::cout
+        << "| B | runs | FGInt median | GMP median | median ratio | FGInt mean | GMP mean | mean ratio "
+           "| FGInt without window: median, mean ratio | openssl -safe median |\n";
     std::cout << "|---|---|---|---|---|---|---|---|---|---|\n";
     for (const SizeTimes& size : sizes) {
         const Summary ours = Summarise(size.window.seconds);
         const Summary gmps = Summarise(size.gmp.seconds);
         const Summary direct = Summarise(size.direct.seconds);
-        std::cout << "| " << size.bits << " | " << size.window.seconds.size() << " | " << Ms(ours.median) << " | "
-                  << Ms(gmps.median) << " | " << Ratio(ours.median, gmps.median) << " | " << Ms(ours.mean) << " | "
-                  << Ms(gmps.mean) << " | " << Ratio(ours.mean, gmps.mean) << " | " << Ms(direct.median) << ", "
-                  << Ratio(direct.mean, gmps.mean) << " | "
-                  << (size.openssl.empty() ? std::string("-") : Ms(Summarise(size.openssl).median)) << " |\n";
+        std::cout << "| " << size.bits << " | " << size.window.seconds.size() << " | "
+                  << Ms(ours.median) << " | " << Ms(gmps.median) << " | "
+                  << Ratio(ours.median, gmps.median) << " | " << Ms(ours.mean) << " | "
+                  << Ms(gmps.mean) << " | " << Ratio(ours.mean, gmps.mean) << " | "
+                  << Ms(direct.median) << ", " << Ratio(direct.mean, gmps.mean) << " | "
+                  << (size.openssl.empty() ? std::string("-") : Ms(Summarise(size.openssl).median))
+                  << " |\n";
     }
 
     std::cout << "\nPer candidate: all searches' time over all their candidates\n\n";
-    std::cout << "| B | candidates: window, without, GMP | window | without window | GMP | window / GMP "
-                 "| without window / GMP |\n";
+    std::cout
+        << "| B | candidates: window, without, GMP | window | without window | GMP | window / GMP "
+           "| without window / GMP |\n";
     std::cout << "|---|---|---|---|---|---|---|\n";
     for (const SizeTimes& size : sizes) {
         const double window = size.window.PerCandidate();
         const double direct = size.direct.PerCandidate();
         const double gmp = size.gmp.PerCandidate();
-        std::cout << "| " << size.bits << " | " << size.window.candidates << ", " << size.direct.candidates << ", "
-                  << size.gmp.candidates << " | " << Ms(window) << " | " << Ms(direct) << " | " << Ms(gmp) << " | "
-                  << Ratio(window, gmp) << " | " << Ratio(direct, gmp) << " |\n";
+        std::cout << "| " << size.bits << " | " << size.window.candidates << ", "
+                  << size.direct.candidates << ", " << size.gmp.candidates << " | " << Ms(window)
+                  << " | " << Ms(direct) << " | " << Ms(gmp) << " | " << Ratio(window, gmp) << " | "
+                  << Ratio(direct, gmp) << " |\n";
     }
     return 0;
 }

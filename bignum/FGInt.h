@@ -144,7 +144,8 @@ void FGIntInverseMod(const TFGInt& a, const TFGInt& m, TFGInt& result);
 // result := base^|exponent| mod modulus, modulus > 0. Odd modulus: Montgomery path; even: plain
 // square-and-multiply (a negative even modulus acts as its magnitude). Exponent 0 gives 1
 // (unreduced on the plain path). A zero or negative odd modulus: std::domain_error.
-void FGIntPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus, TFGInt& result);
+void FGIntPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
+                   TFGInt& result);
 // x := x^2 mod modulus, count times over (none for count <= 0), appending the lowest bit of
 // each new x to bits as '0' or '1': exactly what count calls of FGIntPowerMod(x, 2, modulus)
 // give, errors included. The bit generator's road; an odd modulus stays in Montgomery form

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::int64_t kMask = 0x7FFFFFFF;            // 2^31 - 1
+constexpr std::int64_t kMask = 0x7FFFFFFF;             // 2^31 - 1
 constexpr std::int64_t kBase = std::int64_t{1} << 31;  // 2^31
 
 // Kernels on digit arrays x[0..n-1], least significant first. z may be the same array as x or y:
@@ -107,7 +107,9 @@ TFGIntOrder FGIntCompareMagnitude(const TFGInt& a, const TFGInt& b) {
     return a.Digits[i] < b.Digits[i] ? foSmaller : foLarger;
 }
 
-void FGIntSum(const TFGInt& a, const TFGInt& b, TFGInt& c) { SignedSum(a, a.Signum, b, b.Signum, c); }
+void FGIntSum(const TFGInt& a, const TFGInt& b, TFGInt& c) {
+    SignedSum(a, a.Signum, b, b.Signum, c);
+}
 
 void FGIntDifference(const TFGInt& a, const TFGInt& b, TFGInt& c) {
     SignedSum(a, a.Signum, b, Opposite(b.Signum), c);

@@ -29,156 +29,160 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
     Limb low, high0, high1;
     Limb index = ~static_cast<Limb>(n) + 1;  // -n
     Limb entry;
-    asm volatile(".macro fgint_row_step k, prev, high\n\t"
-                 "mulx 8*\\k(%[a],%[i],8), %[lo], \\high\n\t"
-                 "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
-                 "adox \\prev, %[lo]\n\t"
-                 "mov %[lo], 8*\\k(%[t],%[i],8)\n\t"
-                 ".endm\n\t"
-                 "mov %k[i], %k[e]\n\t"
-                 "and $7, %k[e]\n\t"
-                 "sub %[e], %[i]\n\t"
-                 "cmp $4, %k[e]\n\t"
-                 "jae 24f\n\t"
-                 "cmp $2, %k[e]\n\t"
-                 "jae 22f\n\t"
-                 "test %k[e], %k[e]\n\t"
-                 "jnz 21f\n\t"
-                 "xor %k[h1], %k[h1]\n\t"
-                 "jmp 10f\n"
-                 "21:\n\t"
-                 "xor %k[h0], %k[h0]\n\t"
-                 "jmp 11f\n"
-                 "22:\n\t"
-                 "jne 23f\n\t"
-                 "xor %k[h1], %k[h1]\n\t"
-                 "jmp 12f\n"
-                 "23:\n\t"
-                 "xor %k[h0], %k[h0]\n\t"
-                 "jmp 13f\n"
-                 "24:\n\t"
-                 "cmp $6, %k[e]\n\t"
-                 "jae 26f\n\t"
-                 "cmp $4, %k[e]\n\t"
-                 "jne 25f\n\t"
-                 "xor %k[h1], %k[h1]\n\t"
-                 "jmp 14f\n"
-                 "25:\n\t"
-                 "xor %k[h0], %k[h0]\n\t"
-                 "jmp 15f\n"
-                 "26:\n\t"
-                 "jne 27f\n\t"
-                 "xor %k[h1], %k[h1]\n\t"
-                 "jmp 16f\n"
-                 "27:\n\t"
-                 "xor %k[h0], %k[h0]\n\t"
-                 "jmp 17f\n"
-                 "10:\n\t"
-                 "fgint_row_step 0, %[h1], %[h0]\n"
-                 "11:\n\t"
-                 "fgint_row_step 1, %[h0], %[h1]\n"
-                 "12:\n\t"
-                 "fgint_row_step 2, %[h1], %[h0]\n"
-                 "13:\n\t"
-                 "fgint_row_step 3, %[h0], %[h1]\n"
-                 "14:\n\t"
-                 "fgint_row_step 4, %[h1], %[h0]\n"
-                 "15:\n\t"
-                 "fgint_row_step 5, %[h0], %[h1]\n"
-                 "16:\n\t"
-                 "fgint_row_step 6, %[h1], %[h0]\n"
-                 "17:\n\t"
-                 "fgint_row_step 7, %[h0], %[h1]\n\t"
-                 "lea 8(%[i]), %[i]\n\t"
-                 "jrcxz 2f\n\t"
-                 "jmp 10b\n"
-                 "2:\n\t"
-                 "mov $0, %k[lo]\n\t"
-                 "adcx %[lo], %[h1]\n\t"
-                 "adox %[lo], %[h1]\n\t"
-                 ".purgem fgint_row_step"
-                 : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry)
-                 : [t] "r"(t + n), [a] "r"(a + n), "d"(b)
-                 : "cc", "memory");  // volatile and "memory": t[0, n) is written, a length no operand states
+    asm volatile(
+        ".macro fgint_row_step k, prev, high\n\t"
+        "mulx 8*\\k(%[a],%[i],8), %[lo], \\high\n\t"
+        "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
+        "adox \\prev, %[lo]\n\t"
+        "mov %[lo], 8*\\k(%[t],%[i],8)\n\t"
+        ".endm\n\t"
+        "mov %k[i], %k[e]\n\t"
+        "and $7, %k[e]\n\t"
+        "sub %[e], %[i]\n\t"
+        "cmp $4, %k[e]\n\t"
+        "jae 24f\n\t"
+        "cmp $2, %k[e]\n\t"
+        "jae 22f\n\t"
+        "test %k[e], %k[e]\n\t"
+        "jnz 21f\n\t"
+        "xor %k[h1], %k[h1]\n\t"
+        "jmp 10f\n"
+        "21:\n\t"
+        "xor %k[h0], %k[h0]\n\t"
+        "jmp 11f\n"
+        "22:\n\t"
+        "jne 23f\n\t"
+        "xor %k[h1], %k[h1]\n\t"
+        "jmp 12f\n"
+        "23:\n\t"
+        "xor %k[h0], %k[h0]\n\t"
+        "jmp 13f\n"
+        "24:\n\t"
+        "cmp $6, %k[e]\n\t"
+        "jae 26f\n\t"
+        "cmp $4, %k[e]\n\t"
+        "jne 25f\n\t"
+        "xor %k[h1], %k[h1]\n\t"
+        "jmp 14f\n"
+        "25:\n\t"
+        "xor %k[h0], %k[h0]\n\t"
+        "jmp 15f\n"
+        "26:\n\t"
+        "jne 27f\n\t"
+        "xor %k[h1], %k[h1]\n\t"
+        "jmp 16f\n"
+        "27:\n\t"
+        "xor %k[h0], %k[h0]\n\t"
+        "jmp 17f\n"
+        "10:\n\t"
+        "fgint_row_step 0, %[h1], %[h0]\n"
+        "11:\n\t"
+        "fgint_row_step 1, %[h0], %[h1]\n"
+        "12:\n\t"
+        "fgint_row_step 2, %[h1], %[h0]\n"
+        "13:\n\t"
+        "fgint_row_step 3, %[h0], %[h1]\n"
+        "14:\n\t"
+        "fgint_row_step 4, %[h1], %[h0]\n"
+        "15:\n\t"
+        "fgint_row_step 5, %[h0], %[h1]\n"
+        "16:\n\t"
+        "fgint_row_step 6, %[h1], %[h0]\n"
+        "17:\n\t"
+        "fgint_row_step 7, %[h0], %[h1]\n\t"
+        "lea 8(%[i]), %[i]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 10b\n"
+        "2:\n\t"
+        "mov $0, %k[lo]\n\t"
+        "adcx %[lo], %[h1]\n\t"
+        "adox %[lo], %[h1]\n\t"
+        ".purgem fgint_row_step"
+        : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry)
+        : [t] "r"(t + n), [a] "r"(a + n), "d"(b)
+        : "cc", "memory");  // volatile and "memory": t[0, n) is written, a length no operand states
     return high1;
 }
 
 // z := x + y (Subtract: x - y) over n >= 1 limbs, modulo 2^(64n); returns the carry (the
 // borrow). z may be x or y. One adc (sbb) chain: unrolled for a fixed length, else a loop of
 // eight steps a pass like AddMulRow's, which enters at step (-n mod 8).
-#define FGINT_CARRY_CHAIN(op)                                                                                  \
-    if constexpr (kN != 0) {                                                                                   \
-        asm("xor %k[c], %k[c]\n\t" /* clears CF */                                                             \
-            ".set .Lj, 0\n\t"                                                                                  \
-            ".rept %c[n]\n\t"                                                                                  \
-            "mov 8*.Lj(%[x]), %[r]\n\t" op " 8*.Lj(%[y]), %[r]\n\t"                                            \
-            "mov %[r], 8*.Lj(%[z])\n\t"                                                                        \
-            ".set .Lj, .Lj + 1\n\t"                                                                            \
-            ".endr\n\t"                                                                                        \
-            "setc %b[c]"                                                                                       \
-            : [c] "=&r"(carry), [r] "=&r"(limb), "+m"(*(Limb(*)[kN])z)                                         \
-            : [z] "r"(z), [x] "r"(x), [y] "r"(y), "m"(*(const Limb(*)[kN])x), "m"(*(const Limb(*)[kN])y),      \
-              [n] "i"(kN)                                                                                      \
-            : "cc");                                                                                           \
-    } else {                                                                                                   \
-        Limb index = ~static_cast<Limb>(n) + 1;                                                                \
-        Limb entry;                                                                                            \
-        asm volatile(".macro fgint_chain_step k\n\t"                                                           \
-                     "mov 8*\\k(%[x],%[i],8), %[r]\n\t" op " 8*\\k(%[y],%[i],8), %[r]\n\t"                     \
-                     "mov %[r], 8*\\k(%[z],%[i],8)\n\t"                                                        \
-                     ".endm\n\t"                                                                               \
-                     "xor %k[c], %k[c]\n\t"                                                                    \
-                     "mov %k[i], %k[e]\n\t"                                                                    \
-                     "and $7, %k[e]\n\t"                                                                       \
-                     "sub %[e], %[i]\n\t"                                                                      \
-                     "cmp $4, %k[e]\n\t"                                                                       \
-                     "jae 24f\n\t"                                                                             \
-                     "cmp $2, %k[e]\n\t"                                                                       \
-                     "jae 22f\n\t"                                                                             \
-                     "test %k[e], %k[e]\n\t"                                                                   \
-                     "clc\n\t" /* mov, lea and jumps leave CF alone */                                         \
-                     "jz 10f\n\t"                                                                              \
-                     "jmp 11f\n"                                                                               \
-                     "22:\n\t"                                                                                 \
-                     "clc\n\t"                                                                                 \
-                     "je 12f\n\t"                                                                              \
-                     "jmp 13f\n"                                                                               \
-                     "24:\n\t"                                                                                 \
-                     "cmp $6, %k[e]\n\t"                                                                       \
-                     "jae 26f\n\t"                                                                             \
-                     "cmp $4, %k[e]\n\t"                                                                       \
-                     "clc\n\t"                                                                                 \
-                     "je 14f\n\t"                                                                              \
-                     "jmp 15f\n"                                                                               \
-                     "26:\n\t"                                                                                 \
-                     "clc\n\t"                                                                                 \
-                     "je 16f\n\t"                                                                              \
-                     "jmp 17f\n"                                                                               \
-                     "10:\n\t"                                                                                 \
-                     "fgint_chain_step 0\n\t"                                                                  \
-                     "11:\n\t"                                                                                 \
-                     "fgint_chain_step 1\n\t"                                                                  \
-                     "12:\n\t"                                                                                 \
-                     "fgint_chain_step 2\n\t"                                                                  \
-                     "13:\n\t"                                                                                 \
-                     "fgint_chain_step 3\n\t"                                                                  \
-                     "14:\n\t"                                                                                 \
-                     "fgint_chain_step 4\n\t"                                                                  \
-                     "15:\n\t"                                                                                 \
-                     "fgint_chain_step 5\n\t"                                                                  \
-                     "16:\n\t"                                                                                 \
-                     "fgint_chain_step 6\n\t"                                                                  \
-                     "17:\n\t"                                                                                 \
-                     "fgint_chain_step 7\n\t"                                                                  \
-                     "lea 8(%[i]), %[i]\n\t"                                                                   \
-                     "jrcxz 2f\n\t"                                                                            \
-                     "jmp 10b\n"                                                                               \
-                     "2:\n\t"                                                                                  \
-                     "setc %b[c]\n\t"                                                                          \
-                     ".purgem fgint_chain_step"                                                                \
-                     : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index), [e] "=&r"(entry)                    \
-                     : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                                          \
-                     : "cc", "memory");                                                                        \
+#define FGINT_CARRY_CHAIN(op)                                                      \
+    if constexpr (kN != 0) {                                                       \
+        asm("xor %k[c], %k[c]\n\t" /* clears CF */                                 \
+            ".set .Lj, 0\n\t"                                                      \
+            ".rept %c[n]\n\t"                                                      \
+            "mov 8*.Lj(%[x]), %[r]\n\t" op                                         \
+            " 8*.Lj(%[y]), %[r]\n\t"                                               \
+            "mov %[r], 8*.Lj(%[z])\n\t"                                            \
+            ".set .Lj, .Lj + 1\n\t"                                                \
+            ".endr\n\t"                                                            \
+            "setc %b[c]"                                                           \
+            : [c] "=&r"(carry), [r] "=&r"(limb), "+m"(*(Limb(*)[kN])z)             \
+            : [z] "r"(z), [x] "r"(x), [y] "r"(y), "m"(*(const Limb(*)[kN])x),      \
+              "m"(*(const Limb(*)[kN])y), [n] "i"(kN)                              \
+            : "cc");                                                               \
+    } else {                                                                       \
+        Limb index = ~static_cast<Limb>(n) + 1;                                    \
+        Limb entry;                                                                \
+        asm volatile(                                                              \
+            ".macro fgint_chain_step k\n\t"                                        \
+            "mov 8*\\k(%[x],%[i],8), %[r]\n\t" op                                  \
+            " 8*\\k(%[y],%[i],8), %[r]\n\t"                                        \
+            "mov %[r], 8*\\k(%[z],%[i],8)\n\t"                                     \
+            ".endm\n\t"                                                            \
+            "xor %k[c], %k[c]\n\t"                                                 \
+            "mov %k[i], %k[e]\n\t"                                                 \
+            "and $7, %k[e]\n\t"                                                    \
+            "sub %[e], %[i]\n\t"                                                   \
+            "cmp $4, %k[e]\n\t"                                                    \
+            "jae 24f\n\t"                                                          \
+            "cmp $2, %k[e]\n\t"                                                    \
+            "jae 22f\n\t"                                                          \
+            "test %k[e], %k[e]\n\t"                                                \
+            "clc\n\t" /* mov, lea and jumps leave CF alone */                      \
+            "jz 10f\n\t"                                                           \
+            "jmp 11f\n"                                                            \
+            "22:\n\t"                                                              \
+            "clc\n\t"                                                              \
+            "je 12f\n\t"                                                           \
+            "jmp 13f\n"                                                            \
+            "24:\n\t"                                                              \
+            "cmp $6, %k[e]\n\t"                                                    \
+            "jae 26f\n\t"                                                          \
+            "cmp $4, %k[e]\n\t"                                                    \
+            "clc\n\t"                                                              \
+            "je 14f\n\t"                                                           \
+            "jmp 15f\n"                                                            \
+            "26:\n\t"                                                              \
+            "clc\n\t"                                                              \
+            "je 16f\n\t"                                                           \
+            "jmp 17f\n"                                                            \
+            "10:\n\t"                                                              \
+            "fgint_chain_step 0\n\t"                                               \
+            "11:\n\t"                                                              \
+            "fgint_chain_step 1\n\t"                                               \
+            "12:\n\t"                                                              \
+            "fgint_chain_step 2\n\t"                                               \
+            "13:\n\t"                                                              \
+            "fgint_chain_step 3\n\t"                                               \
+            "14:\n\t"                                                              \
+            "fgint_chain_step 4\n\t"                                               \
+            "15:\n\t"                                                              \
+            "fgint_chain_step 5\n\t"                                               \
+            "16:\n\t"                                                              \
+            "fgint_chain_step 6\n\t"                                               \
+            "17:\n\t"                                                              \
+            "fgint_chain_step 7\n\t"                                               \
+            "lea 8(%[i]), %[i]\n\t"                                                \
+            "jrcxz 2f\n\t"                                                         \
+            "jmp 10b\n"                                                            \
+            "2:\n\t"                                                               \
+            "setc %b[c]\n\t"                                                       \
+            ".purgem fgint_chain_step"                                             \
+            : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index), [e] "=&r"(entry) \
+            : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                       \
+            : "cc", "memory");                                                     \
     }
 
 template <std::size_t kN>
@@ -211,8 +215,8 @@ inline void DoubleAndAddSquares(Limb* t, const Limb* a, std::size_t n) {
             const Limb high = (t[2 * i + 1] << 1) | (t[2 * i] >> 63);
             shifted = t[2 * i + 1] >> 63;
             const Wide sumLow = static_cast<Wide>(low) + static_cast<Limb>(square) + carry;
-            const Wide sumHigh =
-                static_cast<Wide>(high) + static_cast<Limb>(square >> 64) + static_cast<Limb>(sumLow >> 64);
+            const Wide sumHigh = static_cast<Wide>(high) + static_cast<Limb>(square >> 64) +
+                                 static_cast<Limb>(sumLow >> 64);
             t[2 * i] = static_cast<Limb>(sumLow);
             t[2 * i + 1] = static_cast<Limb>(sumHigh);
             carry = static_cast<Limb>(sumHigh >> 64);
@@ -234,7 +238,8 @@ inline void DoubleAndAddSquares(Limb* t, const Limb* a, std::size_t n) {
             "mov %[o], 16*.Lj+8(%[t])\n\t"
             ".set .Lj, .Lj + 1\n\t"
             ".endr"
-            : [lo] "=&r"(low), [hi] "=&r"(high), [e] "=&r"(even), [o] "=&r"(odd), "+m"(*(Limb(*)[2 * kN])t)
+            : [lo] "=&r"(low), [hi] "=&r"(high), [e] "=&r"(even), [o] "=&r"(odd),
+              "+m"(*(Limb(*)[2 * kN]) t)
             : [t] "r"(t), [a] "r"(a), "m"(*(const Limb(*)[kN])a), [n] "i"(kN)
             : "rdx", "cc");
     }
@@ -250,32 +255,37 @@ constexpr std::size_t Length(std::size_t n) {
 // text of one row: the multiplier in rdx, .Llength limbs of the operand `from` from its limb
 // .Lfrom added to t from limb .Lat, the carry out left in h1. `second` is emitted after the step
 // of index 1, while the limb it made is still in lo.
-#define FGINT_FIXED_ROW(from, second)                                                                  \
-    ".if .Llength & 1\n\t"                                                                             \
-    "xor %k[h0], %k[h0]\n\t" /* clears CF and OF */                                                    \
-    "mulx 8*.Lfrom(%[" from "]), %[lo], %[h1]\n\t"                                                     \
-    "adcx 8*.Lat(%[t]), %[lo]\n\t"                                                                     \
-    "mov %[lo], 8*.Lat(%[t])\n\t"                                                                      \
-    ".set .Lj, 1\n\t"                                                                                  \
-    ".else\n\t"                                                                                        \
-    "xor %k[h1], %k[h1]\n\t"                                                                           \
-    ".set .Lj, 0\n\t"                                                                                  \
-    ".endif\n\t"                                                                                       \
-    ".rept .Llength / 2\n\t"                                                                           \
-    "mulx 8*(.Lfrom+.Lj)(%[" from "]), %[lo], %[h0]\n\t"                                               \
-    "adcx 8*(.Lat+.Lj)(%[t]), %[lo]\n\t"                                                               \
-    "adox %[h1], %[lo]\n\t"                                                                            \
-    "mov %[lo], 8*(.Lat+.Lj)(%[t])\n\t"                                                                \
-    ".if .Lj == 1\n\t" second ".endif\n\t"                                                             \
-    "mulx 8*(.Lfrom+.Lj)+8(%[" from "]), %[lo], %[h1]\n\t"                                             \
-    "adcx 8*(.Lat+.Lj)+8(%[t]), %[lo]\n\t"                                                             \
-    "adox %[h0], %[lo]\n\t"                                                                            \
-    "mov %[lo], 8*(.Lat+.Lj)+8(%[t])\n\t"                                                              \
-    ".if .Lj == 0\n\t" second ".endif\n\t"                                                             \
-    ".set .Lj, .Lj + 2\n\t"                                                                            \
-    ".endr\n\t"                                                                                        \
-    "mov $0, %k[lo]\n\t"                                                                               \
-    "adcx %[lo], %[h1]\n\t"                                                                            \
+#define FGINT_FIXED_ROW(from, second)               \
+    ".if .Llength & 1\n\t"                          \
+    "xor %k[h0], %k[h0]\n\t" /* clears CF and OF */ \
+    "mulx 8*.Lfrom(%[" from                         \
+    "]), %[lo], %[h1]\n\t"                          \
+    "adcx 8*.Lat(%[t]), %[lo]\n\t"                  \
+    "mov %[lo], 8*.Lat(%[t])\n\t"                   \
+    ".set .Lj, 1\n\t"                               \
+    ".else\n\t"                                     \
+    "xor %k[h1], %k[h1]\n\t"                        \
+    ".set .Lj, 0\n\t"                               \
+    ".endif\n\t"                                    \
+    ".rept .Llength / 2\n\t"                        \
+    "mulx 8*(.Lfrom+.Lj)(%[" from                   \
+    "]), %[lo], %[h0]\n\t"                          \
+    "adcx 8*(.Lat+.Lj)(%[t]), %[lo]\n\t"            \
+    "adox %[h1], %[lo]\n\t"                         \
+    "mov %[lo], 8*(.Lat+.Lj)(%[t])\n\t"             \
+    ".if .Lj == 1\n\t" second                       \
+    ".endif\n\t"                                    \
+    "mulx 8*(.Lfrom+.Lj)+8(%[" from                 \
+    "]), %[lo], %[h1]\n\t"                          \
+    "adcx 8*(.Lat+.Lj)+8(%[t]), %[lo]\n\t"          \
+    "adox %[h0], %[lo]\n\t"                         \
+    "mov %[lo], 8*(.Lat+.Lj)+8(%[t])\n\t"           \
+    ".if .Lj == 0\n\t" second                       \
+    ".endif\n\t"                                    \
+    ".set .Lj, .Lj + 2\n\t"                         \
+    ".endr\n\t"                                     \
+    "mov $0, %k[lo]\n\t"                            \
+    "adcx %[lo], %[h1]\n\t"                         \
     "adox %[lo], %[h1]\n\t"
 
 // t[0, 2n) := a*b: row i adds a * b[i] at limb i and stores its carry in limb i + n, which no
@@ -383,7 +393,8 @@ inline void Square(const Limb* a, std::size_t n, Limb* t) {
     if constexpr (kN != 0) {
         SquareRows<kN>(a, t);
     } else {
-        for (std::size_t i = 0; i + 1 < n; ++i) t[i + n] = AddMulRow(t + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            t[i + n] = AddMulRow(t + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
     }
     DoubleAndAddSquares<kN>(t, a, n);
 }
@@ -394,109 +405,110 @@ inline void Square(const Limb* a, std::size_t n, Limb* t) {
 // is written out apart, so that the row's limb 1, the next q's, is kept from its register.
 inline void ReductionRowsBy32(Limb* t, const Limb* m, std::size_t n, Limb inverse) {
     Limb low, high0, high1, rows, end, next;
-    asm volatile(".macro fgint_reduction_step k, prev, high\n\t"
-                 "mulx 8*\\k(%[m],%%rcx,8), %[lo], \\high\n\t"
-                 "adcx 8*\\k(%[e],%%rcx,8), %[lo]\n\t"
-                 "adox \\prev, %[lo]\n\t"
-                 "mov %[lo], 8*\\k(%[e],%%rcx,8)\n\t"
-                 ".endm\n\t"
-                 "mov (%[t]), %%rdx\n\t"
-                 "imul %[inv], %%rdx\n\t"
-                 "mov %[n], %[rows]\n"
-                 "1:\n\t"
-                 "lea (%[t],%[n],8), %[e]\n\t"
-                 "mov %[n], %%rcx\n\t"
-                 "neg %%rcx\n\t"
-                 "xor %k[h1], %k[h1]\n\t"  // clears CF and OF
-                 "fgint_reduction_step 0, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 1, %[h0], %[h1]\n\t"
-                 "mov %[lo], %[nx]\n\t"  // limb 1 of the row: the next q
-                 "fgint_reduction_step 2, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 3, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 4, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 5, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 6, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 7, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 8, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 9, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 10, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 11, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 12, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 13, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 14, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 15, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 16, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 17, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 18, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 19, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 20, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 21, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 22, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 23, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 24, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 25, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 26, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 27, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 28, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 29, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 30, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 31, %[h0], %[h1]\n\t"
-                 "lea 32(%%rcx), %%rcx\n\t"
-                 "jrcxz 4f\n\t"  // jrcxz reaches 127 bytes: over a jump, not the loop
-                 "jmp 2f\n"
-                 "4:\n\t"
-                 "jmp 3f\n"
-                 "2:\n\t"
-                 "fgint_reduction_step 0, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 1, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 2, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 3, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 4, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 5, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 6, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 7, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 8, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 9, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 10, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 11, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 12, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 13, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 14, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 15, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 16, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 17, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 18, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 19, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 20, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 21, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 22, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 23, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 24, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 25, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 26, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 27, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 28, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 29, %[h0], %[h1]\n\t"
-                 "fgint_reduction_step 30, %[h1], %[h0]\n\t"
-                 "fgint_reduction_step 31, %[h0], %[h1]\n\t"
-                 "lea 32(%%rcx), %%rcx\n\t"
-                 "jrcxz 3f\n\t"
-                 "jmp 2b\n"
-                 "3:\n\t"
-                 "mov $0, %k[lo]\n\t"
-                 "adcx %[lo], %[h1]\n\t"
-                 "adox %[lo], %[h1]\n\t"
-                 "mov %[h1], (%[t])\n\t"
-                 "mov %[nx], %%rdx\n\t"
-                 "imul %[inv], %%rdx\n\t"
-                 "lea 8(%[t]), %[t]\n\t"
-                 "dec %[rows]\n\t"
-                 "jnz 1b\n\t"
-                 ".purgem fgint_reduction_step"
-                 : [t] "+r"(t), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [rows] "=&r"(rows),
-                   [e] "=&r"(end), [nx] "=&r"(next)
-                 : [m] "r"(m + n), [n] "r"(n), [inv] "r"(inverse)
-                 : "rcx", "rdx", "cc", "memory");
+    asm volatile(
+        ".macro fgint_reduction_step k, prev, high\n\t"
+        "mulx 8*\\k(%[m],%%rcx,8), %[lo], \\high\n\t"
+        "adcx 8*\\k(%[e],%%rcx,8), %[lo]\n\t"
+        "adox \\prev, %[lo]\n\t"
+        "mov %[lo], 8*\\k(%[e],%%rcx,8)\n\t"
+        ".endm\n\t"
+        "mov (%[t]), %%rdx\n\t"
+        "imul %[inv], %%rdx\n\t"
+        "mov %[n], %[rows]\n"
+        "1:\n\t"
+        "lea (%[t],%[n],8), %[e]\n\t"
+        "mov %[n], %%rcx\n\t"
+        "neg %%rcx\n\t"
+        "xor %k[h1], %k[h1]\n\t"  // clears CF and OF
+        "fgint_reduction_step 0, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 1, %[h0], %[h1]\n\t"
+        "mov %[lo], %[nx]\n\t"  // limb 1 of the row: the next q
+        "fgint_reduction_step 2, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 3, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 4, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 5, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 6, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 7, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 8, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 9, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 10, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 11, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 12, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 13, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 14, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 15, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 16, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 17, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 18, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 19, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 20, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 21, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 22, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 23, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 24, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 25, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 26, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 27, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 28, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 29, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 30, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 31, %[h0], %[h1]\n\t"
+        "lea 32(%%rcx), %%rcx\n\t"
+        "jrcxz 4f\n\t"  // jrcxz reaches 127 bytes: over a jump, not the loop
+        "jmp 2f\n"
+        "4:\n\t"
+        "jmp 3f\n"
+        "2:\n\t"
+        "fgint_reduction_step 0, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 1, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 2, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 3, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 4, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 5, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 6, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 7, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 8, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 9, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 10, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 11, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 12, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 13, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 14, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 15, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 16, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 17, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 18, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 19, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 20, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 21, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 22, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 23, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 24, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 25, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 26, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 27, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 28, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 29, %[h0], %[h1]\n\t"
+        "fgint_reduction_step 30, %[h1], %[h0]\n\t"
+        "fgint_reduction_step 31, %[h0], %[h1]\n\t"
+        "lea 32(%%rcx), %%rcx\n\t"
+        "jrcxz 3f\n\t"
+        "jmp 2b\n"
+        "3:\n\t"
+        "mov $0, %k[lo]\n\t"
+        "adcx %[lo], %[h1]\n\t"
+        "adox %[lo], %[h1]\n\t"
+        "mov %[h1], (%[t])\n\t"
+        "mov %[nx], %%rdx\n\t"
+        "imul %[inv], %%rdx\n\t"
+        "lea 8(%[t]), %[t]\n\t"
+        "dec %[rows]\n\t"
+        "jnz 1b\n\t"
+        ".purgem fgint_reduction_step"
+        : [t] "+r"(t), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [rows] "=&r"(rows),
+          [e] "=&r"(end), [nx] "=&r"(next)
+        : [m] "r"(m + n), [n] "r"(n), [inv] "r"(inverse)
+        : "rcx", "rdx", "cc", "memory");
 }
 
 // The end of Reduce for a fixed length, in one pass: out := t[n, 2n) + t[0, n) (the sum, on the
@@ -524,7 +536,7 @@ inline bool SumAndSubtract(Limb* t, const Limb* m, Limb* out) {
         "setc %b[c]\n\t"
         "seto %b[o]"
         : [s] "=&r"(sum), [d] "=&r"(difference), [c] "=&r"(carry), [o] "=&r"(noBorrow),
-          "+m"(*(Limb(*)[2 * kN])t), "=m"(*(Limb(*)[kN])out)
+          "+m"(*(Limb(*)[2 * kN]) t), "=m"(*(Limb(*)[kN])out)
         : [t] "r"(t), [m] "r"(m), [out] "r"(out), "m"(*(const Limb(*)[kN])m), [n] "i"(kN)
         : "cc");
     return carry != noBorrow;
@@ -533,47 +545,62 @@ inline bool SumAndSubtract(Limb* t, const Limb* m, Limb* out) {
 // One round of MontgomeryProduct4 on the limbs t0 .. t4 of t (t4 <= 1): t += a*b[i], then
 // t += q*M for q = t0*inverse, which clears t0; t5 takes the sums' carries, and t1 .. t5 are the
 // new t. Each product runs two carry chains (adcx, adox); their two carries out of t4 meet in t5.
-#define FGINT_MONTGOMERY4_ROW(from, t0, t1, t2, t3, t4, t5)                    \
-    "mulx 0(" from "), %[lo], %[hi]\n\t"                                      \
-    "adcx %[lo], %[" #t0 "]\n\t"                                              \
-    "adox %[hi], %[" #t1 "]\n\t"                                              \
-    "mulx 8(" from "), %[lo], %[hi]\n\t"                                      \
-    "adcx %[lo], %[" #t1 "]\n\t"                                              \
-    "adox %[hi], %[" #t2 "]\n\t"                                              \
-    "mulx 16(" from "), %[lo], %[hi]\n\t"                                     \
-    "adcx %[lo], %[" #t2 "]\n\t"                                              \
-    "adox %[hi], %[" #t3 "]\n\t"                                              \
-    "mulx 24(" from "), %[lo], %[hi]\n\t"                                     \
-    "adcx %[lo], %[" #t3 "]\n\t"                                              \
-    "adox %[hi], %[" #t4 "]\n\t"                                              \
-    "mov $0, %k[lo]\n\t" /* mov leaves the flags alone */                     \
-    "adcx %[lo], %[" #t4 "]\n\t"                                              \
-    "adox %[lo], %[" #t5 "]\n\t"                                              \
+#define FGINT_MONTGOMERY4_ROW(from, t0, t1, t2, t3, t4, t5) \
+    "mulx 0(" from                                          \
+    "), %[lo], %[hi]\n\t"                                   \
+    "adcx %[lo], %[" #t0                                    \
+    "]\n\t"                                                 \
+    "adox %[hi], %[" #t1                                    \
+    "]\n\t"                                                 \
+    "mulx 8(" from                                          \
+    "), %[lo], %[hi]\n\t"                                   \
+    "adcx %[lo], %[" #t1                                    \
+    "]\n\t"                                                 \
+    "adox %[hi], %[" #t2                                    \
+    "]\n\t"                                                 \
+    "mulx 16(" from                                         \
+    "), %[lo], %[hi]\n\t"                                   \
+    "adcx %[lo], %[" #t2                                    \
+    "]\n\t"                                                 \
+    "adox %[hi], %[" #t3                                    \
+    "]\n\t"                                                 \
+    "mulx 24(" from                                         \
+    "), %[lo], %[hi]\n\t"                                   \
+    "adcx %[lo], %[" #t3                                    \
+    "]\n\t"                                                 \
+    "adox %[hi], %[" #t4                                    \
+    "]\n\t"                                                 \
+    "mov $0, %k[lo]\n\t" /* mov leaves the flags alone */   \
+    "adcx %[lo], %[" #t4                                    \
+    "]\n\t"                                                 \
+    "adox %[lo], %[" #t5                                    \
+    "]\n\t"                                                 \
     "adcx %[lo], %[" #t5 "]\n\t"
-#define FGINT_MONTGOMERY4_ROUND(i, t0, t1, t2, t3, t4, t5)                     \
-    "mov 8*" #i "(%[b]), %%rdx\n\t"                                           \
-    "xor %k[" #t5 "], %k[" #t5 "]\n\t" /* clears CF and OF */                 \
-    FGINT_MONTGOMERY4_ROW("%[a]", t0, t1, t2, t3, t4, t5)                      \
-    "mov %[" #t0 "], %%rdx\n\t"                                               \
-    "imul %[inv], %%rdx\n\t"                                                  \
-    "xor %k[lo], %k[lo]\n\t"                                                  \
-    FGINT_MONTGOMERY4_ROW("%[m]", t0, t1, t2, t3, t4, t5)
+#define FGINT_MONTGOMERY4_ROUND(i, t0, t1, t2, t3, t4, t5)                                       \
+    "mov 8*" #i                                                                                  \
+    "(%[b]), %%rdx\n\t"                                                                          \
+    "xor %k[" #t5 "], %k[" #t5 "]\n\t" /* clears CF and OF */                                    \
+        FGINT_MONTGOMERY4_ROW("%[a]", t0, t1, t2, t3, t4,                                        \
+                              t5) "mov %[" #t0                                                   \
+                                  "], %%rdx\n\t"                                                 \
+                                  "imul %[inv], %%rdx\n\t"                                       \
+                                  "xor %k[lo], %k[lo]\n\t" FGINT_MONTGOMERY4_ROW("%[m]", t0, t1, \
+                                                                                 t2, t3, t4, t5)
 
 // out := a*b / 2^256 mod M for a, b < M of four limbs, with t kept in registers throughout:
 // operand scanning with the reduction interleaved, a round per limb of b. t < 2M after every
 // round: (t + a*b[i] + q*M) / 2^64 < (2M + (2M - 1)(2^64 - 1)) / 2^64 < 2M, so t fits in five
 // limbs, the top one 0 or 1, and the sums of a round in six. out may be a or b.
-inline void MontgomeryProduct4(const Limb* a, const Limb* b, const Limb* m, Limb inverse, Limb* out) {
+inline void MontgomeryProduct4(const Limb* a, const Limb* b, const Limb* m, Limb inverse,
+                               Limb* out) {
     Limb r0, r1, r2, r3, r4, r5, low, high;
     asm("xor %k[r0], %k[r0]\n\t"
         "xor %k[r1], %k[r1]\n\t"
         "xor %k[r2], %k[r2]\n\t"
         "xor %k[r3], %k[r3]\n\t"
-        "xor %k[r4], %k[r4]\n\t"
-        FGINT_MONTGOMERY4_ROUND(0, r0, r1, r2, r3, r4, r5)
-        FGINT_MONTGOMERY4_ROUND(1, r1, r2, r3, r4, r5, r0)
-        FGINT_MONTGOMERY4_ROUND(2, r2, r3, r4, r5, r0, r1)
-        FGINT_MONTGOMERY4_ROUND(3, r3, r4, r5, r0, r1, r2)
+        "xor %k[r4], %k[r4]\n\t" FGINT_MONTGOMERY4_ROUND(0, r0, r1, r2, r3, r4, r5)
+            FGINT_MONTGOMERY4_ROUND(1, r1, r2, r3, r4, r5, r0) FGINT_MONTGOMERY4_ROUND(
+                2, r2, r3, r4, r5, r0, r1) FGINT_MONTGOMERY4_ROUND(3, r3, r4, r5, r0, r1, r2)
         // t = r4, r5, r0, r1 and r2 on top; t - M into rdx, lo, hi, r3, kept unless it borrows
         "mov %[r4], %%rdx\n\t"
         "sub 0(%[m]), %%rdx\n\t"
@@ -588,48 +615,68 @@ inline void MontgomeryProduct4(const Limb* a, const Limb* b, const Limb* m, Limb
         "cmovnc %[lo], %[r5]\n\t"
         "cmovnc %[hi], %[r0]\n\t"
         "cmovnc %[r3], %[r1]"
-        : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4), [r5] "=&r"(r5),
-          [lo] "=&r"(low), [hi] "=&r"(high)
+        : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
+          [r5] "=&r"(r5), [lo] "=&r"(low), [hi] "=&r"(high)
         : [a] "r"(a), [b] "r"(b), [m] "r"(m), [inv] "rm"(inverse)
-        : "rdx", "cc", "memory");  // "memory" for the reads: their memory operands cost registers at -O0
+        : "rdx", "cc",
+          "memory");  // "memory" for the reads: their memory operands cost registers at -O0
     out[0] = r4;
     out[1] = r5;
     out[2] = r0;
     out[3] = r1;
 }
 
-#define FGINT_MONTGOMERY5_ROW(from, t0, t1, t2, t3, t4, t5, t6)               \
-    "mulx 0(" from "), %[lo], %[hi]\n\t"                                      \
-    "adcx %[lo], %[" #t0 "]\n\t"                                              \
-    "adox %[hi], %[" #t1 "]\n\t"                                              \
-    "mulx 8(" from "), %[lo], %[hi]\n\t"                                      \
-    "adcx %[lo], %[" #t1 "]\n\t"                                              \
-    "adox %[hi], %[" #t2 "]\n\t"                                              \
-    "mulx 16(" from "), %[lo], %[hi]\n\t"                                     \
-    "adcx %[lo], %[" #t2 "]\n\t"                                              \
-    "adox %[hi], %[" #t3 "]\n\t"                                              \
-    "mulx 24(" from "), %[lo], %[hi]\n\t"                                     \
-    "adcx %[lo], %[" #t3 "]\n\t"                                              \
-    "adox %[hi], %[" #t4 "]\n\t"                                              \
-    "mulx 32(" from "), %[lo], %[hi]\n\t"                                     \
-    "adcx %[lo], %[" #t4 "]\n\t"                                              \
-    "adox %[hi], %[" #t5 "]\n\t"                                              \
-    "mov $0, %k[lo]\n\t"                                                      \
-    "adcx %[lo], %[" #t5 "]\n\t"                                              \
-    "adox %[lo], %[" #t6 "]\n\t"                                              \
+#define FGINT_MONTGOMERY5_ROW(from, t0, t1, t2, t3, t4, t5, t6) \
+    "mulx 0(" from                                              \
+    "), %[lo], %[hi]\n\t"                                       \
+    "adcx %[lo], %[" #t0                                        \
+    "]\n\t"                                                     \
+    "adox %[hi], %[" #t1                                        \
+    "]\n\t"                                                     \
+    "mulx 8(" from                                              \
+    "), %[lo], %[hi]\n\t"                                       \
+    "adcx %[lo], %[" #t1                                        \
+    "]\n\t"                                                     \
+    "adox %[hi], %[" #t2                                        \
+    "]\n\t"                                                     \
+    "mulx 16(" from                                             \
+    "), %[lo], %[hi]\n\t"                                       \
+    "adcx %[lo], %[" #t2                                        \
+    "]\n\t"                                                     \
+    "adox %[hi], %[" #t3                                        \
+    "]\n\t"                                                     \
+    "mulx 24(" from                                             \
+    "), %[lo], %[hi]\n\t"                                       \
+    "adcx %[lo], %[" #t3                                        \
+    "]\n\t"                                                     \
+    "adox %[hi], %[" #t4                                        \
+    "]\n\t"                                                     \
+    "mulx 32(" from                                             \
+    "), %[lo], %[hi]\n\t"                                       \
+    "adcx %[lo], %[" #t4                                        \
+    "]\n\t"                                                     \
+    "adox %[hi], %[" #t5                                        \
+    "]\n\t"                                                     \
+    "mov $0, %k[lo]\n\t"                                        \
+    "adcx %[lo], %[" #t5                                        \
+    "]\n\t"                                                     \
+    "adox %[lo], %[" #t6                                        \
+    "]\n\t"                                                     \
     "adcx %[lo], %[" #t6 "]\n\t"
-#define FGINT_MONTGOMERY5_ROUND(i, t0, t1, t2, t3, t4, t5, t6)                \
-    "mov 8*" #i "(%[b]), %%rdx\n\t"                                           \
-    "xor %k[" #t6 "], %k[" #t6 "]\n\t"                                        \
-    FGINT_MONTGOMERY5_ROW("%[a]", t0, t1, t2, t3, t4, t5, t6)                 \
-    "mov %[" #t0 "], %%rdx\n\t"                                               \
-    "imul %[inv], %%rdx\n\t"                                                  \
-    "xor %k[lo], %k[lo]\n\t"                                                  \
-    FGINT_MONTGOMERY5_ROW("%[m]", t0, t1, t2, t3, t4, t5, t6)
+#define FGINT_MONTGOMERY5_ROUND(i, t0, t1, t2, t3, t4, t5, t6)                              \
+    "mov 8*" #i                                                                             \
+    "(%[b]), %%rdx\n\t"                                                                     \
+    "xor %k[" #t6 "], %k[" #t6 "]\n\t" FGINT_MONTGOMERY5_ROW(                               \
+        "%[a]", t0, t1, t2, t3, t4, t5, t6) "mov %[" #t0                                    \
+                                            "], %%rdx\n\t"                                  \
+                                            "imul %[inv], %%rdx\n\t"                        \
+                                            "xor %k[lo], %k[lo]\n\t" FGINT_MONTGOMERY5_ROW( \
+                                                "%[m]", t0, t1, t2, t3, t4, t5, t6)
 
 // Five limbs (a 257-bit P = 2Y + 1 for a 256-bit Y) the same way: t < 2M fits in six limbs and a
 // round's sums in seven. b's register, free after the last round, takes a limb of t - M.
-inline void MontgomeryProduct5(const Limb* a, const Limb* b, const Limb* m, Limb inverse, Limb* out) {
+inline void MontgomeryProduct5(const Limb* a, const Limb* b, const Limb* m, Limb inverse,
+                               Limb* out) {
     Limb r0, r1, r2, r3, r4, r5, r6, low, high;
     const Limb* row = b;
     asm("xor %k[r0], %k[r0]\n\t"
@@ -637,12 +684,11 @@ inline void MontgomeryProduct5(const Limb* a, const Limb* b, const Limb* m, Limb
         "xor %k[r2], %k[r2]\n\t"
         "xor %k[r3], %k[r3]\n\t"
         "xor %k[r4], %k[r4]\n\t"
-        "xor %k[r5], %k[r5]\n\t"
-        FGINT_MONTGOMERY5_ROUND(0, r0, r1, r2, r3, r4, r5, r6)
-        FGINT_MONTGOMERY5_ROUND(1, r1, r2, r3, r4, r5, r6, r0)
-        FGINT_MONTGOMERY5_ROUND(2, r2, r3, r4, r5, r6, r0, r1)
-        FGINT_MONTGOMERY5_ROUND(3, r3, r4, r5, r6, r0, r1, r2)
-        FGINT_MONTGOMERY5_ROUND(4, r4, r5, r6, r0, r1, r2, r3)
+        "xor %k[r5], %k[r5]\n\t" FGINT_MONTGOMERY5_ROUND(0, r0, r1, r2, r3, r4, r5, r6)
+            FGINT_MONTGOMERY5_ROUND(1, r1, r2, r3, r4, r5, r6, r0)
+                FGINT_MONTGOMERY5_ROUND(2, r2, r3, r4, r5, r6, r0, r1)
+                    FGINT_MONTGOMERY5_ROUND(3, r3, r4, r5, r6, r0, r1, r2)
+                        FGINT_MONTGOMERY5_ROUND(4, r4, r5, r6, r0, r1, r2, r3)
         // t = r5, r6, r0, r1, r2 and r3 on top; t - M into rdx, lo, hi, r4, b
         "mov %[r5], %%rdx\n\t"
         "sub 0(%[m]), %%rdx\n\t"
@@ -660,8 +706,8 @@ inline void MontgomeryProduct5(const Limb* a, const Limb* b, const Limb* m, Limb
         "cmovnc %[hi], %[r0]\n\t"
         "cmovnc %[r4], %[r1]\n\t"
         "cmovnc %[b], %[r2]"
-        : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4), [r5] "=&r"(r5),
-          [r6] "=&r"(r6), [lo] "=&r"(low), [hi] "=&r"(high), [b] "+r"(row)
+        : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
+          [r5] "=&r"(r5), [r6] "=&r"(r6), [lo] "=&r"(low), [hi] "=&r"(high), [b] "+r"(row)
         : [a] "r"(a), [m] "r"(m), [inv] "rm"(inverse)
         : "rdx", "cc", "memory");
     out[0] = r5;
@@ -676,25 +722,36 @@ inline void MontgomeryProduct5(const Limb* a, const Limb* b, const Limb* m, Limb
 
 // A row of MontgomerySquare4's reduction: t += q*M at limb i, q = t_i*inverse, which clears t_i;
 // the carries out of the row, meant for limb i + 5, are parked in t_i instead.
-#define FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)                                \
-    "mov %[" #t0 "], %%rdx\n\t"                                               \
-    "imul %[inv], %%rdx\n\t"                                                  \
-    "xor %k[lo], %k[lo]\n\t" /* clears CF and OF */                           \
-    "mulx 0(%[m]), %[lo], %[hi]\n\t"                                          \
-    "adcx %[lo], %[" #t0 "]\n\t"                                              \
-    "adox %[hi], %[" #t1 "]\n\t"                                              \
-    "mulx 8(%[m]), %[lo], %[hi]\n\t"                                          \
-    "adcx %[lo], %[" #t1 "]\n\t"                                              \
-    "adox %[hi], %[" #t2 "]\n\t"                                              \
-    "mulx 16(%[m]), %[lo], %[hi]\n\t"                                         \
-    "adcx %[lo], %[" #t2 "]\n\t"                                              \
-    "adox %[hi], %[" #t3 "]\n\t"                                              \
-    "mulx 24(%[m]), %[lo], %[hi]\n\t"                                         \
-    "adcx %[lo], %[" #t3 "]\n\t"                                              \
-    "adox %[hi], %[" #t4 "]\n\t"                                              \
-    "mov $0, %k[lo]\n\t"                                                      \
-    "adcx %[lo], %[" #t4 "]\n\t"                                              \
-    "adox %[lo], %[" #t0 "]\n\t"                                              \
+#define FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)    \
+    "mov %[" #t0                                    \
+    "], %%rdx\n\t"                                  \
+    "imul %[inv], %%rdx\n\t"                        \
+    "xor %k[lo], %k[lo]\n\t" /* clears CF and OF */ \
+    "mulx 0(%[m]), %[lo], %[hi]\n\t"                \
+    "adcx %[lo], %[" #t0                            \
+    "]\n\t"                                         \
+    "adox %[hi], %[" #t1                            \
+    "]\n\t"                                         \
+    "mulx 8(%[m]), %[lo], %[hi]\n\t"                \
+    "adcx %[lo], %[" #t1                            \
+    "]\n\t"                                         \
+    "adox %[hi], %[" #t2                            \
+    "]\n\t"                                         \
+    "mulx 16(%[m]), %[lo], %[hi]\n\t"               \
+    "adcx %[lo], %[" #t2                            \
+    "]\n\t"                                         \
+    "adox %[hi], %[" #t3                            \
+    "]\n\t"                                         \
+    "mulx 24(%[m]), %[lo], %[hi]\n\t"               \
+    "adcx %[lo], %[" #t3                            \
+    "]\n\t"                                         \
+    "adox %[hi], %[" #t4                            \
+    "]\n\t"                                         \
+    "mov $0, %k[lo]\n\t"                            \
+    "adcx %[lo], %[" #t4                            \
+    "]\n\t"                                         \
+    "adox %[lo], %[" #t0                            \
+    "]\n\t"                                         \
     "adcx %[lo], %[" #t0 "]\n\t"
 
 // out := a^2 / 2^256 mod M for a < M of four limbs, all in registers: the square's eight limbs
@@ -708,7 +765,7 @@ inline void MontgomerySquare4(const Limb* a, const Limb* m, Limb inverse, Limb* 
         "add %[lo], %[t2]\n\t"
         "mulx 24(%[a]), %[lo], %[t4]\n\t"
         "adc %[lo], %[t3]\n\t"
-        "adc $0, %[t4]\n\t"  // a high half is below 2^64 - 1
+        "adc $0, %[t4]\n\t"       // a high half is below 2^64 - 1
         "mov 8(%[a]), %%rdx\n\t"  // a1 * (a2, a3) at limb 3
         "xor %k[t5], %k[t5]\n\t"
         "mulx 16(%[a]), %[lo], %[hi]\n\t"
@@ -745,11 +802,9 @@ inline void MontgomerySquare4(const Limb* a, const Limb* m, Limb inverse, Limb* 
         "adcx %[t6], %[t6]\n\t"
         "adox %[lo], %[t6]\n\t"
         "adcx %[t7], %[t7]\n\t"
-        "adox %[hi], %[t7]\n\t"
-        FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)
-        FGINT_REDUCTION4_ROW(t1, t2, t3, t4, t5)
-        FGINT_REDUCTION4_ROW(t2, t3, t4, t5, t6)
-        FGINT_REDUCTION4_ROW(t3, t4, t5, t6, t7)
+        "adox %[hi], %[t7]\n\t" FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)
+            FGINT_REDUCTION4_ROW(t1, t2, t3, t4, t5) FGINT_REDUCTION4_ROW(t2, t3, t4, t5, t6)
+                FGINT_REDUCTION4_ROW(t3, t4, t5, t6, t7)
         // the parked carries: t0 .. t3 at limbs 5 .. 8, that is t5, t6, t7 and the top
         "add %[t0], %[t5]\n\t"
         "adc %[t1], %[t6]\n\t"
@@ -769,8 +824,8 @@ inline void MontgomerySquare4(const Limb* a, const Limb* m, Limb inverse, Limb* 
         "cmovnc %[lo], %[t5]\n\t"
         "cmovnc %[hi], %[t6]\n\t"
         "cmovnc %[t0], %[t7]"
-        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [t5] "=&r"(t5),
-          [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high)
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
+          [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high)
         : [a] "r"(a), [m] "r"(m), [inv] "rm"(inverse)
         : "rdx", "cc", "memory");  // "memory" for the reads, as in MontgomeryProduct4
     out[0] = t4;

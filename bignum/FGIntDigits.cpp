@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::int64_t kMask = 0x7FFFFFFF;                  // 2^31 - 1
+constexpr std::int64_t kMask = 0x7FFFFFFF;                     // 2^31 - 1
 constexpr std::int64_t kLargestSmall = std::int64_t{1} << 32;  // largest factor and divisor
 
 // z[i] := low 31 bits of x[i]*k + carry, i < n; returns the final carry (< k).
@@ -69,8 +69,9 @@ void FGIntRelease(TFGInt& value) {
 void FGIntDuplicate(const TFGInt& source, TFGInt& destination) {
     if (&source == &destination) return;
     destination.Signum = source.Signum;
-    destination.Digits.assign(source.Digits.begin(),
-                              source.Digits.begin() + static_cast<std::ptrdiff_t>(source.Digits[0]) + 1);
+    destination.Digits.assign(
+        source.Digits.begin(),
+        source.Digits.begin() + static_cast<std::ptrdiff_t>(source.Digits[0]) + 1);
 }
 
 void FGIntNegate(TFGInt& value) {
@@ -81,11 +82,12 @@ void FGIntMakePositive(TFGInt& value) { value.Signum = fsPositive; }
 
 void FGIntScaleBy(TFGInt& value, std::int64_t factor) {
     if (factor < 0 || factor > kLargestSmall)
-        throw std::domain_error("FGIntScaleBy: factor " + std::to_string(factor) + " outside 0..2^32");
+        throw std::domain_error("FGIntScaleBy: factor " + std::to_string(factor) +
+                                " outside 0..2^32");
     std::int64_t n = value.Digits[0];
     value.Digits.resize(static_cast<std::size_t>(n) + 2, 0);
-    const std::uint64_t carry =
-        MulVW(value.Digits.data() + 1, value.Digits.data() + 1, n, static_cast<std::uint64_t>(factor));
+    const std::uint64_t carry = MulVW(value.Digits.data() + 1, value.Digits.data() + 1, n,
+                                      static_cast<std::uint64_t>(factor));
     if (carry != 0) {
         ++n;
         value.Digits[n] = static_cast<std::int64_t>(carry);  // whole, unmasked: below the factor

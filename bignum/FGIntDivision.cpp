@@ -35,10 +35,11 @@
 // (r/D < 2^31) takes up to about 31/log2(top(D) + 1) passes: one or two when top(D) is large,
 // some twenty to thirty when it is 1 or 2 (2^62 div 2^32 takes 20). Each pass forms T anew.
 //
-// The road taken. That unnormalised division is the reference form (FGIntQuotientRemainderReference):
-// it forms T anew for every pass and a small top digit costs dozens of passes. The public routines
-// divide by Knuth's algorithm D instead, on the same digits: both operands are shifted left until
-// the divisor's top digit has bit 30 set, so that the two-digit estimate
+// The road taken. That unnormalised division is the reference form
+// (FGIntQuotientRemainderReference): it forms T anew for every pass and a small top digit costs
+// dozens of passes. The public routines divide by Knuth's algorithm D instead, on the same digits:
+// both operands are shifted left until the divisor's top digit has bit 30 set, so that the
+// two-digit estimate
 //
 //     qhat = floor((u[j+n]*B + u[j+n-1]) / v[n-1]),   v[n-1] >= B/2,
 //
@@ -76,7 +77,8 @@ void RejectZeroDivisor(const TFGInt& m, const char* operation) {
 std::int64_t EstimateMultiple(const TFGInt& r, const TFGInt& D) {
     const auto t = static_cast<std::size_t>(D.Digits[0]);
     const std::int64_t delta = D.Digits[t] + 1;
-    const std::int64_t top = r.Digits[0] > D.Digits[0] ? (r.Digits[t + 1] << 31) | r.Digits[t] : r.Digits[t];
+    const std::int64_t top =
+        r.Digits[0] > D.Digits[0] ? (r.Digits[t + 1] << 31) | r.Digits[t] : r.Digits[t];
     return top / delta;
 }
 

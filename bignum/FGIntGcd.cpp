@@ -14,14 +14,13 @@ using fgint_internal::IsZero;
 
 void FGIntGreatestCommonDivisor(const TFGInt& a, const TFGInt& b, TFGInt& result) {
     switch (FGIntCompareMagnitude(a, b)) {
-        case foEqual:
-            FGIntDuplicate(a, result);  // also gcd(0, 0): the zero of a, with a's sign
-            return;
-        case foSmaller:
-            FGIntGreatestCommonDivisor(b, a, result);  // now |a| > |b|: one level deep
-            return;
-        case foLarger:
-            break;
+    case foEqual:
+        FGIntDuplicate(a, result);  // also gcd(0, 0): the zero of a, with a's sign
+        return;
+    case foSmaller:
+        FGIntGreatestCommonDivisor(b, a, result);  // now |a| > |b|: one level deep
+        return;
+    case foLarger: break;
     }
     // x keeps its sign until it is replaced by a remainder, which is always positive; so the
     // result carries an operand's sign only when no remainder was ever non-zero.

@@ -17,11 +17,11 @@ namespace fgint_limbs {
 __extension__ typedef unsigned __int128 Wide;  // GCC and Clang on 64-bit targets
 
 // out := x^|exponent| mod M for x < M, all of n = c.n limbs; work is storage kept between calls.
-using PowerRoutine = void (*)(const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent, Limb* out,
-                              Limbs& work);
+using PowerRoutine = void (*)(const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent,
+                              Limb* out, Limbs& work);
 // x := x^2 mod M, count times, for x < M of n limbs, each new x's lowest bit appended to bits.
-using SquareChainRoutine = void (*)(const MontgomeryConstants& c, Limb* x, std::size_t count, std::string& bits,
-                                    Limbs& work);
+using SquareChainRoutine = void (*)(const MontgomeryConstants& c, Limb* x, std::size_t count,
+                                    std::string& bits, Limbs& work);
 
 // What one kernel set offers for one length.
 struct Kernels {
@@ -34,12 +34,10 @@ struct Kernels {
 template <template <std::size_t> class Field, std::size_t... kN>
 constexpr auto KernelTable(std::index_sequence<kN...>) {
     return std::array<Kernels, sizeof...(kN)>{Kernels{
-        [](const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent, Limb* out, Limbs& work) {
-            fgint_window::WindowPower(Field<kN>{c}, x, exponent, out, work);
-        },
-        [](const MontgomeryConstants& c, Limb* x, std::size_t count, std::string& bits, Limbs& work) {
-            fgint_window::SquareChain(Field<kN>{c}, x, count, bits, work);
-        }}...};
+        [](const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent, Limb* out,
+           Limbs& work) { fgint_window::WindowPower(Field<kN>{c}, x, exponent, out, work); },
+        [](const MontgomeryConstants& c, Limb* x, std::size_t count, std::string& bits,
+           Limbs& work) { fgint_window::SquareChain(Field<kN>{c}, x, count, bits, work); }}...};
 }
 
 // The portable kernels for n limbs.

@@ -55,7 +55,7 @@ Limbs NegatedInverse(const Limbs& m, Limb negatedInverse) {
     for (std::size_t k = 1; k < n;) {
         k = std::min(2 * k, n);
         ProductLow(m.data(), x.data(), k, e.data());  // m*x = 1 (mod 2^(64 k/2))
-        Limb carry = 3;  // 2 - e = ~e + 3 (mod 2^(64k))
+        Limb carry = 3;                               // 2 - e = ~e + 3 (mod 2^(64k))
         for (std::size_t j = 0; j < k; ++j) {
             e[j] = ~e[j] + carry;
             carry = e[j] < carry ? 1 : 0;
@@ -130,7 +130,8 @@ std::atomic<bool> portableOnly{false};
 const Kernels& KernelsFor(std::size_t n) {
     static const bool adx = [] {
 #if defined(__x86_64__)
-        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;  // leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX
+        unsigned eax = 0, ebx = 0, ecx = 0,
+                 edx = 0;  // leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX
         return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 8)) != 0 &&
                (ebx & (1u << 19)) != 0;
 #else
@@ -144,7 +145,9 @@ const Kernels& KernelsFor(std::size_t n) {
 
 }  // namespace
 
-void UsePortableKernelsForTesting(bool portable) { portableOnly.store(portable, std::memory_order_relaxed); }
+void UsePortableKernelsForTesting(bool portable) {
+    portableOnly.store(portable, std::memory_order_relaxed);
+}
 
 MontgomeryContext::MontgomeryContext(const TFGInt& modulus) : modulus_(modulus) {
     MontgomeryConstants& c = constants_;
@@ -179,7 +182,8 @@ void MontgomeryContext::ReducedLimbs(const TFGInt& x, Limbs& limbs) const {
 
 void MontgomeryContext::Power(const TFGInt& base, const TFGInt& exponent, TFGInt& result) const {
     const std::size_t n = constants_.n;
-    thread_local Limbs limbs, out, work;  // kept from call to call: Miller-Rabin and Fermat make thousands
+    thread_local Limbs limbs, out,
+        work;  // kept from call to call: Miller-Rabin and Fermat make thousands
     ReducedLimbs(base, limbs);
     out.resize(n);
     KernelsFor(n).power(constants_, limbs.data(), exponent, out.data(), work);

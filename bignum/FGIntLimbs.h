@@ -24,11 +24,11 @@ using Limbs = std::vector<Limb>;
 // outside a power, which leaves Montgomery form at its end).
 struct MontgomeryConstants {
     std::size_t n = 0;
-    Limbs m;               // M
-    Limb mInverse = 0;     // -M^-1 mod 2^64
-    Limbs mPrime;          // -M^-1 mod R, n limbs: for reductions by whole products
-    Limbs rSquared;        // R^2 mod M: a*R^2 / R = a*R brings a into Montgomery form
-    Limbs one;             // R mod M, the form of 1
+    Limbs m;            // M
+    Limb mInverse = 0;  // -M^-1 mod 2^64
+    Limbs mPrime;       // -M^-1 mod R, n limbs: for reductions by whole products
+    Limbs rSquared;     // R^2 mod M: a*R^2 / R = a*R brings a into Montgomery form
+    Limbs one;          // R mod M, the form of 1
 };
 
 class MontgomeryContext {

@@ -47,7 +47,8 @@ void ProductLowOf(const Limb* a, const Limb* b, std::size_t, Limb* t) {
 }
 
 template <std::size_t... kN>
-constexpr std::array<ProductKernel, sizeof...(kN) + 1> ProductLowKernels(std::index_sequence<kN...>) {
+constexpr std::array<ProductKernel, sizeof...(kN) + 1> ProductLowKernels(
+    std::index_sequence<kN...>) {
     return {nullptr, &ProductLowOf<kN + 1>...};
 }
 
@@ -216,12 +217,12 @@ void ProductLow(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb* wo
 // 5n + 3 + KaratsubaWork(n / 2) limbs.
 void ProductWrapped(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb* work) {
     const std::size_t k = n / 2;
-    Limb* a1 = work;        // k
-    Limb* b1 = a1 + k;      // k
-    Limb* p1 = b1 + k;      // k
-    Limb* a2 = p1 + k;      // k + 1
-    Limb* b2 = a2 + k + 1;  // k + 1
-    Limb* p2 = b2 + k + 1;  // k + 1
+    Limb* a1 = work;          // k
+    Limb* b1 = a1 + k;        // k
+    Limb* p1 = b1 + k;        // k
+    Limb* a2 = p1 + k;        // k + 1
+    Limb* b2 = a2 + k + 1;    // k + 1
+    Limb* p2 = b2 + k + 1;    // k + 1
     Limb* full = p2 + k + 1;  // 2k
     Limb* next = full + 2 * k;
 

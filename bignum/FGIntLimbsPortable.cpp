@@ -57,8 +57,8 @@ struct Accumulator {
 // runs two accumulators in turn, so that two carry chains proceed side by side; a fixed length
 // compiles to straight-line code that is best left plain.
 template <std::size_t kN>
-inline void AddColumn(Accumulator& sum, const Limb* x, const Limb* y, std::size_t i, std::size_t first,
-                      std::size_t last) {
+inline void AddColumn(Accumulator& sum, const Limb* x, const Limb* y, std::size_t i,
+                      std::size_t first, std::size_t last) {
     if constexpr (kN != 0) {
         for (std::size_t j = first; j < last; ++j) sum.Add(x[j], y[i - j]);
     } else {
@@ -83,7 +83,8 @@ inline void ForColumns(std::size_t first, std::size_t count, F&& f) {
     } else {
         [&f]<std::size_t... I>(std::index_sequence<I...>) {
             (f(std::integral_constant<std::size_t, kFirst + I>{}), ...);
-        }(std::make_index_sequence<kCount>{});
+        }
+        (std::make_index_sequence<kCount>{});
     }
 }
 
@@ -117,7 +118,8 @@ void MontgomeryColumns(const MontgomeryConstants& c, Column column, Limb* q, Lim
 
 // out := a*b / R mod M for a, b < M; out may be a or b; scratch holds n limbs.
 template <std::size_t kN>
-void MontgomeryMultiply(const MontgomeryConstants& c, const Limb* a, const Limb* b, Limb* out, Limb* scratch) {
+void MontgomeryMultiply(const MontgomeryConstants& c, const Limb* a, const Limb* b, Limb* out,
+                        Limb* scratch) {
     const std::size_t n = Length<kN>(c.n);
     MontgomeryColumns<kN>(
         c,
@@ -150,7 +152,11 @@ template <std::size_t kN>
 void MontgomeryLeave(const MontgomeryConstants& c, const Limb* t, Limb* out, Limb* scratch) {
     const std::size_t n = Length<kN>(c.n);
     MontgomeryColumns<kN>(
-        c, [t, n](std::size_t i, Accumulator& sum) { if (i < n) sum.Add(t[i], 1); }, scratch, out);
+        c,
+        [t, n](std::size_t i, Accumulator& sum) {
+            if (i < n) sum.Add(t[i], 1);
+        },
+        scratch, out);
 }
 
 // The limb arithmetic of one fixed length for WindowPower.
@@ -165,8 +171,12 @@ struct LimbField {
     void Multiply(const Limb* a, const Limb* b, Limb* out, Limb* scratch) const {
         MontgomeryMultiply<kN>(c, a, b, out, scratch);
     }
-    void Square(const Limb* a, Limb* out, Limb* scratch) const { MontgomerySquare<kN>(c, a, out, scratch); }
-    void Leave(const Limb* a, Limb* out, Limb* scratch) const { MontgomeryLeave<kN>(c, a, out, scratch); }
+    void Square(const Limb* a, Limb* out, Limb* scratch) const {
+        MontgomerySquare<kN>(c, a, out, scratch);
+    }
+    void Leave(const Limb* a, Limb* out, Limb* scratch) const {
+        MontgomeryLeave<kN>(c, a, out, scratch);
+    }
 };
 
 constexpr auto kKernels = KernelTable<LimbField>(std::make_index_sequence<kLongestFixed + 1>());

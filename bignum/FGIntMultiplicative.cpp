@@ -58,7 +58,8 @@ void SquareV(std::span<const std::int64_t> x, std::span<std::int64_t> z) {
 }
 
 std::span<const std::int64_t> DigitsOf(const TFGInt& value) {
-    return std::span<const std::int64_t>(value.Digits).subspan(1, static_cast<std::size_t>(value.Digits[0]));
+    return std::span<const std::int64_t>(value.Digits)
+        .subspan(1, static_cast<std::size_t>(value.Digits[0]));
 }
 
 // value := count digits of zero, to be filled by a kernel.
@@ -83,12 +84,17 @@ void TrimTopZeros(TFGInt& value) {
 void CheckPowerFits(const TFGInt& a, const TFGInt& e) {
     const std::int64_t n = a.Digits[0];
     if (n == 1 && a.Digits[1] <= 1) return;
-    constexpr std::uint64_t kMaxBits = std::uint64_t{kDigitBits} * std::numeric_limits<std::int32_t>::max();
-    const std::uint64_t bitsA = std::uint64_t{kDigitBits} * U(n - 1) + std::bit_width(U(a.Digits[n]));
+    constexpr std::uint64_t kMaxBits =
+        std::uint64_t{kDigitBits} * std::numeric_limits<std::int32_t>::max();
+    const std::uint64_t bitsA =
+        std::uint64_t{kDigitBits} * U(n - 1) + std::bit_width(U(a.Digits[n]));
     // |e| >= 2^62 has more than two digits; kMaxBits / bitsA < 2^36 then.
-    const bool fits = e.Digits[0] <= 2 &&
-                      U(e.Digits[1]) + (e.Digits[0] == 2 ? U(e.Digits[2]) << kDigitBits : 0) <= kMaxBits / bitsA;
-    if (!fits) throw std::length_error("FGIntPower: the result's digit count would not fit a 32-bit count");
+    const bool fits =
+        e.Digits[0] <= 2 &&
+        U(e.Digits[1]) + (e.Digits[0] == 2 ? U(e.Digits[2]) << kDigitBits : 0) <= kMaxBits / bitsA;
+    if (!fits)
+        throw std::length_error(
+            "FGIntPower: the result's digit count would not fit a 32-bit count");
 }
 
 }  // namespace

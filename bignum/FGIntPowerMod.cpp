@@ -48,8 +48,8 @@
 #include <vector>
 
 #include "FGInt.h"
-#include "FGIntLimbs.h"
 #include "FGIntInternal.h"
+#include "FGIntLimbs.h"
 #include "FGIntReference.h"
 
 namespace {
@@ -69,8 +69,8 @@ void MulLowVVV(std::int64_t* z, std::int64_t n, const std::int64_t* x, std::int6
         std::uint64_t carry = 0;
         const std::int64_t rowEnd = std::min(nx, n - i);
         for (std::int64_t j = 0; j < rowEnd; ++j) {
-            const std::uint64_t t =
-                static_cast<std::uint64_t>(x[j]) * yi + static_cast<std::uint64_t>(z[i + j]) + carry;
+            const std::uint64_t t = static_cast<std::uint64_t>(x[j]) * yi +
+                                    static_cast<std::uint64_t>(z[i + j]) + carry;
             z[i + j] = static_cast<std::int64_t>(t & kDigitMask);
             carry = t >> 31;
         }
@@ -107,7 +107,8 @@ void MontgomeryRadix(const TFGInt& M, TFGInt& R, std::int64_t& mask) {
 
 }  // namespace
 
-void FGIntPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus, TFGInt& result) {
+void FGIntPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
+                   TFGInt& result) {
     if (IsZero(modulus)) throw std::domain_error("FGIntPowerMod: the modulus is zero");
     if ((modulus.Digits[1] & 1) == 1) {
         FGIntMontgomeryPowerMod(base, exponent, modulus, result);
@@ -134,7 +135,8 @@ void FGIntSquareChain(TFGInt& x, const TFGInt& modulus, std::int64_t count, std:
     if (count <= 0) return;
     const bool one = modulus.Digits[0] == 1 && modulus.Digits[1] == 1;
     if ((modulus.Digits[1] & 1) == 1 && modulus.Signum == fsPositive && !one) {
-        fgint_limbs::CachedMontgomeryContext(modulus).SquareChain(x, static_cast<std::size_t>(count), bits);
+        fgint_limbs::CachedMontgomeryContext(modulus).SquareChain(
+            x, static_cast<std::size_t>(count), bits);
         return;
     }
     const TFGInt two = Constant("2");
@@ -157,10 +159,11 @@ void FGIntMontgomeryPowerMod(const TFGInt& base, const TFGInt& exponent, const T
     fgint_limbs::CachedMontgomeryContext(modulus).Power(base, exponent, result);
 }
 
-void FGIntMontgomeryPowerModReference(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
-                                      TFGInt& result) {
+void FGIntMontgomeryPowerModReference(const TFGInt& base, const TFGInt& exponent,
+                                      const TFGInt& modulus, TFGInt& result) {
     if ((modulus.Digits[1] & 1) == 0 || modulus.Signum == fsNegative)
-        throw std::domain_error("FGIntMontgomeryPowerModReference: the modulus must be odd and positive");
+        throw std::domain_error(
+            "FGIntMontgomeryPowerModReference: the modulus must be odd and positive");
     const TFGInt& M = modulus;
     const auto k = static_cast<std::int32_t>(M.Digits[0]);
 
@@ -181,7 +184,7 @@ void FGIntMontgomeryPowerModReference(const TFGInt& base, const TFGInt& exponent
     }
 
     TFGInt power, x;
-    FGIntRemainder(R, M, power);              // 1~ = R mod M
+    FGIntRemainder(R, M, power);               // 1~ = R mod M
     FGIntProductRemainder(base, power, M, x);  // base~ = base * R mod M, in [0, M)
     FGIntRelease(R);
 

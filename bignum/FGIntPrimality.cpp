@@ -73,7 +73,8 @@ void FGIntMillerRabin(const TFGInt& n, std::int32_t rounds, bool& ok) {
     for (std::int64_t round = 1; round <= rounds && ok; ++round) {
         FGIntFromDecimalText(IntToStr(SmallPrimeTable[RandomBelow(kBaseCount)]), a);
         FGIntMontgomeryPowerMod(a, d, n, z);
-        if (FGIntCompareMagnitude(z, one) == foEqual || FGIntCompareMagnitude(z, nMinusOne) == foEqual)
+        if (FGIntCompareMagnitude(z, one) == foEqual ||
+            FGIntCompareMagnitude(z, nMinusOne) == foEqual)
             continue;
         // Square at most s - 1 times looking for n - 1; meeting 1 first means a non-trivial root
         // of 1, and running out of squarings means a^(n-1) != 1 or the same root: composite.
@@ -87,7 +88,8 @@ void FGIntMillerRabin(const TFGInt& n, std::int32_t rounds, bool& ok) {
                 ok = false;
                 break;
             }
-            FGIntMontgomeryPowerMod(z, two, n, squared);  // z^2 mod n, on the power's road and cache
+            FGIntMontgomeryPowerMod(z, two, n,
+                                    squared);  // z^2 mod n, on the power's road and cache
             std::swap(z, squared);
             if (FGIntCompareMagnitude(z, nMinusOne) == foEqual) break;
         }

@@ -29,7 +29,8 @@ struct Divisor {
     std::uint64_t d = 0;
     std::uint64_t reciprocal = 0;
 
-    explicit Divisor(std::uint64_t divisor = 1) : d(divisor), reciprocal(~std::uint64_t{0} / divisor) {}
+    explicit Divisor(std::uint64_t divisor = 1)
+        : d(divisor), reciprocal(~std::uint64_t{0} / divisor) {}
     std::uint64_t Reduce(std::uint64_t v) const {
         const auto q = static_cast<std::uint64_t>((static_cast<Wide>(v) * reciprocal) >> 64);
         const std::uint64_t r = v - q * d;
@@ -56,7 +57,8 @@ SieveTables BuildSieveTables() {
     for (std::size_t i = 0; i < kPrimeCount;) {
         std::uint64_t product = 1;
         std::size_t end = i;
-        while (end < kPrimeCount && product * static_cast<std::uint64_t>(SmallPrimeTable[end]) <= (std::uint64_t{1} << 32))
+        while (end < kPrimeCount && product * static_cast<std::uint64_t>(SmallPrimeTable[end]) <=
+                                        (std::uint64_t{1} << 32))
             product *= static_cast<std::uint64_t>(SmallPrimeTable[end++]);
         tables.groups.push_back({Divisor(product), i, end});
         i = end;
@@ -82,7 +84,8 @@ void TableResidues(const TFGInt& x, std::array<std::uint32_t, kPrimeCount>& resi
     for (const PrimeGroup& group : tables.groups) {
         std::uint64_t remainder = 0;
         for (std::size_t i = n; i >= 1; --i)
-            remainder = group.product.Reduce((remainder << 31) | static_cast<std::uint64_t>(x.Digits[i]));
+            remainder =
+                group.product.Reduce((remainder << 31) | static_cast<std::uint64_t>(x.Digits[i]));
         for (std::size_t k = group.first; k < group.end; ++k)
             residues[k] = static_cast<std::uint32_t>(tables.primes[k].Reduce(remainder));
     }
@@ -90,7 +93,8 @@ void TableResidues(const TFGInt& x, std::array<std::uint32_t, kPrimeCount>& resi
 
 // struck[i - 1] := some table prime divides x + 2i, for i = 1 .. kBlock, given r = x mod p.
 // x + 2i = 0 (mod p) for i = -r/2 (mod p): p - r/2 when r is even, (p - r)/2 when it is odd.
-void SieveBlock(const std::array<std::uint32_t, kPrimeCount>& residues, std::array<bool, kBlock>& struck) {
+void SieveBlock(const std::array<std::uint32_t, kPrimeCount>& residues,
+                std::array<bool, kBlock>& struck) {
     struck.fill(false);
     for (std::size_t k = 0; k < kPrimeCount; ++k) {
         const std::int64_t p = SmallPrimeTable[k];
@@ -105,7 +109,8 @@ void SieveBlock(const std::array<std::uint32_t, kPrimeCount>& residues, std::arr
 void NextProbablePrime(TFGInt& x) {
     const bool zero = fgint_internal::IsZero(x);
     if (x.Signum == fsNegative) {
-        if (!zero) throw std::domain_error("NextProbablePrime: the start value must not be negative");
+        if (!zero)
+            throw std::domain_error("NextProbablePrime: the start value must not be negative");
         FGIntMakePositive(x);  // a negative zero is searched from as zero
     }
 
@@ -128,7 +133,9 @@ void NextProbablePrime(TFGInt& x) {
         const SieveTables& tables = Tables();
         for (std::size_t k = 0; k < kPrimeCount; ++k) {
             const std::uint32_t next = residues[k] + tables.blockStep[k];
-            residues[k] = next >= static_cast<std::uint32_t>(SmallPrimeTable[k]) ? next - SmallPrimeTable[k] : next;
+            residues[k] = next >= static_cast<std::uint32_t>(SmallPrimeTable[k])
+                              ? next - SmallPrimeTable[k]
+                              : next;
         }
     }
 }

@@ -6,8 +6,8 @@
 
 // FGIntMontgomeryPowerMod step by step: R, M' and 1~ derived for this call, then
 // FGIntMontgomeryReduce after every product and square, lowest exponent bit first.
-void FGIntMontgomeryPowerModReference(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
-                                      TFGInt& result);
+void FGIntMontgomeryPowerModReference(const TFGInt& base, const TFGInt& exponent,
+                                      const TFGInt& modulus, TFGInt& result);
 
 // FGIntQuotientRemainder by unnormalised long division: each quotient digit built up from
 // estimates that never overshoot, with no add-back step.

@@ -63,7 +63,8 @@ void FGIntFromDecimalText(const std::string& text, TFGInt& value) {
 
     // Base-10^9 chunks, least significant first; only the top chunk may be shorter than nine.
     // A lone "-" leaves no characters and fails as the empty chunk.
-    const std::size_t chunkCount = std::max<std::size_t>(1, (s.size() + kChunkLength - 1) / kChunkLength);
+    const std::size_t chunkCount =
+        std::max<std::size_t>(1, (s.size() + kChunkLength - 1) / kChunkLength);
     TFGInt chunks;
     chunks.Digits.assign(chunkCount + 1, 0);
     chunks.Digits[0] = static_cast<std::int64_t>(chunkCount);
@@ -120,7 +121,8 @@ void FGIntToBinaryText(const TFGInt& value, std::string& text) {
     text.assign(n * kDigitBits, '0');
     std::size_t at = 0;
     for (std::size_t i = n; i >= 1; --i)
-        for (std::size_t j = kDigitBits; j-- > 0;) text[at++] = ((value.Digits[i] >> j) & 1) != 0 ? '1' : '0';
+        for (std::size_t j = kDigitBits; j-- > 0;)
+            text[at++] = ((value.Digits[i] >> j) & 1) != 0 ? '1' : '0';
     const std::size_t firstOne = text.find('1');
     text.erase(0, firstOne == std::string::npos ? text.size() : firstOne);
     if (text.empty()) text.assign(1, '0');

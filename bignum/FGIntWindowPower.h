@@ -30,7 +30,9 @@ public:
         }
         std::size_t top = words_.size();
         while (top > 0 && words_[top - 1] == 0) --top;
-        length_ = top == 0 ? 0 : 64 * (top - 1) + static_cast<std::size_t>(std::bit_width(words_[top - 1]));
+        length_ = top == 0
+                      ? 0
+                      : 64 * (top - 1) + static_cast<std::size_t>(std::bit_width(words_[top - 1]));
     }
 
     std::size_t Length() const { return length_; }
@@ -64,12 +66,14 @@ inline int WindowBits(std::size_t bits) {
 // and One() are R^2 and R mod M, and scratch holds ScratchSize() words. work is storage that
 // the caller may keep from call to call.
 template <class Field>
-void WindowPower(const Field& field, const std::uint64_t* x, const TFGInt& exponent, std::uint64_t* out,
-                 std::vector<std::uint64_t>& work) {
+void WindowPower(const Field& field, const std::uint64_t* x, const TFGInt& exponent,
+                 std::uint64_t* out, std::vector<std::uint64_t>& work) {
     const std::size_t n = field.Size();
     const ExponentBits e(exponent);
     const std::size_t bits = e.Length();
-    if (bits == 2 && !e.Bit(0)) {  // x^2 (Miller-Rabin's squarings, the bit generator's x0): REDC(REDC(x*x) * R^2)
+    if (bits == 2 &&
+        !e.Bit(
+            0)) {  // x^2 (Miller-Rabin's squarings, the bit generator's x0): REDC(REDC(x*x) * R^2)
         work.resize(field.ScratchSize());
         field.Square(x, out, work.data());
         field.Multiply(out, field.RSquared(), out, work.data());
@@ -86,7 +90,8 @@ void WindowPower(const Field& field, const std::uint64_t* x, const TFGInt& expon
     field.Multiply(x, field.RSquared(), table, scratch);
     if (entries > 1) {
         field.Square(table, square, scratch);
-        for (std::size_t k = 1; k < entries; ++k) field.Multiply(table + (k - 1) * n, square, table + k * n, scratch);
+        for (std::size_t k = 1; k < entries; ++k)
+            field.Multiply(table + (k - 1) * n, square, table + k * n, scratch);
     }
 
     std::copy(field.One(), field.One() + n, out);
@@ -97,7 +102,8 @@ void WindowPower(const Field& field, const std::uint64_t* x, const TFGInt& expon
             continue;
         }
         // The window j .. i: at most w bits, ending on a set bit (bit i is set, so one is found).
-        std::size_t j = i + 1 >= static_cast<std::size_t>(w) ? i + 1 - static_cast<std::size_t>(w) : 0;
+        std::size_t j =
+            i + 1 >= static_cast<std::size_t>(w) ? i + 1 - static_cast<std::size_t>(w) : 0;
         j += static_cast<std::size_t>(std::countr_zero(e.Window(j, i - j + 1)));
         const std::uint64_t value = e.Window(j, i - j + 1);
         const std::uint64_t* power = table + (value >> 1) * n;

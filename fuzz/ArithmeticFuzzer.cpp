@@ -20,7 +20,7 @@ constexpr int kMaxModulusDigits = 12;   // modular powers: a few hundred reducti
 constexpr int kMaxExponentDigits = 7;   // exponents up to 217 bits
 constexpr int kMaxPowerBaseDigits = 4;  // FGIntPower: base^e has up to 4 * e digits
 constexpr int kMaxPowerExponent = 150;
-constexpr int kStaleDigits = 5;         // a result's previous contents, to be discarded
+constexpr int kStaleDigits = 5;  // a result's previous contents, to be discarded
 
 TFGIntSign SignOfProduct(const TFGInt& a, const TFGInt& b) {
     return a.Signum == b.Signum ? fsPositive : fsNegative;

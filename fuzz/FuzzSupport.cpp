@@ -38,19 +38,16 @@ std::int64_t FuzzInput::NumberIn(std::int64_t low, std::int64_t high) {
 
 std::int64_t FuzzInput::NextDigit(int fill, std::int64_t repeated) {
     switch (fill) {
-        case kRawDigits:
-            return static_cast<std::int64_t>(Bytes(4)) & kDigitMask;
-        case kSpecialDigits: {  // small digits (small moduli with square factors), or edges of the
-                                // range
-            const std::uint8_t b = Byte();
-            const std::array<std::int64_t, 4> edges = {
-                std::int64_t{1} << 30, (std::int64_t{1} << 30) - 1, kDigitMask - 1, kDigitMask};
-            return b < 128 ? b : edges[b % edges.size()];
-        }
-        case kAllOnes:
-            return kDigitMask;
-        default:
-            return repeated;
+    case kRawDigits: return static_cast<std::int64_t>(Bytes(4)) & kDigitMask;
+    case kSpecialDigits: {  // small digits (small moduli with square factors), or edges of the
+                            // range
+        const std::uint8_t b = Byte();
+        const std::array<std::int64_t, 4> edges = {
+            std::int64_t{1} << 30, (std::int64_t{1} << 30) - 1, kDigitMask - 1, kDigitMask};
+        return b < 128 ? b : edges[b % edges.size()];
+    }
+    case kAllOnes: return kDigitMask;
+    default: return repeated;
     }
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kValueBytes = 5;             // values below 2^40
+constexpr int kValueBytes = 5;  // values below 2^40
 constexpr int kMaxTrialDivisionDigits = 8;
 constexpr std::int32_t kBaseCount = 1227;  // bases are drawn from all table primes but 9973
 constexpr int kSearchRounds = 4;
@@ -153,18 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetClockReadingForTesting([clock] { return clock; });
     const std::int32_t rounds = static_cast<std::int8_t>(in.Byte()) % 9;  // -8 .. 8
     switch (mode % 4) {
-        case 0:
-            CheckTrialDivision(in);
-            break;
-        case 1:
-            CheckMillerRabin(in, rounds);
-            break;
-        case 2:
-            CheckIsProbablePrime(in, rounds);
-            break;
-        default:
-            CheckNextProbablePrime(in);
-            break;
+    case 0: CheckTrialDivision(in); break;
+    case 1: CheckMillerRabin(in, rounds); break;
+    case 2: CheckIsProbablePrime(in, rounds); break;
+    default: CheckNextProbablePrime(in); break;
     }
     return 0;
 }

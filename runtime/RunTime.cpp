@@ -12,7 +12,8 @@ std::int32_t StrToInt(const std::string& text) {
     if (negative) i = 1;
     if (i == text.size()) throw ConversionError(text);
     // Accumulate the magnitude against the limit of its sign; 2^31 itself is allowed when negative.
-    const std::int64_t limit = negative ? std::int64_t{1} << 31 : std::numeric_limits<std::int32_t>::max();
+    const std::int64_t limit =
+        negative ? std::int64_t{1} << 31 : std::numeric_limits<std::int32_t>::max();
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
@@ -47,14 +48,16 @@ std::uint32_t NextState() {
 void Randomize() { generatorState = ClockReading(); }
 
 std::int32_t RandomBelow(std::int32_t bound) {
-    if (bound < 1) throw std::domain_error("RandomBelow: bound " + std::to_string(bound) + " is below 1");
+    if (bound < 1)
+        throw std::domain_error("RandomBelow: bound " + std::to_string(bound) + " is below 1");
     // Lemire's multiply-and-shift: the high half of x * bound is uniform in [0, bound) once the
     // few low halves below 2^32 mod bound are rejected.
     const auto k = static_cast<std::uint64_t>(bound);
     const std::uint32_t threshold = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % k);
     for (;;) {
         const std::uint64_t product = std::uint64_t{NextState()} * k;
-        if (static_cast<std::uint32_t>(product) >= threshold) return static_cast<std::int32_t>(product >> 32);
+        if (static_cast<std::uint32_t>(product) >= threshold)
+            return static_cast<std::int32_t>(product >> 32);
     }
 }
 

@@ -24,11 +24,13 @@ TEST(CompareMagnitude, IgnoresSignsAndDecidesOnCountsFirst) {
         {"zero against negative zero", MakeFGInt({0}), MakeFGInt({0}, fsNegative), foEqual},
         {"2^31 against 2^31 - 1", MakeFGInt({0, 1}), MakeFGInt({kM}), foLarger},
         {"fewer digits is smaller", MakeFGInt({kM, kM}), MakeFGInt({0, 0, 1}), foSmaller},
-        {"equal over three digits", MakeFGInt({1, 2, 3}), MakeFGInt({1, 2, 3}, fsNegative), foEqual},
+        {"equal over three digits", MakeFGInt({1, 2, 3}), MakeFGInt({1, 2, 3}, fsNegative),
+         foEqual},
         {"differing in the low digit only", MakeFGInt({1, 2, 3}), MakeFGInt({2, 2, 3}), foSmaller},
         {"differing in the top digit", MakeFGInt({9, 2, 4}), MakeFGInt({1, 2, 3}), foLarger},
     };
-    for (const OrderCase& c : cases) EXPECT_EQ(FGIntCompareMagnitude(c.a, c.b), c.expected) << c.name;
+    for (const OrderCase& c : cases)
+        EXPECT_EQ(FGIntCompareMagnitude(c.a, c.b), c.expected) << c.name;
 }
 
 struct BinaryCase {
@@ -45,20 +47,26 @@ void ExpectExact(const TFGInt& actual, const TFGInt& expected, const char* name)
 TEST(Sum, GivesExactShapesAndTheSignsOfZero) {
     const std::vector<BinaryCase> cases = {
         {"carry into a new digit", MakeFGInt({kM}), MakeFGInt({1}), MakeFGInt({0, 1})},
-        {"carry through all-ones digits", MakeFGInt({kM, kM, kM}), MakeFGInt({1}), MakeFGInt({0, 0, 0, 1})},
+        {"carry through all-ones digits", MakeFGInt({kM, kM, kM}), MakeFGInt({1}),
+         MakeFGInt({0, 0, 0, 1})},
         {"shorter first operand", MakeFGInt({1}), MakeFGInt({kM, kM, kM}), MakeFGInt({0, 0, 0, 1})},
         {"2^31 + -1 trims a digit", MakeFGInt({0, 1}), MakeFGInt({1}, fsNegative), MakeFGInt({kM})},
-        {"borrow through zero digits", MakeFGInt({0, 0, 0, 1}), MakeFGInt({1}, fsNegative), MakeFGInt({kM, kM, kM})},
-        {"cancellation trims many digits", MakeFGInt({5, 7, 9}), MakeFGInt({4, 7, 9}, fsNegative), MakeFGInt({1})},
-        {"larger magnitude second, equal counts", MakeFGInt({4, 7, 9}), MakeFGInt({5, 7, 9}, fsNegative),
-         MakeFGInt({1}, fsNegative)},
+        {"borrow through zero digits", MakeFGInt({0, 0, 0, 1}), MakeFGInt({1}, fsNegative),
+         MakeFGInt({kM, kM, kM})},
+        {"cancellation trims many digits", MakeFGInt({5, 7, 9}), MakeFGInt({4, 7, 9}, fsNegative),
+         MakeFGInt({1})},
+        {"larger magnitude second, equal counts", MakeFGInt({4, 7, 9}),
+         MakeFGInt({5, 7, 9}, fsNegative), MakeFGInt({1}, fsNegative)},
         {"-3 + 10", MakeFGInt({3}, fsNegative), MakeFGInt({10}), MakeFGInt({7})},
         {"3 + -10", MakeFGInt({3}), MakeFGInt({10}, fsNegative), MakeFGInt({7}, fsNegative)},
         {"5 + -5 is positive zero", MakeFGInt({5}), MakeFGInt({5}, fsNegative), MakeFGInt({0})},
-        {"-5 + 5 is negative zero", MakeFGInt({5}, fsNegative), MakeFGInt({5}), MakeFGInt({0}, fsNegative)},
-        {"-0 + -0 is negative zero", MakeFGInt({0}, fsNegative), MakeFGInt({0}, fsNegative), MakeFGInt({0}, fsNegative)},
+        {"-5 + 5 is negative zero", MakeFGInt({5}, fsNegative), MakeFGInt({5}),
+         MakeFGInt({0}, fsNegative)},
+        {"-0 + -0 is negative zero", MakeFGInt({0}, fsNegative), MakeFGInt({0}, fsNegative),
+         MakeFGInt({0}, fsNegative)},
         {"0 + -0 is positive zero", MakeFGInt({0}), MakeFGInt({0}, fsNegative), MakeFGInt({0})},
-        {"-0 + 0 is negative zero", MakeFGInt({0}, fsNegative), MakeFGInt({0}), MakeFGInt({0}, fsNegative)},
+        {"-0 + 0 is negative zero", MakeFGInt({0}, fsNegative), MakeFGInt({0}),
+         MakeFGInt({0}, fsNegative)},
     };
     for (const BinaryCase& c : cases) {
         TFGInt sum = MakeFGInt({9, 9, 9, 9, 9, 9}, fsNegative);  // previous digits must not matter
@@ -71,11 +79,15 @@ TEST(Difference, GivesExactShapesAndLeavesTheSubtrahend) {
     const std::vector<BinaryCase> cases = {
         {"3 - 10", MakeFGInt({3}), MakeFGInt({10}), MakeFGInt({7}, fsNegative)},
         {"5 - 5 is positive zero", MakeFGInt({5}), MakeFGInt({5}), MakeFGInt({0})},
-        {"-5 - -5 is negative zero", MakeFGInt({5}, fsNegative), MakeFGInt({5}, fsNegative), MakeFGInt({0}, fsNegative)},
-        {"-0 - 0 is negative zero", MakeFGInt({0}, fsNegative), MakeFGInt({0}), MakeFGInt({0}, fsNegative)},
+        {"-5 - -5 is negative zero", MakeFGInt({5}, fsNegative), MakeFGInt({5}, fsNegative),
+         MakeFGInt({0}, fsNegative)},
+        {"-0 - 0 is negative zero", MakeFGInt({0}, fsNegative), MakeFGInt({0}),
+         MakeFGInt({0}, fsNegative)},
         {"2^31 - 1 trims a digit", MakeFGInt({0, 1}), MakeFGInt({1}), MakeFGInt({kM})},
-        {"-(2^31 - 1) - 1 carries", MakeFGInt({kM}, fsNegative), MakeFGInt({1}), MakeFGInt({0, 1}, fsNegative)},
-        {"1 - 2^93 borrows across", MakeFGInt({1}), MakeFGInt({0, 0, 0, 1}), MakeFGInt({kM, kM, kM}, fsNegative)},
+        {"-(2^31 - 1) - 1 carries", MakeFGInt({kM}, fsNegative), MakeFGInt({1}),
+         MakeFGInt({0, 1}, fsNegative)},
+        {"1 - 2^93 borrows across", MakeFGInt({1}), MakeFGInt({0, 0, 0, 1}),
+         MakeFGInt({kM, kM, kM}, fsNegative)},
     };
     for (const BinaryCase& c : cases) {
         TFGInt difference;
@@ -124,7 +136,8 @@ TEST(Additive, AliasedOperandsGiveTheSameResults) {
 TEST(IncreaseDecrease, AddAndSubtractMagnitudesKeepingTheSign) {
     const std::vector<BinaryCase> increases = {
         {"2^31 - 1 + 1 carries", MakeFGInt({kM}), MakeFGInt({1}), MakeFGInt({0, 1})},
-        {"-5 by 3 ignores signs", MakeFGInt({5}, fsNegative), MakeFGInt({3}, fsNegative), MakeFGInt({8}, fsNegative)},
+        {"-5 by 3 ignores signs", MakeFGInt({5}, fsNegative), MakeFGInt({3}, fsNegative),
+         MakeFGInt({8}, fsNegative)},
         {"carry through all-ones digits", MakeFGInt({kM, kM}, fsNegative), MakeFGInt({1}),
          MakeFGInt({0, 0, 1}, fsNegative)},
         {"a shorter a is widened", MakeFGInt({1}), MakeFGInt({kM, 3}), MakeFGInt({0, 4})},
@@ -136,9 +149,12 @@ TEST(IncreaseDecrease, AddAndSubtractMagnitudesKeepingTheSign) {
     }
     const std::vector<BinaryCase> decreases = {
         {"2^31 by 1 trims a digit", MakeFGInt({0, 1}), MakeFGInt({1}), MakeFGInt({kM})},
-        {"-8 by 3 ignores signs", MakeFGInt({8}, fsNegative), MakeFGInt({3}), MakeFGInt({5}, fsNegative)},
-        {"to zero keeps a's sign", MakeFGInt({1, 2}, fsNegative), MakeFGInt({1, 2}), MakeFGInt({0}, fsNegative)},
-        {"borrow through zero digits", MakeFGInt({0, 0, 1}), MakeFGInt({1}, fsNegative), MakeFGInt({kM, kM})},
+        {"-8 by 3 ignores signs", MakeFGInt({8}, fsNegative), MakeFGInt({3}),
+         MakeFGInt({5}, fsNegative)},
+        {"to zero keeps a's sign", MakeFGInt({1, 2}, fsNegative), MakeFGInt({1, 2}),
+         MakeFGInt({0}, fsNegative)},
+        {"borrow through zero digits", MakeFGInt({0, 0, 1}), MakeFGInt({1}, fsNegative),
+         MakeFGInt({kM, kM})},
     };
     for (const BinaryCase& c : decreases) {
         TFGInt a = c.a;
@@ -150,7 +166,8 @@ TEST(IncreaseDecrease, AddAndSubtractMagnitudesKeepingTheSign) {
 TEST(IncreaseDecrease, DecreasingBelowZeroIsADomainErrorAndLeavesTheValue) {
     const std::vector<BinaryCase> cases = {
         {"b has more digits", MakeFGInt({5}), MakeFGInt({0, 1}), MakeFGInt({5})},
-        {"equal counts, larger b", MakeFGInt({kM, 3}, fsNegative), MakeFGInt({0, 4}), MakeFGInt({kM, 3}, fsNegative)},
+        {"equal counts, larger b", MakeFGInt({kM, 3}, fsNegative), MakeFGInt({0, 4}),
+         MakeFGInt({kM, 3}, fsNegative)},
     };
     for (const BinaryCase& c : cases) {
         TFGInt a = c.a;
@@ -173,22 +190,24 @@ TEST(Additive, AgreesWithGmpOnRandomOperands) {
         const TFGInt a = source.Next(100);
         TFGInt b;
         switch (engine() % 4) {
-            case 0: b = source.Next(100); break;
-            case 1: b = source.NextWithDigits(static_cast<int>(a.Digits[0])); break;
-            case 2:  // the same magnitude, either sign
-                b = a;
-                b.Signum = engine() % 2 ? fsNegative : fsPositive;
-                break;
-            default:  // a magnitude that differs from a's in the low digit only
-                b = a;
-                b.Digits[1] = (b.Digits[1] + 1) & kM;
-                break;
+        case 0: b = source.Next(100); break;
+        case 1: b = source.NextWithDigits(static_cast<int>(a.Digits[0])); break;
+        case 2:  // the same magnitude, either sign
+            b = a;
+            b.Signum = engine() % 2 ? fsNegative : fsPositive;
+            break;
+        default:  // a magnitude that differs from a's in the low digit only
+            b = a;
+            b.Digits[1] = (b.Digits[1] + 1) & kM;
+            break;
         }
         const mpz_class va = ToMpz(a), vb = ToMpz(b);
         SCOPED_TRACE(Describe(a) + " and " + Describe(b));
 
         const int order = mpz_cmpabs(va.get_mpz_t(), vb.get_mpz_t());
-        EXPECT_EQ(FGIntCompareMagnitude(a, b), order > 0 ? foLarger : order < 0 ? foSmaller : foEqual);
+        EXPECT_EQ(FGIntCompareMagnitude(a, b), order > 0   ? foLarger
+                                               : order < 0 ? foSmaller
+                                                           : foEqual);
 
         // A zero sum or difference carries a's sign.
         TFGInt c;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::int64_t kM = kDigitMask;             // 2^31 - 1
+constexpr std::int64_t kM = kDigitMask;  // 2^31 - 1
 constexpr std::int64_t k2to30 = std::int64_t{1} << 30;
 constexpr std::int64_t k2to31 = std::int64_t{1} << 31;
 constexpr std::int64_t k2to32 = std::int64_t{1} << 32;
@@ -18,7 +18,8 @@ constexpr std::int64_t k2to32 = std::int64_t{1} << 32;
 // The value sum Digits[i] * 2^(31*(i-1)) of an array that need not be in normal form.
 mpz_class MagnitudeOfAnyDigits(const TFGInt& value) {
     mpz_class sum = 0;
-    for (std::int64_t i = value.Digits[0]; i >= 1; --i) sum = (sum << 31) + mpz_class(std::to_string(value.Digits[i]));
+    for (std::int64_t i = value.Digits[0]; i >= 1; --i)
+        sum = (sum << 31) + mpz_class(std::to_string(value.Digits[i]));
     return sum;
 }
 
@@ -32,28 +33,41 @@ struct ShapeCase {
 TEST(Digits, InPlaceOperationsGiveExactShapes) {
     const auto scale = [](std::int64_t k) { return [k](TFGInt& v) { FGIntScaleBy(v, k); }; };
     const std::vector<ShapeCase> cases = {
-        {"negating positive zero gives negative zero", MakeFGInt({0}), FGIntNegate, MakeFGInt({0}, fsNegative)},
+        {"negating positive zero gives negative zero", MakeFGInt({0}), FGIntNegate,
+         MakeFGInt({0}, fsNegative)},
         {"negating twice restores the sign", MakeFGInt({3, 4}, fsNegative),
-         [](TFGInt& v) { FGIntNegate(v); FGIntNegate(v); }, MakeFGInt({3, 4}, fsNegative)},
-        {"making positive keeps digits", MakeFGInt({0}, fsNegative), FGIntMakePositive, MakeFGInt({0})},
-        {"scaling by 0 keeps the count with zero digits", MakeFGInt({1, 2, 3}), scale(0), MakeFGInt({0, 0, 0})},
+         [](TFGInt& v) {
+             FGIntNegate(v);
+             FGIntNegate(v);
+         },
+         MakeFGInt({3, 4}, fsNegative)},
+        {"making positive keeps digits", MakeFGInt({0}, fsNegative), FGIntMakePositive,
+         MakeFGInt({0})},
+        {"scaling by 0 keeps the count with zero digits", MakeFGInt({1, 2, 3}), scale(0),
+         MakeFGInt({0, 0, 0})},
         {"scaling 2^31-1 by 2^31", MakeFGInt({kM}), scale(k2to31), MakeFGInt({0, kM})},
         {"scaling 1 by 2^31", MakeFGInt({1}), scale(k2to31), MakeFGInt({0, 1})},
         {"scaling 1 by 5 shrinks back", MakeFGInt({1}), scale(5), MakeFGInt({5})},
-        {"scaling by 2^32 leaves an unmasked top element", MakeFGInt({kM}, fsNegative), scale(k2to32),
-         MakeFGInt({0, 2 * kM}, fsNegative)},
-        {"scaling carries through all-ones digits", MakeFGInt({kM, kM}), scale(2), MakeFGInt({kM - 1, kM, 1})},
+        {"scaling by 2^32 leaves an unmasked top element", MakeFGInt({kM}, fsNegative),
+         scale(k2to32), MakeFGInt({0, 2 * kM}, fsNegative)},
+        {"scaling carries through all-ones digits", MakeFGInt({kM, kM}), scale(2),
+         MakeFGInt({kM - 1, kM, 1})},
         {"halving 2^31 drops a digit", MakeFGInt({0, 1}), FGIntHalve, MakeFGInt({k2to30})},
-        {"halving moves a bit down a digit", MakeFGInt({0, 0, 1}), FGIntHalve, MakeFGInt({0, k2to30})},
+        {"halving moves a bit down a digit", MakeFGInt({0, 0, 1}), FGIntHalve,
+         MakeFGInt({0, k2to30})},
         {"halving 1 gives zero", MakeFGInt({1}), FGIntHalve, MakeFGInt({0})},
-        {"halving -1 gives negative zero", MakeFGInt({1}, fsNegative), FGIntHalve, MakeFGInt({0}, fsNegative)},
-        {"halving -3 truncates to -1", MakeFGInt({3}, fsNegative), FGIntHalve, MakeFGInt({1}, fsNegative)},
-        {"dropping the low digit", MakeFGInt({7, 9}), FGIntDropLowDigit, MakeFGInt({9})},
-        {"dropping the only digit gives zero, sign kept", MakeFGInt({5}, fsNegative), FGIntDropLowDigit,
+        {"halving -1 gives negative zero", MakeFGInt({1}, fsNegative), FGIntHalve,
          MakeFGInt({0}, fsNegative)},
+        {"halving -3 truncates to -1", MakeFGInt({3}, fsNegative), FGIntHalve,
+         MakeFGInt({1}, fsNegative)},
+        {"dropping the low digit", MakeFGInt({7, 9}), FGIntDropLowDigit, MakeFGInt({9})},
+        {"dropping the only digit gives zero, sign kept", MakeFGInt({5}, fsNegative),
+         FGIntDropLowDigit, MakeFGInt({0}, fsNegative)},
         {"pushing a low digit", MakeFGInt({5}), FGIntPushLowDigit, MakeFGInt({0, 5})},
-        {"pushing below zero gives two zero digits", MakeFGInt({0}), FGIntPushLowDigit, MakeFGInt({0, 0})},
-        {"releasing keeps the sign", MakeFGInt({1, 2}, fsNegative), FGIntRelease, TFGInt{fsNegative, {}}},
+        {"pushing below zero gives two zero digits", MakeFGInt({0}), FGIntPushLowDigit,
+         MakeFGInt({0, 0})},
+        {"releasing keeps the sign", MakeFGInt({1, 2}, fsNegative), FGIntRelease,
+         TFGInt{fsNegative, {}}},
     };
     for (const ShapeCase& c : cases) {
         TFGInt value = c.input;
@@ -90,7 +104,8 @@ TEST(Digits, ShortDivisionGivesExactShapesAndRemainders) {
     const std::vector<ShortDivisionCase> cases = {
         {"2^31 by 2 drops a digit", MakeFGInt({0, 1}), 2, MakeFGInt({k2to30}), 0},
         {"-7 by 2 keeps the sign", MakeFGInt({7}, fsNegative), 2, MakeFGInt({3}, fsNegative), 1},
-        {"-1 by 2 gives negative zero", MakeFGInt({1}, fsNegative), 2, MakeFGInt({0}, fsNegative), 1},
+        {"-1 by 2 gives negative zero", MakeFGInt({1}, fsNegative), 2, MakeFGInt({0}, fsNegative),
+         1},
         {"2^31 by 3", MakeFGInt({0, 1}), 3, MakeFGInt({715827882}), 2},
         {"2^62 + 5 by 2^32 trims two digits", MakeFGInt({5, 0, 1}), k2to32, MakeFGInt({k2to30}), 5},
         {"by 1", MakeFGInt({kM, kM}), 1, MakeFGInt({kM, kM}), 0},
@@ -118,14 +133,16 @@ TEST(Digits, DivisorOutsideOneTo2To32IsADomainError) {
             FGIntDivideBySmall(value, divisor, remainder);
             ADD_FAILURE() << "no error for divisor " << divisor;
         } catch (const std::domain_error& e) {
-            EXPECT_NE(std::string(e.what()).find("FGIntDivideBySmall"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("FGIntDivideBySmall"), std::string::npos)
+                << e.what();
         }
         EXPECT_EQ(Describe(value), Describe(MakeFGInt({7, 1})));
         try {
             FGIntRemainderBySmall(value, divisor, remainder);
             ADD_FAILURE() << "no error for divisor " << divisor;
         } catch (const std::domain_error& e) {
-            EXPECT_NE(std::string(e.what()).find("FGIntRemainderBySmall"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("FGIntRemainderBySmall"), std::string::npos)
+                << e.what();
         }
     }
 }
@@ -145,8 +162,8 @@ TEST(Digits, FactorOutsideZeroTo2To32IsADomainError) {
 
 // Divisors and factors: the small ones the unit uses, powers of two, 10^9, and the range ends.
 std::int64_t NextSmall(std::mt19937_64& engine, std::int64_t lowest) {
-    static const std::vector<std::int64_t> notable = {1, 2, 3, 7, 9973, 1000000000, k2to30, kM, k2to31,
-                                                      k2to31 + 1, k2to32 - 1, k2to32};
+    static const std::vector<std::int64_t> notable = {
+        1, 2, 3, 7, 9973, 1000000000, k2to30, kM, k2to31, k2to31 + 1, k2to32 - 1, k2to32};
     if (engine() % 3 == 0) {
         const std::int64_t k = notable[engine() % notable.size()];
         return k < lowest ? lowest : k;
@@ -167,7 +184,8 @@ TEST(Digits, AgreesWithGmpOnRandomOperands) {
         TFGInt quotient = x;
         std::int64_t remainder = -1;
         FGIntDivideBySmall(quotient, divisor, remainder);
-        EXPECT_TRUE(HoldsValue(quotient, sign * (magnitude / d), x.Signum)) << "divided by " << divisor;
+        EXPECT_TRUE(HoldsValue(quotient, sign * (magnitude / d), x.Signum))
+            << "divided by " << divisor;
         EXPECT_EQ(mpz_class(std::to_string(remainder)), magnitude % d) << "divided by " << divisor;
         std::int64_t alone = -1;
         FGIntRemainderBySmall(x, divisor, alone);
@@ -196,7 +214,8 @@ TEST(Digits, AgreesWithGmpOnRandomOperands) {
         if (magnitude != 0) {  // pushing below zero leaves the normal form, see the shape table
             TFGInt pushed = x;
             FGIntPushLowDigit(pushed);
-            EXPECT_TRUE(HoldsValue(pushed, sign * (magnitude << 31), x.Signum)) << "low digit pushed";
+            EXPECT_TRUE(HoldsValue(pushed, sign * (magnitude << 31), x.Signum))
+                << "low digit pushed";
         }
         if (HasFailure()) break;
     }

@@ -24,9 +24,13 @@ Euclid EuclidOf(const mpz_class& a, const mpz_class& m) {
     return result;
 }
 
-TFGIntSign QuotientSign(const TFGInt& a, const TFGInt& m) { return a.Signum == m.Signum ? fsPositive : fsNegative; }
+TFGIntSign QuotientSign(const TFGInt& a, const TFGInt& m) {
+    return a.Signum == m.Signum ? fsPositive : fsNegative;
+}
 
-bool SameValue(const TFGInt& x, const TFGInt& y) { return x.Signum == y.Signum && x.Digits == y.Digits; }
+bool SameValue(const TFGInt& x, const TFGInt& y) {
+    return x.Signum == y.Signum && x.Digits == y.Digits;
+}
 
 // Divides, checks q and r against GMP (normal form, value, the sign of a zero quotient), that
 // FGIntRemainder agrees and that the operands are left as they were.
@@ -39,7 +43,8 @@ bool SameValue(const TFGInt& x, const TFGInt& y) { return x.Signum == y.Signum &
     if (auto ok = HoldsValue(q, expected.q, QuotientSign(a, m)); !ok) return ok << " (quotient)";
     if (auto ok = HoldsValue(r, expected.r); !ok) return ok << " (remainder)";
     if (auto ok = HoldsValue(remainder, expected.r); !ok) return ok << " (FGIntRemainder)";
-    if (!SameValue(a, aBefore) || !SameValue(m, mBefore)) return ::testing::AssertionFailure() << "operand changed";
+    if (!SameValue(a, aBefore) || !SameValue(m, mBefore))
+        return ::testing::AssertionFailure() << "operand changed";
     return ::testing::AssertionSuccess();
 }
 
@@ -59,7 +64,8 @@ TEST(FGIntQuotientRemainderTest, SignRules) {
         {"minus five by four", FGIntOf(-5), FGIntOf(4), -2, 3},
         {"minus fifteen by seven", FGIntOf(-15), FGIntOf(7), -3, 6},
         {"small by larger", FGIntOf(3), FGIntOf(5), 0, 3},
-        {"small by larger negative: negative zero quotient", FGIntOf(3), FGIntOf(-5), 0, 3, fsNegative},
+        {"small by larger negative: negative zero quotient", FGIntOf(3), FGIntOf(-5), 0, 3,
+         fsNegative},
         {"small negative by larger negative", FGIntOf(-3), FGIntOf(-5), 1, 2},
         {"zero by negative: negative zero quotient", FGIntOf(0), FGIntOf(-5), 0, 0, fsNegative},
         {"negative zero by positive", MakeFGInt({0}, fsNegative), FGIntOf(5), 0, 0, fsNegative},
@@ -86,14 +92,17 @@ TEST(FGIntQuotientRemainderTest, DigitBoundaries) {
         {"2^62 by 2^32: top position trimmed", Power2(62), Power2(32)},
         {"2^62 + 5 by 2^32", Power2(62) + 5, Power2(32)},
         {"divisor top digit 2^31 - 1", Power2(248) - 1, topDigitLargest},
-        {"divisor top digit 2^31 - 1, dividend just above", topDigitLargest * (Power2(31) - 1) + 5, topDigitLargest},
+        {"divisor top digit 2^31 - 1, dividend just above", topDigitLargest * (Power2(31) - 1) + 5,
+         topDigitLargest},
         {"divisor top digit 1 against 2^248 - 1", Power2(248) - 1, Power2(93) + 12345},
         {"negative long dividend, divisor top digit 1", -(Power2(248) - 1), Power2(93) + 12345},
-        {"dividend a multiple of a long divisor", (Power2(200) + 3) * (Power2(130) - 1), -(Power2(130) - 1)},
+        {"dividend a multiple of a long divisor", (Power2(200) + 3) * (Power2(130) - 1),
+         -(Power2(130) - 1)},
         {"same length, dividend smaller", Power2(100) + 1, Power2(100) + 2},
         {"same length, dividend larger", Power2(100) + 2, Power2(100) + 1},
     };
-    for (const auto& row : cases) EXPECT_TRUE(DividesLikeGmp(FromMpz(row.a), FromMpz(row.m))) << row.name;
+    for (const auto& row : cases)
+        EXPECT_TRUE(DividesLikeGmp(FromMpz(row.a), FromMpz(row.m))) << row.name;
 
     TFGInt q, r;
     FGIntQuotientRemainder(FromMpz(Power2(62)), FromMpz(Power2(32)), q, r);
@@ -143,7 +152,8 @@ TEST(FGIntDivisionTest, ZeroDivisorIsRejectedNamingTheOperation) {
                 row.call(zero);
                 ADD_FAILURE() << row.operation << ": no error";
             } catch (const std::domain_error& error) {
-                EXPECT_NE(std::string(error.what()).find(row.operation), std::string::npos) << error.what();
+                EXPECT_NE(std::string(error.what()).find(row.operation), std::string::npos)
+                    << error.what();
             }
         }
     }
@@ -171,10 +181,13 @@ TEST(FGIntDivisionDifferentialTest, ProductAndSquareRemaindersAgreeWithGmp) {
         mpz_class expected;
         TFGInt r;
         FGIntProductRemainder(a, b, m, r);
-        mpz_mod(expected.get_mpz_t(), mpz_class(ToMpz(a) * ToMpz(b)).get_mpz_t(), ToMpz(m).get_mpz_t());
-        ASSERT_TRUE(HoldsValue(r, expected)) << Describe(a) << " * " << Describe(b) << " mod " << Describe(m);
+        mpz_mod(expected.get_mpz_t(), mpz_class(ToMpz(a) * ToMpz(b)).get_mpz_t(),
+                ToMpz(m).get_mpz_t());
+        ASSERT_TRUE(HoldsValue(r, expected))
+            << Describe(a) << " * " << Describe(b) << " mod " << Describe(m);
         FGIntSquareRemainder(a, m, r);
-        mpz_mod(expected.get_mpz_t(), mpz_class(ToMpz(a) * ToMpz(a)).get_mpz_t(), ToMpz(m).get_mpz_t());
+        mpz_mod(expected.get_mpz_t(), mpz_class(ToMpz(a) * ToMpz(a)).get_mpz_t(),
+                ToMpz(m).get_mpz_t());
         ASSERT_TRUE(HoldsValue(r, expected)) << Describe(a) << "^2 mod " << Describe(m);
     }
 }

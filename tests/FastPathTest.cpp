@@ -47,12 +47,15 @@ enum class Kernels { Processor, Portable };
 
 class FastMontgomeryPower : public ::testing::TestWithParam<Kernels> {
 protected:
-    void SetUp() override { fgint_limbs::UsePortableKernelsForTesting(GetParam() == Kernels::Portable); }
+    void SetUp() override {
+        fgint_limbs::UsePortableKernelsForTesting(GetParam() == Kernels::Portable);
+    }
     void TearDown() override { fgint_limbs::UsePortableKernelsForTesting(false); }
 };
 
 INSTANTIATE_TEST_SUITE_P(KernelSets, FastMontgomeryPower,
-                         ::testing::Values(Kernels::Processor, Kernels::Portable), [](const auto& info) {
+                         ::testing::Values(Kernels::Processor, Kernels::Portable),
+                         [](const auto& info) {
                              return info.param == Kernels::Portable ? "Portable" : "Processor";
                          });
 
@@ -65,7 +68,8 @@ TEST_P(FastMontgomeryPower, MatchesTheReferenceAndGmp) {
             const TFGInt M = OddModulus(source, digits, topBit30);
             for (const TFGInt& e : Exponents(source, digits)) {
                 const TFGInt base = source.Next(2 * digits + 1);  // negative and longer than M too
-                SCOPED_TRACE("M = " + Describe(M) + ", base " + Describe(base) + ", e " + Describe(e));
+                SCOPED_TRACE("M = " + Describe(M) + ", base " + Describe(base) + ", e " +
+                             Describe(e));
                 TFGInt fast, reference;
                 FGIntMontgomeryPowerMod(base, e, M, fast);
                 FGIntMontgomeryPowerModReference(base, e, M, reference);
@@ -145,11 +149,12 @@ TEST_P(FastMontgomeryPower, EveryLimbCountAndTopLimbShapeAgainstGmp) {
             const mpz_class m = LimbModulus(engine, limbs, shape);
             const int exponentLimbs = limbs <= 16 ? limbs : 2;
             // longer than M, M - 1 (whose powers are +-1), negative
-            const mpz_class bases[] = {LimbOperand(engine, 2 * limbs), m - 1, -LimbOperand(engine, limbs)};
+            const mpz_class bases[] = {LimbOperand(engine, 2 * limbs), m - 1,
+                                       -LimbOperand(engine, limbs)};
             for (const mpz_class& base : bases) {
                 const mpz_class e = LimbOperand(engine, exponentLimbs);
-                SCOPED_TRACE(std::to_string(limbs) + " limbs, " + shape.name + ", M = " + m.get_str(16) +
-                             ", base " + base.get_str(16) + ", e " + e.get_str(16));
+                SCOPED_TRACE(std::to_string(limbs) + " limbs, " + shape.name + ", M = " +
+                             m.get_str(16) + ", base " + base.get_str(16) + ", e " + e.get_str(16));
                 TFGInt result;
                 FGIntMontgomeryPowerMod(FromMpz(base), FromMpz(e), FromMpz(m), result);
                 EXPECT_TRUE(HoldsValue(result, PowMod(base, e, m)));
@@ -167,8 +172,8 @@ TEST_P(FastMontgomeryPower, SquareChainEveryLimbCountAgainstGmp) {
         for (const TopLimbShape& shape : kTopLimbShapes) {
             const mpz_class m = LimbModulus(engine, limbs, shape);
             mpz_class expected = LimbOperand(engine, 2 * limbs);
-            SCOPED_TRACE(std::to_string(limbs) + " limbs, " + shape.name + ", M = " + m.get_str(16) + ", x " +
-                         expected.get_str(16));
+            SCOPED_TRACE(std::to_string(limbs) + " limbs, " + shape.name +
+                         ", M = " + m.get_str(16) + ", x " + expected.get_str(16));
             TFGInt x = FromMpz(expected);
             std::string bits, expectedBits;
             FGIntSquareChain(x, FromMpz(m), 50, bits);
@@ -195,7 +200,8 @@ TEST_P(FastMontgomeryPower, SpecialBasesAndModuli) {
         {"zero base, exponent 0", 0, 0, m},
         {"negative zero-free base", -1, 3, m},
         {"M - 1 squared", m - 1, 2, m},
-        {"2^64 - 59, one limb", 2, mpz_class("18446744073709551556"), mpz_class("18446744073709551557")},
+        {"2^64 - 59, one limb", 2, mpz_class("18446744073709551556"),
+         mpz_class("18446744073709551557")},
         {"2^64 + 13, limb count above the digit's", mpz_class("98765432109876543210"), 65537,
          mpz_class("18446744073709551629")},
     };
@@ -203,7 +209,8 @@ TEST_P(FastMontgomeryPower, SpecialBasesAndModuli) {
         SCOPED_TRACE(c.name);
         TFGInt fast, reference;
         FGIntMontgomeryPowerMod(FromMpz(c.base), FromMpz(c.exponent), FromMpz(c.modulus), fast);
-        FGIntMontgomeryPowerModReference(FromMpz(c.base), FromMpz(c.exponent), FromMpz(c.modulus), reference);
+        FGIntMontgomeryPowerModReference(FromMpz(c.base), FromMpz(c.exponent), FromMpz(c.modulus),
+                                         reference);
         EXPECT_TRUE(HoldsValue(fast, PowMod(c.base, c.exponent, c.modulus)));
         EXPECT_EQ(Describe(fast), Describe(reference));
     }
@@ -224,7 +231,8 @@ TEST(FastMontgomeryPower, CacheServesEachModulusItsOwnConstants) {
             const TFGInt M = moduli[i];
             TFGInt result;
             FGIntMontgomeryPowerMod(base, e, M, result);
-            EXPECT_TRUE(HoldsValue(result, PowMod(ToMpz(base), ToMpz(e), ToMpz(M)))) << "modulus " << i;
+            EXPECT_TRUE(HoldsValue(result, PowMod(ToMpz(base), ToMpz(e), ToMpz(M))))
+                << "modulus " << i;
         }
     }
 }
@@ -267,9 +275,12 @@ TEST(FastDivision, EstimatesThatNeedCorrection) {
     // estimate's test against the second digit and the add-back step; a dividend equal to the
     // divisor and one divisor-sized digit below it are the boundaries of the quotient.
     const std::vector<TFGInt> divisors{
-        MakeFGInt({kDigitMask, kDigitMask, 1}),        MakeFGInt({0, 0, std::int64_t{1} << 30}),
-        MakeFGInt({1, 0, std::int64_t{1} << 30}),      MakeFGInt({kDigitMask, 0, kDigitMask}),
-        MakeFGInt({0, kDigitMask, std::int64_t{1} << 30, 1}), MakeFGInt({5, 1}),
+        MakeFGInt({kDigitMask, kDigitMask, 1}),
+        MakeFGInt({0, 0, std::int64_t{1} << 30}),
+        MakeFGInt({1, 0, std::int64_t{1} << 30}),
+        MakeFGInt({kDigitMask, 0, kDigitMask}),
+        MakeFGInt({0, kDigitMask, std::int64_t{1} << 30, 1}),
+        MakeFGInt({5, 1}),
     };
     const std::vector<TFGInt> dividends{
         MakeFGInt({kDigitMask, kDigitMask, kDigitMask, kDigitMask, kDigitMask}),
@@ -301,8 +312,10 @@ TEST(FastNextPrime, SameCandidatesReachMillerRabin) {
         return std::uint32_t{12345};
     });
     OperandSource source(TestSeed());
-    std::vector<TFGInt> starts{FGIntOf(0), FGIntOf(9970), FGIntOf(2147483646), FGIntOf(1693182318746371)};
-    for (int digits = 1; digits <= 9; ++digits) starts.push_back(source.NextWithDigits(digits, false));
+    std::vector<TFGInt> starts{FGIntOf(0), FGIntOf(9970), FGIntOf(2147483646),
+                               FGIntOf(1693182318746371)};
+    for (int digits = 1; digits <= 9; ++digits)
+        starts.push_back(source.NextWithDigits(digits, false));
     for (const TFGInt& start : starts) {
         SCOPED_TRACE("start " + Describe(start));
         TFGInt x = start;

@@ -87,17 +87,16 @@ TEST(GreatestCommonDivisor, AgreesWithGmp) {
         mpz_class a = ToMpz(source.Next(maxDigits));
         mpz_class b = ToMpz(source.Next(maxDigits));
         switch (trial % 4) {
-            case 1: {  // a common factor
-                const mpz_class factor = ToMpz(source.Next(maxDigits / 2 + 1, false));
-                a *= factor;
-                b *= factor;
-                break;
-            }
-            case 2:  // one operand divides the other
-                a = b * ToMpz(source.Next(maxDigits / 2 + 1));
-                break;
-            default:
-                break;
+        case 1: {  // a common factor
+            const mpz_class factor = ToMpz(source.Next(maxDigits / 2 + 1, false));
+            a *= factor;
+            b *= factor;
+            break;
+        }
+        case 2:  // one operand divides the other
+            a = b * ToMpz(source.Next(maxDigits / 2 + 1));
+            break;
+        default: break;
         }
         SCOPED_TRACE("a = " + a.get_str() + ", b = " + b.get_str());
         TFGInt result;
@@ -170,8 +169,8 @@ TEST(InverseMod, ZeroModuloOneIsRejected) {
 // The Montgomery constant's case: an odd value modulo 2^L. Checked by the defining property.
 TEST(InverseMod, OddValueModuloPowerOfTwo) {
     OperandSource source(TestSeed());
-    for (const unsigned long L : {1ul, 2ul, 3ul, 30ul, 31ul, 32ul, 61ul, 62ul, 63ul, 93ul, 124ul,
-                                  1000ul, 4096ul}) {
+    for (const unsigned long L :
+         {1ul, 2ul, 3ul, 30ul, 31ul, 32ul, 61ul, 62ul, 63ul, 93ul, 124ul, 1000ul, 4096ul}) {
         const mpz_class modulus = Pow2(L);
         const mpz_class random = ToMpz(source.Next(static_cast<int>(L / 31 + 1), false)) % modulus;
         for (const mpz_class& a : {mpz_class(1), mpz_class(modulus - 1), mpz_class(random | 1)}) {

@@ -16,7 +16,9 @@ mpz_class Power2(unsigned long bits) {
 }
 
 // n digits, every one 2^31 - 1: the operand that drives the square's accumulator highest.
-TFGInt AllOnes(int digits) { return FromMpz(Power2(31UL * static_cast<unsigned long>(digits)) - 1); }
+TFGInt AllOnes(int digits) {
+    return FromMpz(Power2(31UL * static_cast<unsigned long>(digits)) - 1);
+}
 
 struct ProductCase {
     const char* name;
@@ -67,7 +69,8 @@ TEST(FGIntSquareOfTest, WorkedCases) {
         FGIntSquareOf(row.a, c);
         EXPECT_TRUE(IsNormalForm(c)) << row.name;
         EXPECT_EQ(c.Signum, fsPositive) << row.name;
-        EXPECT_EQ(std::vector<std::int64_t>(c.Digits.begin() + 1, c.Digits.end()), row.digits) << row.name;
+        EXPECT_EQ(std::vector<std::int64_t>(c.Digits.begin() + 1, c.Digits.end()), row.digits)
+            << row.name;
     }
 }
 
@@ -137,7 +140,8 @@ TEST(FGIntPowerTest, AgreesWithGmp) {
         mpz_pow_ui(expected.get_mpz_t(), ToMpz(base).get_mpz_t(), static_cast<unsigned long>(e));
         TFGInt c;
         FGIntPower(base, FGIntOf(e), c);
-        ASSERT_TRUE(HoldsValue(c, expected, base.Signum == fsNegative && e % 2 == 1 ? fsNegative : fsPositive))
+        ASSERT_TRUE(HoldsValue(c, expected,
+                               base.Signum == fsNegative && e % 2 == 1 ? fsNegative : fsPositive))
             << Describe(base) << " ^ " << e;
     }
 }

@@ -140,8 +140,10 @@ TEST(PowerMod, RandomOperandsAgainstGmp) {
     for (const int digits : {1, 2, 3, 4, 8, 16, 33, 66, 133}) {
         for (int trial = 0; trial < 6; ++trial) {
             mpz_class modulus = ToMpz(source.NextWithDigits(digits, false));
-            if (trial % 2 == 0) modulus |= 1;  // odd: Montgomery
-            else if (mpz_odd_p(modulus.get_mpz_t())) modulus ^= 1;
+            if (trial % 2 == 0)
+                modulus |= 1;  // odd: Montgomery
+            else if (mpz_odd_p(modulus.get_mpz_t()))
+                modulus ^= 1;
             if (modulus == 0) modulus = 2;
             const mpz_class base = ToMpz(source.Next(2 * digits));
             // Exponents as long as the modulus for small sizes; short ones keep 4096 bits fast.
@@ -209,14 +211,16 @@ TEST(SquareChain, EveryModulusShapeAndStartAgainstGmp) {
     for (const NamedNumber& modulus : moduli) {
         for (const mpz_class& start : BasesFor(modulus.value)) {
             SCOPED_TRACE(modulus.name + ", x " + start.get_str());
-            for (const std::int64_t count : {1, 2, 40}) ExpectChainAsGmp(FromMpz(start), modulus.value, count);
+            for (const std::int64_t count : {1, 2, 40})
+                ExpectChainAsGmp(FromMpz(start), modulus.value, count);
         }
     }
 }
 
 TEST(SquareChain, RandomModuliOfEveryKernelLength) {
     OperandSource source(TestSeed());
-    // 1..16 limbs have kernels of their own (up to 33 digits); 34 and 70 digits take the run-time length.
+    // 1..16 limbs have kernels of their own (up to 33 digits); 34 and 70 digits take the run-time
+    // length.
     for (const int digits : {1, 2, 3, 5, 8, 9, 11, 17, 33, 34, 70}) {
         for (int trial = 0; trial < 3; ++trial) {
             mpz_class modulus = ToMpz(source.NextWithDigits(digits, false)) | 1;
@@ -229,7 +233,8 @@ TEST(SquareChain, RandomModuliOfEveryKernelLength) {
 }
 
 TEST(SquareChain, NoCountLeavesEverythingAsItWas) {
-    for (const std::int64_t count : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-5000000000}}) {
+    for (const std::int64_t count :
+         {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-5000000000}}) {
         TFGInt x = FGIntOf(-12345);
         std::string bits = "01";
         FGIntSquareChain(x, FGIntOf(0), count, bits);  // not even the zero modulus is looked at
@@ -281,8 +286,7 @@ TEST(MontgomeryReduce, OneZeroAndRandomValuesBelowMR) {
         mpz_invert(inverseR.get_mpz_t(), w.R.get_mpz_t(), modulus.get_mpz_t());
         const mpz_class limit = modulus * w.R;
         std::vector<mpz_class> values = {limit - 1, w.R, modulus};
-        for (int i = 0; i < 20; ++i)
-            values.push_back(abs(ToMpz(source.Next(2 * w.k + 1))) % limit);
+        for (int i = 0; i < 20; ++i) values.push_back(abs(ToMpz(source.Next(2 * w.k + 1))) % limit);
         for (const mpz_class& T : values) {
             SCOPED_TRACE("T = " + T.get_str());
             FGIntMontgomeryReduce(FromMpz(T), w.M, w.MPrime, result, w.k, w.mask);
@@ -328,8 +332,8 @@ TEST(ProductLowDigits, AgreesWithGmpForEveryRadix) {
         const std::int32_t k = digitCount(source.Engine());
         const int p = topBit(source.Engine());
         const std::int64_t mask = (std::int64_t{2} << p) - 1;
-        const mpz_class R = Pow2(31ul * static_cast<unsigned long>(k - 1) +
-                                 static_cast<unsigned long>(p) + 1);
+        const mpz_class R =
+            Pow2(31ul * static_cast<unsigned long>(k - 1) + static_cast<unsigned long>(p) + 1);
         const bool negative = a.Signum != b.Signum;
         const mpz_class low = abs(ToMpz(a)) * abs(ToMpz(b)) % R;
         SCOPED_TRACE(Describe(a) + " * " + Describe(b) + ", k = " + std::to_string(k) +

@@ -29,7 +29,8 @@ protected:
         SetClockReadingForTesting([reading] { return reading; });
         Randomize();
         std::vector<std::int32_t> bases;
-        for (std::size_t i = 0; i < count; ++i) bases.push_back(SmallPrimeTable[RandomBelow(kBaseCount)]);
+        for (std::size_t i = 0; i < count; ++i)
+            bases.push_back(SmallPrimeTable[RandomBelow(kBaseCount)]);
         UseCountingClock();
         return bases;
     }
@@ -41,7 +42,9 @@ protected:
         for (; candidate <= UINT32_MAX; ++candidate) {
             Randomize();
             std::size_t matched = 0;
-            while (matched < bases.size() && SmallPrimeTable[RandomBelow(kBaseCount)] == bases[matched]) ++matched;
+            while (matched < bases.size() &&
+                   SmallPrimeTable[RandomBelow(kBaseCount)] == bases[matched])
+                ++matched;
             if (matched == bases.size()) break;
         }
         UseCountingClock();
@@ -155,7 +158,8 @@ TEST_F(PrimalityTest, MillerRabinRejectsCandidatesBelowThreeOrEven) {
                 FGIntMillerRabin(c.n, rounds, ok);
                 ADD_FAILURE() << c.name << ": no error with " << rounds << " rounds";
             } catch (const std::domain_error& error) {
-                EXPECT_NE(std::string(error.what()).find("FGIntMillerRabin"), std::string::npos) << c.name;
+                EXPECT_NE(std::string(error.what()).find("FGIntMillerRabin"), std::string::npos)
+                    << c.name;
             }
         }
     }
@@ -189,7 +193,8 @@ TEST_F(PrimalityTest, MillerRabinReseedsOnceAndDrawsOneBasePerRound) {
             EXPECT_EQ(ok, c.ok) << c.name;
             EXPECT_EQ(readings_, 1) << c.name;
             const std::int32_t next = SmallPrimeTable[RandomBelow(kBaseCount)];
-            EXPECT_EQ(next, BasesAfterReseed(reading, c.draws + 1).back()) << c.name << ", reading " << reading;
+            EXPECT_EQ(next, BasesAfterReseed(reading, c.draws + 1).back())
+                << c.name << ", reading " << reading;
         }
     }
 }
@@ -269,16 +274,19 @@ TEST_F(PrimalityTest, MillerRabinAgreesWithGmpOnReplayedBases) {
         for (int kind = 0; kind < 4; ++kind) {
             mpz_class n;
             switch (kind) {
-                case 0: n = primeOfBits(bits); break;
-                case 1: n = primeOfBits(bits / 2 + 8) * primeOfBits(bits / 2 + 8); break;
-                case 2: n = primeOfBits(bits / 3 + 15) * primeOfBits(bits / 3 + 15) * primeOfBits(bits / 3 + 15); break;
-                default: {  // an odd value of some digit pattern that survives trial division
-                    do {
-                        TFGInt x = source.NextWithDigits(static_cast<int>(bits / 31 + 1), false);
-                        x.Digits[1] |= 1;
-                        n = ToMpz(x);
-                    } while (!PassesTrialDivision(n) || n < 3);
-                }
+            case 0: n = primeOfBits(bits); break;
+            case 1: n = primeOfBits(bits / 2 + 8) * primeOfBits(bits / 2 + 8); break;
+            case 2:
+                n = primeOfBits(bits / 3 + 15) * primeOfBits(bits / 3 + 15) *
+                    primeOfBits(bits / 3 + 15);
+                break;
+            default: {  // an odd value of some digit pattern that survives trial division
+                do {
+                    TFGInt x = source.NextWithDigits(static_cast<int>(bits / 31 + 1), false);
+                    x.Digits[1] |= 1;
+                    n = ToMpz(x);
+                } while (!PassesTrialDivision(n) || n < 3);
+            }
             }
             const auto reading = static_cast<std::uint32_t>(source.Engine()());
             bool expected = true;

@@ -30,8 +30,8 @@ TEST(NextProbablePrime, NamedStarts) {
         {"10007, a prime start is never returned", FGIntOf(10007), "10009"},
         {"10009", FGIntOf(10009), "10037"},
         {"2^31 - 2, the largest even digit", FGIntOf(2147483646), "2147483659"},
-        {"2^62 - 1, two full digits: the step carries into a third", MakeFGInt({kDigitMask, kDigitMask}),
-         "4611686018427388039"},
+        {"2^62 - 1, two full digits: the step carries into a third",
+         MakeFGInt({kDigitMask, kDigitMask}), "4611686018427388039"},
     };
     for (const auto& c : cases) {
         TFGInt x = c.x;

@@ -73,7 +73,9 @@ TEST_F(RandomSourcesTest, RandomDecimalDigitsHasTheRequestedLength) {
     for (const auto& c : cases) {
         const std::string text = RandomDecimalDigits(c.count);
         EXPECT_EQ(text.size(), c.length) << c.count;
-        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char d) { return d >= '0' && d <= '9'; })) << text;
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char d) {
+            return d >= '0' && d <= '9';
+        })) << text;
     }
 }
 
@@ -111,13 +113,13 @@ TEST_F(RandomSourcesTest, BlumBlumShubNumberOverModulus77) {
         std::int32_t n;
         const char* result;
     } cases[] = {
-        {"3", 5, "3"},                      // 0011
-        {"3", 4, "1"},                      // 001
-        {"3", 2, "0"},                      // a single bit: x1 = 4
-        {"4", 2, "1"},                      // x0 = 16, x1 = 25
-        {"003", 6, "6"},                    // 00110; leading zeros in the seed are allowed
-        {"80", 5, "3"},                     // 80 = 3 (mod 77)
-        {"3", 1, "0"},                      // below 2: no bit
+        {"3", 5, "3"},    // 0011
+        {"3", 4, "1"},    // 001
+        {"3", 2, "0"},    // a single bit: x1 = 4
+        {"4", 2, "1"},    // x0 = 16, x1 = 25
+        {"003", 6, "6"},  // 00110; leading zeros in the seed are allowed
+        {"80", 5, "3"},   // 80 = 3 (mod 77)
+        {"3", 1, "0"},    // below 2: no bit
         {"3", 0, "0"},
         {"3", -7, "0"},
         {"00000000000000000000", 64, "0"},  // the all-zero seed squares to 0 for ever
@@ -127,7 +129,8 @@ TEST_F(RandomSourcesTest, BlumBlumShubNumberOverModulus77) {
 }
 
 // Random seeds (with leading zeros, and above the modulus) and many bit counts, over a modulus of
-// the tool's size and, for the long runs from 2048 bits on, over a one-digit one to keep them quick.
+// the tool's size and, for the long runs from 2048 bits on, over a one-digit one to keep them
+// quick.
 TEST_F(RandomSourcesTest, BlumBlumShubNumberAgreesWithGmp) {
     const std::uint64_t seed = TestSeed();
     gmp_randclass gmp(gmp_randinit_default);

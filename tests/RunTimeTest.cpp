@@ -32,7 +32,8 @@ TEST(StrToInt, ReadsAnOptionalMinusAndDigits) {
 
 TEST(StrToInt, RejectsEverythingElseNamingTheText) {
     const std::vector<std::string> texts = {
-        "", "-", "2147483648", "-2147483649", "99999999999999999999", " 5", "5 ", "+5", "12a", "0x10", "--1", "1-",
+        "",    "-",    "2147483648", "-2147483649", "99999999999999999999", " 5", "5 ", "+5",
+        "12a", "0x10", "--1",        "1-",
     };
     for (const std::string& text : texts) {
         try {
@@ -69,7 +70,8 @@ protected:
 TEST_F(FixedClock, DrawsStayBelowTheBound) {
     SetReading(12345);
     Randomize();
-    for (const std::int32_t bound : {1, 2, 3, 10, 1227, 1000000007, std::numeric_limits<std::int32_t>::max()})
+    for (const std::int32_t bound :
+         {1, 2, 3, 10, 1227, 1000000007, std::numeric_limits<std::int32_t>::max()})
         for (const std::int32_t draw : Draws(bound, 2000)) {
             ASSERT_GE(draw, 0) << "bound " << bound;
             ASSERT_LT(draw, bound) << "bound " << bound;
@@ -92,7 +94,8 @@ TEST_F(FixedClock, EveryValueOfASmallBoundTurnsUp) {
     Randomize();
     std::vector<int> seen(10, 0);
     for (const std::int32_t draw : Draws(10, 1000)) ++seen[static_cast<std::size_t>(draw)];
-    for (int value = 0; value < 10; ++value) EXPECT_GT(seen[static_cast<std::size_t>(value)], 50) << value;
+    for (int value = 0; value < 10; ++value)
+        EXPECT_GT(seen[static_cast<std::size_t>(value)], 50) << value;
 }
 
 // With bound 1.5 * 2^30 a draw taken modulo the bound would land below 2^30 three times in four;

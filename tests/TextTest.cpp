@@ -30,7 +30,8 @@ TEST(DecimalText, ReaderSkipsJunkTakesOneMinusAndIgnoresLeadingZeros) {
         {"ten digits, two chunks, one digit", "1234567890", MakeFGInt({1234567890})},
         {"2^31 takes two digits", "2147483648", MakeFGInt({0, 1})},
         {"2^31 - 1 fits one digit", "-2147483647", MakeFGInt({kM}, fsNegative)},
-        {"eighteen nines, two full chunks", "999999999999999999", MakeFGInt({660865023, 465661287})},
+        {"eighteen nines, two full chunks", "999999999999999999",
+         MakeFGInt({660865023, 465661287})},
         {"leading zeros across chunk borders", "-0000000000000000001", MakeFGInt({1}, fsNegative)},
     };
     for (const ReadCase& c : cases) {
@@ -58,7 +59,8 @@ TEST(DecimalText, ReaderRejectsEveryChunkThatIsNotOneToNineDigits) {
         {"a blank at a chunk's start", "1 12345678", "' 12345678' is not a valid integer value"},
         {"a sign at a chunk's start", "1-12345678", "'-12345678' is not a valid integer value"},
         {"a plus at a chunk's start", "1+12345678", "'+12345678' is not a valid integer value"},
-        {"a hexadecimal prefix in a chunk", "10x1234567", "'0x1234567' is not a valid integer value"},
+        {"a hexadecimal prefix in a chunk", "10x1234567",
+         "'0x1234567' is not a valid integer value"},
         {"a bad top chunk over good ones", "1$000000000", "'1$' is not a valid integer value"},
     };
     for (const BadTextCase& c : cases) {
@@ -69,7 +71,8 @@ TEST(DecimalText, ReaderRejectsEveryChunkThatIsNotOneToNineDigits) {
         } catch (const ConversionError& e) {
             EXPECT_EQ(std::string(e.what()), c.message) << c.name;
         }
-        EXPECT_EQ(Describe(value), Describe(MakeFGInt({42}))) << c.name << ": a failed read leaves the value";
+        EXPECT_EQ(Describe(value), Describe(MakeFGInt({42})))
+            << c.name << ": a failed read leaves the value";
     }
 }
 
@@ -87,7 +90,8 @@ TEST(Text, WritersGiveExactTexts) {
         {"negative zero", MakeFGInt({0}, fsNegative), "-0", "0"},
         {"five", MakeFGInt({5}), "5", "101"},
         {"minus five: binary has no sign", MakeFGInt({5}, fsNegative), "-5", "101"},
-        {"10^9 pads its lower group", MakeFGInt({1000000000}), "1000000000", "111011100110101100101000000000"},
+        {"10^9 pads its lower group", MakeFGInt({1000000000}), "1000000000",
+         "111011100110101100101000000000"},
         {"10^18 pads two groups", MakeFGInt({660865024, 465661287}), "1000000000000000000",
          "110111100000101101101011001110100111011001000000000000000000"},
         {"2^31", MakeFGInt({0, 1}), "2147483648", twoTo31},
@@ -114,11 +118,13 @@ TEST(BinaryText, ReaderTakesOnesAsBitsAndEverythingElseAsZeros) {
         {"31 ones fill one digit", std::string(31, '1'), MakeFGInt({kM})},
         {"leading zeros over two digits", "000" + std::string(32, '1'), MakeFGInt({kM, 1})},
         {"the empty text is zero", "", MakeFGInt({0})},
-        {"a leading junk bit over a whole zero digit is trimmed", "x" + std::string(31, '0'), MakeFGInt({0})},
+        {"a leading junk bit over a whole zero digit is trimmed", "x" + std::string(31, '0'),
+         MakeFGInt({0})},
         {"junk above a one keeps the one's digit", "ab1" + std::string(31, '0'), MakeFGInt({0, 1})},
     };
     for (const ReadCase& c : cases) {
-        TFGInt value = MakeFGInt({7, 7, 7, 7, 7}, fsNegative);  // previous digits and sign must not survive
+        TFGInt value =
+            MakeFGInt({7, 7, 7, 7, 7}, fsNegative);  // previous digits and sign must not survive
         FGIntFromBinaryText(c.text, value);
         EXPECT_EQ(Describe(value), Describe(c.expected)) << c.name << ": «" << c.text << "»";
         EXPECT_EQ(value.Digits.size(), c.expected.Digits.size()) << c.name;
@@ -158,15 +164,18 @@ TEST(DecimalChunks, DivModAgreesWithGmp) {
             chunks.Digits[i] = (i == count) ? 1 + chunk(engine) % 999999999 : chunk(engine);
             number = number * base + static_cast<long>(chunks.Digits[i]);
         }
-        const std::int64_t divisor = 1 + static_cast<std::int64_t>(engine() % (std::uint64_t{1} << 32));
+        const std::int64_t divisor =
+            1 + static_cast<std::int64_t>(engine() % (std::uint64_t{1} << 32));
         std::int64_t remainder = -1;
         DecimalChunksDivMod(chunks, divisor, remainder);
         EXPECT_EQ(remainder, number % divisor);
         mpz_class quotient = 0;
-        for (std::int64_t i = chunks.Digits[0]; i >= 1; --i) quotient = quotient * base + static_cast<long>(chunks.Digits[i]);
+        for (std::int64_t i = chunks.Digits[0]; i >= 1; --i)
+            quotient = quotient * base + static_cast<long>(chunks.Digits[i]);
         EXPECT_EQ(quotient, number / divisor);
         EXPECT_EQ(chunks.Digits.size(), static_cast<std::size_t>(chunks.Digits[0]) + 1);
-        EXPECT_TRUE(chunks.Digits[0] == 1 || chunks.Digits[chunks.Digits[0]] != 0) << "untrimmed top chunk";
+        EXPECT_TRUE(chunks.Digits[0] == 1 || chunks.Digits[chunks.Digits[0]] != 0)
+            << "untrimmed top chunk";
         if (HasFailure()) break;
     }
 }
@@ -188,7 +197,8 @@ TEST(Text, RoundTripsAgreeWithGmp) {
         TFGInt read;
         FGIntFromDecimalText(decimal, read);
         EXPECT_TRUE(HoldsValue(read, expected, x.Signum));
-        FGIntFromDecimalText(" +" + sign + std::string(round % 20, '0') + magnitude.get_str(), read);
+        FGIntFromDecimalText(" +" + sign + std::string(round % 20, '0') + magnitude.get_str(),
+                             read);
         EXPECT_TRUE(HoldsValue(read, expected, x.Signum)) << "with junk and leading zeros";
 
         std::string binary;

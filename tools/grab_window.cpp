@@ -4,9 +4,9 @@
 //
 // With BITS, R and S the inputs are filled and "Генерировать P" is pressed first; the picture is
 // taken once the run has found its P (choose values that succeed, e.g. 64 2 1).
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QLineEdit>
 #include <QPushButton>
 
 #include <cstdio>

@@ -121,7 +121,8 @@ void ApplicationTest::quitTakenBeforeTheLoopStartsStillEndsIt() {
     TApplication::ProcessMessages();
     QVERIFY(application.Terminated());
     bool timedOut = false;
-    RunWith(application, [] {}, timedOut);
+    RunWith(
+        application, [] {}, timedOut);
     QVERIFY(!timedOut);
 }
 

@@ -80,7 +80,8 @@ void CachedProgressBarTest::showsWhatThePlainBarShows_data() {
         bar.setFormat(QStringLiteral("%p%"));
         bar.setFormat(QStringLiteral("base %v"));
     });
-    QTest::newRow("more positions than pictures kept") << Change([](QProgressBar& bar) { bar.setRange(0, 200); });
+    QTest::newRow("more positions than pictures kept")
+        << Change([](QProgressBar& bar) { bar.setRange(0, 200); });
     QTest::newRow("the window's colour") << Change([](QProgressBar& bar) {
         QPalette palette = bar.parentWidget()->palette();
         palette.setColor(QPalette::Button, Qt::darkCyan);

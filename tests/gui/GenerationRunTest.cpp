@@ -84,10 +84,18 @@ void GenerationRunTest::emptyInputChangesNothing_data() {
     QTest::addColumn<QString>("bits");
     QTest::addColumn<QString>("r");
     QTest::addColumn<QString>("s");
-    QTest::newRow("bit size empty") << "" << "24" << "1";
-    QTest::newRow("R empty") << "10" << "" << "1";
-    QTest::newRow("S empty") << "10" << "24" << "";
-    QTest::newRow("all empty") << "" << "" << "";
+    QTest::newRow("bit size empty") << ""
+                                    << "24"
+                                    << "1";
+    QTest::newRow("R empty") << "10"
+                             << ""
+                             << "1";
+    QTest::newRow("S empty") << "10"
+                             << "24"
+                             << "";
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << "";
 }
 
 void GenerationRunTest::emptyInputChangesNothing() {
@@ -115,11 +123,29 @@ void GenerationRunTest::runShowsTheFirstPassingCandidate_data() {
     QTest::addColumn<QString>("y");  // empty: any probable prime of at most 40 bits
     QTest::addColumn<QString>("ys");
     QTest::addColumn<QString>("p");
-    QTest::newRow("bit size 10, R 24, S 1 gives P = 24*10007 + 1")
-        << "10" << "24" << "1" << "10007" << "10007" << "240169";
-    QTest::newRow("R 6, S 0 gives P = 7") << "10" << "6" << "0" << "10007" << "1" << "7";
-    QTest::newRow("bit size 0040 is taken as 40") << "0040" << "6" << "0" << "" << "1" << "7";
-    QTest::newRow("leading zeros in R and S") << "10" << "0024" << "001" << "10007" << "10007"
+    QTest::newRow("bit size 10, R 24, S 1 gives P = 24*10007 + 1") << "10"
+                                                                   << "24"
+                                                                   << "1"
+                                                                   << "10007"
+                                                                   << "10007"
+                                                                   << "240169";
+    QTest::newRow("R 6, S 0 gives P = 7") << "10"
+                                          << "6"
+                                          << "0"
+                                          << "10007"
+                                          << "1"
+                                          << "7";
+    QTest::newRow("bit size 0040 is taken as 40") << "0040"
+                                                  << "6"
+                                                  << "0"
+                                                  << ""
+                                                  << "1"
+                                                  << "7";
+    QTest::newRow("leading zeros in R and S") << "10"
+                                              << "0024"
+                                              << "001"
+                                              << "10007"
+                                              << "10007"
                                               << "240169";
 }
 
@@ -155,21 +181,36 @@ void GenerationRunTest::refusedInputIsShownAsAnError_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("runStarted");
     QTest::newRow("bit size 2^31 fails to convert at the first candidate")
-        << "2147483648" << "24" << "1" << "'2147483648' is not a valid integer value." << true;
+        << "2147483648"
+        << "24"
+        << "1"
+        << "'2147483648' is not a valid integer value." << true;
     QTest::newRow("bit size 1 is below 2")
-        << "1" << "24" << "1" << "Bit size 1 is too small: the bit size must be at least 2."
-        << true;
+        << "1"
+        << "24"
+        << "1"
+        << "Bit size 1 is too small: the bit size must be at least 2." << true;
     QTest::newRow("bit size 0000 is below 2")
-        << "0000" << "24" << "1" << "Bit size 0 is too small: the bit size must be at least 2."
-        << true;
-    QTest::newRow("pasted letter in the bit size")
-        << "1x" << "24" << "1" << "'1x' is not a valid integer value." << false;
-    QTest::newRow("pasted minus in R")
-        << "10" << "-24" << "1" << "'-24' is not a valid integer value." << false;
-    QTest::newRow("pasted space in S")
-        << "10" << "24" << " 1" << "' 1' is not a valid integer value." << false;
-    QTest::newRow("pasted Cyrillic in S")
-        << "10" << "24" << "1я" << "'1я' is not a valid integer value." << false;
+        << "0000"
+        << "24"
+        << "1"
+        << "Bit size 0 is too small: the bit size must be at least 2." << true;
+    QTest::newRow("pasted letter in the bit size") << "1x"
+                                                   << "24"
+                                                   << "1"
+                                                   << "'1x' is not a valid integer value." << false;
+    QTest::newRow("pasted minus in R") << "10"
+                                       << "-24"
+                                       << "1"
+                                       << "'-24' is not a valid integer value." << false;
+    QTest::newRow("pasted space in S") << "10"
+                                       << "24"
+                                       << " 1"
+                                       << "' 1' is not a valid integer value." << false;
+    QTest::newRow("pasted Cyrillic in S") << "10"
+                                          << "24"
+                                          << "1я"
+                                          << "'1я' is not a valid integer value." << false;
 }
 
 void GenerationRunTest::refusedInputIsShownAsAnError() {
@@ -196,7 +237,7 @@ void GenerationRunTest::refusedInputIsShownAsAnError() {
 
 void GenerationRunTest::buttonsFollowTheRun_data() {
     QTest::addColumn<QString>("r");
-    QTest::addColumn<bool>("stop");         // press "Стоп!" during the run
+    QTest::addColumn<bool>("stop");          // press "Стоп!" during the run
     QTest::addColumn<bool>("emptyBitSize");  // empty the bit-size input during the run
     QTest::addColumn<bool>("generateAfter");
     QTest::addColumn<bool>("stopAfter");
@@ -231,8 +272,8 @@ void GenerationRunTest::buttonsFollowTheRun() {
     QCOMPARE(form_->Button2->isEnabled(), generateAfter);
     QCOMPARE(form_->Button1->isEnabled(), stopAfter);
     QCOMPARE(form_->ProgressBar1->value(), progressAfter);
-    QCOMPARE(errors_->Messages(), emptyBitSize ? QStringList{"'' is not a valid integer value."}
-                                               : QStringList());
+    QCOMPARE(errors_->Messages(),
+             emptyBitSize ? QStringList{"'' is not a valid integer value."} : QStringList());
 }
 
 void GenerationRunTest::stopEndsARunThatNeverSucceeds_data() {
@@ -240,10 +281,18 @@ void GenerationRunTest::stopEndsARunThatNeverSucceeds_data() {
     QTest::addColumn<QString>("r");
     QTest::addColumn<QString>("s");
     QTest::addColumn<int>("waits");  // processing points before "Стоп!"; a candidate has six
-    QTest::newRow("R 2, bit size 10: P = 20015 = 5*4003") << "10" << "2" << "1" << 13;
-    QTest::newRow("R odd: P is even") << "16" << "3" << "1" << 13;
-    QTest::newRow("R 0: P = 1") << "12" << "0" << "1" << 13;
-    QTest::newRow("Стоп! at the first base still tests all five") << "10" << "2" << "1" << 0;
+    QTest::newRow("R 2, bit size 10: P = 20015 = 5*4003") << "10"
+                                                          << "2"
+                                                          << "1" << 13;
+    QTest::newRow("R odd: P is even") << "16"
+                                      << "3"
+                                      << "1" << 13;
+    QTest::newRow("R 0: P = 1") << "12"
+                                << "0"
+                                << "1" << 13;
+    QTest::newRow("Стоп! at the first base still tests all five") << "10"
+                                                                  << "2"
+                                                                  << "1" << 0;
 }
 
 void GenerationRunTest::stopEndsARunThatNeverSucceeds() {
@@ -299,13 +348,12 @@ void GenerationRunTest::stopAfterSuccessOnlyDisablesStop() {
 void GenerationRunTest::nestedRunThatSucceedsLetsTheFirstGoOn() {
     Fill("10", "2", "1");
     QStringList boxesAfterSecond;
-    std::vector<ScriptStep> steps = {
-        [&] { Click(form_->Button1); },
-        [&] {
-            Retype(form_->Edit3, "24");
-            Click(form_->Button2);
-            boxesAfterSecond = Boxes();
-        }};
+    std::vector<ScriptStep> steps = {[&] { Click(form_->Button1); },
+                                     [&] {
+                                         Retype(form_->Edit3, "24");
+                                         Click(form_->Button2);
+                                         boxesAfterSecond = Boxes();
+                                     }};
     steps.insert(steps.end(), 12, kWait);
     steps.push_back([&] { Click(form_->Button1); });
     const ScriptOutcome outcome = ClickGenerateDuring(*form_, steps);
@@ -339,13 +387,14 @@ void GenerationRunTest::nestedRunThatSucceedsIsOverwrittenByTheFirst() {
 
 void GenerationRunTest::nestedRunThatIsStoppedEndsTheFirst() {
     Fill("10", "2", "1");
-    std::vector<ScriptStep> steps = {
-        [&] { Click(form_->Button1); },
-        [&] {
-            // The second run's first processing of events presses "Стоп!" for it.
-            QTimer::singleShot(0, form_.get(), [&] { Click(form_->Button1); });
-            Click(form_->Button2);
-        }};
+    std::vector<ScriptStep> steps = {[&] { Click(form_->Button1); },
+                                     [&] {
+                                         // The second run's first processing of events presses
+                                         // "Стоп!" for it.
+                                         QTimer::singleShot(0, form_.get(),
+                                                            [&] { Click(form_->Button1); });
+                                         Click(form_->Button2);
+                                     }};
     steps.insert(steps.end(), 12, kWait);
     const ScriptOutcome outcome = ClickGenerateDuring(*form_, steps);
 

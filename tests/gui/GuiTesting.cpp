@@ -23,7 +23,8 @@ void ResetToIdle(TForm1& form) {
     form.Button2->setEnabled(true);
     form.Button1->setEnabled(false);
     form.ProgressBar1->setValue(0);
-    for (QPlainTextEdit* box : {form.Memo1, form.Memo8, form.Memo2}) box->setPlainText(kEarlierResult);
+    for (QPlainTextEdit* box : {form.Memo1, form.Memo8, form.Memo2})
+        box->setPlainText(kEarlierResult);
 }
 
 QStringList OutputBoxes(const TForm1& form) {

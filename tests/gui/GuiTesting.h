@@ -57,10 +57,10 @@ ScriptOutcome ClickGenerateDuring(TForm1& form, std::vector<ScriptStep> steps);
 inline const ScriptStep kWait = [] {};
 
 // main() of a window test: the tests run under the application object, as the program does.
-#define FGINT_GUI_TEST_MAIN(TestClass)              \
-    int main(int argc, char* argv[]) {             \
-        TApplication application(argc, argv);      \
-        application.Initialize();                  \
-        TestClass test;                            \
-        return QTest::qExec(&test, argc, argv);    \
+#define FGINT_GUI_TEST_MAIN(TestClass)          \
+    int main(int argc, char* argv[]) {          \
+        TApplication application(argc, argv);   \
+        application.Initialize();               \
+        TestClass test;                         \
+        return QTest::qExec(&test, argc, argv); \
     }

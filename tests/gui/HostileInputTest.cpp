@@ -175,19 +175,25 @@ void HostileInputTest::unservableInputEndsTheRunAtItsFirstCandidate_data() {
     QTest::addColumn<QString>("s");
     QTest::addColumn<QString>("message");
     const QString thirtyDigits = QStringLiteral("123456789012345678901234567890");
-    QTest::newRow("bit size 0") << "0" << "1"
+    QTest::newRow("bit size 0") << "0"
+                                << "1"
                                 << "Bit size 0 is too small: the bit size must be at least 2.";
-    QTest::newRow("bit size 1") << "1" << "1"
+    QTest::newRow("bit size 1") << "1"
+                                << "1"
                                 << "Bit size 1 is too small: the bit size must be at least 2.";
-    QTest::newRow("bit size one above the largest served") << "16385" << "1" << TooLarge("16385");
-    QTest::newRow("bit size 2^31 - 1") << "2147483647" << "1" << TooLarge("2147483647");
-    QTest::newRow("bit size 2^31") << "2147483648" << "1" << NotAnInteger("2147483648");
+    QTest::newRow("bit size one above the largest served") << "16385"
+                                                           << "1" << TooLarge("16385");
+    QTest::newRow("bit size 2^31 - 1") << "2147483647"
+                                       << "1" << TooLarge("2147483647");
+    QTest::newRow("bit size 2^31") << "2147483648"
+                                   << "1" << NotAnInteger("2147483648");
     QTest::newRow("bit size of 30 digits") << thirtyDigits << "1" << NotAnInteger(thirtyDigits);
     // 14 * S bits must fit 31 * (2^31 - 1) bits, a digit count of 32 bits: S <= 4755142361.
-    QTest::newRow("S one above the largest Y^S for a 14-bit Y")
-        << "10" << "4755142362" << kYPowerSTooLong;
+    QTest::newRow("S one above the largest Y^S for a 14-bit Y") << "10"
+                                                                << "4755142362" << kYPowerSTooLong;
     QTest::newRow("S of 30 digits") << "10" << thirtyDigits << kYPowerSTooLong;
-    QTest::newRow("S of 300 digits") << "10" << "9" + Repeated(299, '0') << kYPowerSTooLong;
+    QTest::newRow("S of 300 digits") << "10"
+                                     << "9" + Repeated(299, '0') << kYPowerSTooLong;
 }
 
 void HostileInputTest::unservableInputEndsTheRunAtItsFirstCandidate() {
@@ -208,8 +214,8 @@ void HostileInputTest::bitSizePastedDuringARunEndsItAtTheNextCandidate_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("letters") << "1x" << NotAnInteger("1x");
     // Only the start refuses non-digits; during the run the text converts as an integer.
-    QTest::newRow("a minus sign")
-        << "-10" << "Bit size -10 is too small: the bit size must be at least 2.";
+    QTest::newRow("a minus sign") << "-10"
+                                  << "Bit size -10 is too small: the bit size must be at least 2.";
     QTest::newRow("2^31 - 1") << "2147483647" << TooLarge("2147483647");
 }
 
@@ -219,8 +225,7 @@ void HostileInputTest::bitSizePastedDuringARunEndsItAtTheNextCandidate() {
     QFETCH(QString, message);
     Fill("10", "2", "1");
 
-    const ScriptOutcome outcome =
-        ClickGenerateDuring(*form_, {[&] { Paste(form_->Edit1, bits); }});
+    const ScriptOutcome outcome = ClickGenerateDuring(*form_, {[&] { Paste(form_->Edit1, bits); }});
 
     QVERIFY(!outcome.overran);
     ExpectRunEndedBeforeItsBases(message);
@@ -240,14 +245,17 @@ void HostileInputTest::longDigitTextsAreServed_data() {
     const mpz_class r300ForP = EvenMultiplierGivingAPrime(300, 1);
     QTest::newRow("R of 30 digits") << "10" << Text(r30) << "1" << kY << Text(r30 * y + 1);
     QTest::newRow("R of 300 digits") << "10" << Text(r300) << "1" << kY << Text(r300 * y + 1);
-    QTest::newRow("R of 300 digits, S 0: P = R + 1")
-        << "10" << Text(r300ForP) << "0" << "1" << Text(r300ForP + 1);
+    QTest::newRow("R of 300 digits, S 0: P = R + 1") << "10" << Text(r300ForP) << "0"
+                                                     << "1" << Text(r300ForP + 1);
     QTest::newRow("R of 300 characters, leading zeros before 24")
-        << "10" << Repeated(298, '0') + "24" << "1" << kY << "240169";
+        << "10" << Repeated(298, '0') + "24"
+        << "1" << kY << "240169";
     QTest::newRow("S of 300 characters, leading zeros before 1")
-        << "10" << "24" << Repeated(299, '0') + "1" << kY << "240169";
-    QTest::newRow("bit size of 30 characters, leading zeros before 10")
-        << Repeated(28, '0') + "10" << "24" << "1" << kY << "240169";
+        << "10"
+        << "24" << Repeated(299, '0') + "1" << kY << "240169";
+    QTest::newRow("bit size of 30 characters, leading zeros before 10") << Repeated(28, '0') + "10"
+                                                                        << "24"
+                                                                        << "1" << kY << "240169";
 }
 
 void HostileInputTest::longDigitTextsAreServed() {
@@ -272,16 +280,34 @@ void HostileInputTest::stopEndsEveryEndlessRunWithinOneCandidate_data() {
     QTest::addColumn<QString>("s");
     QTest::addColumn<int>("stopAt");  // the processing point of "Стоп!", six per candidate
     const QString oddR300 = Text(PowerOfTen(299) + 1);
-    QTest::newRow("R 2, bit size 10: P = 20015 = 5*4003") << "10" << "2" << "1" << 8;
-    QTest::newRow("R odd: P is even") << "10" << "3" << "1" << 9;
+    QTest::newRow("R 2, bit size 10: P = 20015 = 5*4003") << "10"
+                                                          << "2"
+                                                          << "1" << 8;
+    QTest::newRow("R odd: P is even") << "10"
+                                      << "3"
+                                      << "1" << 9;
     QTest::newRow("R odd of 300 digits: P is even") << "10" << oddR300 << "1" << 7;
-    QTest::newRow("R 0: P = 1") << "10" << "0" << "1" << 11;
-    QTest::newRow("R 0, S 0: P = 1") << "10" << "0" << "0" << 6;
-    QTest::newRow("R 1, S 0: P = 2") << "10" << "1" << "0" << 10;
-    QTest::newRow("R 2, S 0: P = 3") << "10" << "2" << "0" << 2;
-    QTest::newRow("R 3, S 0: P = 4") << "10" << "3" << "0" << 5;
-    QTest::newRow("R 4, S 0: P = 5") << "10" << "4" << "0" << 3;
-    QTest::newRow("R 2, bit size 2") << "2" << "2" << "1" << 12;
+    QTest::newRow("R 0: P = 1") << "10"
+                                << "0"
+                                << "1" << 11;
+    QTest::newRow("R 0, S 0: P = 1") << "10"
+                                     << "0"
+                                     << "0" << 6;
+    QTest::newRow("R 1, S 0: P = 2") << "10"
+                                     << "1"
+                                     << "0" << 10;
+    QTest::newRow("R 2, S 0: P = 3") << "10"
+                                     << "2"
+                                     << "0" << 2;
+    QTest::newRow("R 3, S 0: P = 4") << "10"
+                                     << "3"
+                                     << "0" << 5;
+    QTest::newRow("R 4, S 0: P = 5") << "10"
+                                     << "4"
+                                     << "0" << 3;
+    QTest::newRow("R 2, bit size 2") << "2"
+                                     << "2"
+                                     << "1" << 12;
 }
 
 // After "Стоп!" the run finishes the candidate under test, whose remaining processing points are

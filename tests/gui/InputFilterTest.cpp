@@ -52,7 +52,10 @@ void PasteFromContextMenu(QLineEdit* input) {
 class InputFilterTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { form_ = std::make_unique<TForm1>(); form_->show(); }
+    void initTestCase() {
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+    }
     void keyStrokes_data();
     void keyStrokes();
     void contextMenuPasteIsNotFiltered_data();

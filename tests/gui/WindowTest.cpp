@@ -110,28 +110,27 @@ void WindowTest::everyCaptionFitsItsPlace() {
         const QFontMetrics metrics = label->fontMetrics();
         const int baseline = (label->height() - metrics.height()) / 2 + metrics.ascent();
         const QRect ink = metrics.tightBoundingRect(label->text()).translated(0, baseline);
-        QVERIFY2(label->rect().contains(ink),
-                 qPrintable(QString("%1: ink %2,%3 %4x%5 in %6x%7")
-                                .arg(label->objectName())
-                                .arg(ink.x())
-                                .arg(ink.y())
-                                .arg(ink.width())
-                                .arg(ink.height())
-                                .arg(label->width())
-                                .arg(label->height())));
+        QVERIFY2(label->rect().contains(ink), qPrintable(QString("%1: ink %2,%3 %4x%5 in %6x%7")
+                                                             .arg(label->objectName())
+                                                             .arg(ink.x())
+                                                             .arg(ink.y())
+                                                             .arg(ink.width())
+                                                             .arg(ink.height())
+                                                             .arg(label->width())
+                                                             .arg(label->height())));
         QVERIFY2(label->parentWidget()->rect().contains(label->geometry()),
                  qPrintable(label->objectName()));
-        for (const QWidget* sibling : label->parentWidget()->findChildren<QWidget*>(
-                 Qt::FindDirectChildrenOnly)) {
+        for (const QWidget* sibling :
+             label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             QVERIFY2(sibling == label || !sibling->geometry().intersects(label->geometry()),
                      qPrintable(label->objectName() + " overlaps " + sibling->objectName()));
         }
     }
     for (const QPushButton* button : form_->findChildren<QPushButton*>()) {
         constexpr int kMargins = 2 * 6;  // bevel and breathing space on both sides
-        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + kMargins <=
-                     button->width(),
-                 qPrintable(button->objectName()));
+        QVERIFY2(
+            button->fontMetrics().horizontalAdvance(button->text()) + kMargins <= button->width(),
+            qPrintable(button->objectName()));
     }
     // The metric-close stand-in for "MS Sans Serif" is the one in use.
     const QString family = QFontInfo(form_->font()).family();

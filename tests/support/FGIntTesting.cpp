@@ -13,9 +13,7 @@ TFGInt MakeFGInt(std::initializer_list<std::int64_t> digitsLowFirst, TFGIntSign 
     return value;
 }
 
-TFGInt FGIntOf(std::int64_t value) {
-    return FromMpz(mpz_class(std::to_string(value)));
-}
+TFGInt FGIntOf(std::int64_t value) { return FromMpz(mpz_class(std::to_string(value))); }
 
 ::testing::AssertionResult IsNormalForm(const TFGInt& value) {
     if (value.Digits.empty()) return ::testing::AssertionFailure() << "no digit array";
@@ -52,7 +50,8 @@ TFGInt FromMpz(const mpz_class& value, TFGIntSign zeroSign) {
     mpz_export(digits.data(), &count, -1, sizeof(std::int64_t), 0, 33, magnitude.get_mpz_t());
     if (count == 0) count = 1;  // zero exports no word
     result.Digits.assign(1, static_cast<std::int64_t>(count));
-    result.Digits.insert(result.Digits.end(), digits.begin(), digits.begin() + static_cast<long>(count));
+    result.Digits.insert(result.Digits.end(), digits.begin(),
+                         digits.begin() + static_cast<long>(count));
     result.Signum = value < 0 ? fsNegative : value > 0 ? fsPositive : zeroSign;
     return result;
 }
@@ -62,18 +61,21 @@ TFGInt FromMpz(const mpz_class& value, TFGIntSign zeroSign) {
     if (auto normal = IsNormalForm(actual); !normal) return normal;
     const mpz_class got = ToMpz(actual);
     if (got != expected)
-        return ::testing::AssertionFailure() << "holds " << got.get_str() << ", expected " << expected.get_str();
+        return ::testing::AssertionFailure()
+               << "holds " << got.get_str() << ", expected " << expected.get_str();
     const TFGIntSign wanted = expected < 0 ? fsNegative : expected > 0 ? fsPositive : zeroSign;
     if (actual.Signum != wanted)
-        return ::testing::AssertionFailure() << "value " << got.get_str() << " has sign "
-                                             << (actual.Signum == fsNegative ? "negative" : "positive");
+        return ::testing::AssertionFailure()
+               << "value " << got.get_str() << " has sign "
+               << (actual.Signum == fsNegative ? "negative" : "positive");
     return ::testing::AssertionSuccess();
 }
 
 std::string Describe(const TFGInt& value) {
     std::ostringstream out;
     out << (value.Signum == fsNegative ? "-" : "+") << "[";
-    for (std::size_t i = 1; i < value.Digits.size(); ++i) out << (i > 1 ? ", " : "") << value.Digits[i];
+    for (std::size_t i = 1; i < value.Digits.size(); ++i)
+        out << (i > 1 ? ", " : "") << value.Digits[i];
     out << "] (count " << (value.Digits.empty() ? -1 : value.Digits[0]) << ")";
     return out.str();
 }
@@ -92,26 +94,27 @@ TFGInt OperandSource::NextWithDigits(int digitCount, bool allowNegative) {
     value.Digits.assign(static_cast<std::size_t>(digitCount) + 1, 0);
     value.Digits[0] = digitCount;
     switch (pattern(engine_)) {
-        case 0:  // uniformly random digits
-            for (int i = 1; i <= digitCount; ++i) value.Digits[i] = anyDigit(engine_);
-            break;
-        case 1: {  // runs of zeros and of all-ones digits
-            std::int64_t run = 0;
-            for (int i = 1; i <= digitCount; ++i) {
-                if (engine_() % 4 == 0) run = (run == 0) ? kDigitMask : 0;
-                value.Digits[i] = (engine_() % 8 == 0) ? anyDigit(engine_) : run;
-            }
-            break;
+    case 0:  // uniformly random digits
+        for (int i = 1; i <= digitCount; ++i) value.Digits[i] = anyDigit(engine_);
+        break;
+    case 1: {  // runs of zeros and of all-ones digits
+        std::int64_t run = 0;
+        for (int i = 1; i <= digitCount; ++i) {
+            if (engine_() % 4 == 0) run = (run == 0) ? kDigitMask : 0;
+            value.Digits[i] = (engine_() % 8 == 0) ? anyDigit(engine_) : run;
         }
-        case 2:  // every digit 2^31 - 1
-            for (int i = 1; i <= digitCount; ++i) value.Digits[i] = kDigitMask;
-            break;
-        default:  // a small top digit over zeros and a random low digit
-            value.Digits[1] = anyDigit(engine_);
-            value.Digits[digitCount] = std::int64_t{1} << (engine_() % 31);
-            break;
+        break;
     }
-    if (value.Digits[digitCount] == 0) value.Digits[digitCount] = 1 + anyDigit(engine_) % kDigitMask;
+    case 2:  // every digit 2^31 - 1
+        for (int i = 1; i <= digitCount; ++i) value.Digits[i] = kDigitMask;
+        break;
+    default:  // a small top digit over zeros and a random low digit
+        value.Digits[1] = anyDigit(engine_);
+        value.Digits[digitCount] = std::int64_t{1} << (engine_() % 31);
+        break;
+    }
+    if (value.Digits[digitCount] == 0)
+        value.Digits[digitCount] = 1 + anyDigit(engine_) % kDigitMask;
     if (digitCount == 1 && engine_() % 16 == 0) value.Digits[1] = 0;  // zero now and then
     value.Signum = (allowNegative && engine_() % 2 == 0) ? fsNegative : fsPositive;
     return value;
