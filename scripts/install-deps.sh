@@ -9,6 +9,7 @@ packages=(
   libgmp-dev                             # the tests' and benchmarks' reference arithmetic
   fonts-liberation2                      # a sans with the metrics the window was laid out for
   xvfb xauth                             # a display for machines that have none
+  clang-format                           # the layout check of CI
 )
 
 missing=()
