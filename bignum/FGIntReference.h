@@ -1,5 +1,6 @@
 // Internal to the unit: the straightforward forms of routines that run a faster road, kept as
 // the clearest statement of what the fast road must give (the differential tests hold both to it).
+// FGIntReference.cpp gives the argument for each beside its code.
 #pragma once
 
 #include "FGInt.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "FGIntLimbs.h"
 #include "FGIntPrimeGeneration.h"
 #include "FGIntReference.h"
 #include "FGIntTesting.h"
+#include "limbs/FGIntLimbs.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // length), then reduced separately (one row of q*M per limb, q = t[i] * (-M^-1 mod 2^64) clearing
 // limb i; for long moduli by whole products), then one conditional subtraction of M lands the
 // result in [0, M). Four and five limbs (256 and 257-320 bits) keep everything in registers
-// instead, one asm block a product or square.
+// instead, one asm block a product or square (FGIntAdxRegisters.h).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include "FGIntLimbKernels.h"
 
 #if defined(__x86_64__)
+#include "FGIntAdxRegisters.h"
 #include "FGIntAdxRows.h"
 #endif
 

@@ -8,28 +8,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "FGInt.h"
+#include "FGIntLimbKernels.h"
 
 namespace fgint_limbs {
-
-using Limb = std::uint64_t;
-using Limbs = std::vector<Limb>;
-
-// What Montgomery multiplication modulo an odd M > 1 of n limbs needs. The radix is R = 2^(64n)
-// (not the power of two just above M that FGIntMontgomeryReduce works with; the radix never shows
-// outside a power, which leaves Montgomery form at its end).
-struct MontgomeryConstants {
-    std::size_t n = 0;
-    Limbs m;            // M
-    Limb mInverse = 0;  // -M^-1 mod 2^64
-    Limbs mPrime;       // -M^-1 mod R, n limbs: for reductions by whole products
-    Limbs rSquared;     // R^2 mod M: a*R^2 / R = a*R brings a into Montgomery form
-    Limbs one;          // R mod M, the form of 1
-};
 
 class MontgomeryContext {
 public:

@@ -1,18 +1,36 @@
 // Internal to the unit: what the two sets of Montgomery kernels on 64-bit limbs share. The
 // portable set (FGIntLimbsPortable.cpp) is plain C++ with a 128-bit accumulator; the x86-64 set
 // (FGIntLimbsAdx.cpp) uses mulx, adcx and adox, which not every x86-64 processor has, and is
-// chosen at run time.
+// chosen at run time. Here too the limb types and the per-modulus constants, which the layer
+// above (FGIntLimbs.h) builds and hands down.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "FGIntLimbs.h"
+#include "FGInt.h"
 #include "FGIntWindowPower.h"
 
 namespace fgint_limbs {
+
+using Limb = std::uint64_t;
+using Limbs = std::vector<Limb>;
+
+// What Montgomery multiplication modulo an odd M > 1 of n limbs needs. The radix is R = 2^(64n)
+// (not the power of two just above M that FGIntMontgomeryReduce works with; the radix never shows
+// outside a power, which leaves Montgomery form at its end).
+struct MontgomeryConstants {
+    std::size_t n = 0;
+    Limbs m;            // M
+    Limb mInverse = 0;  // -M^-1 mod 2^64
+    Limbs mPrime;       // -M^-1 mod R, n limbs: for reductions by whole products
+    Limbs rSquared;     // R^2 mod M: a*R^2 / R = a*R brings a into Montgomery form
+    Limbs one;          // R mod M, the form of 1
+};
 
 __extension__ typedef unsigned __int128 Wide;  // GCC and Clang on 64-bit targets
 

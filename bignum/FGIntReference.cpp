@@ -1,0 +1,304 @@
+// The reference forms: the straightforward Montgomery power and long division that the fast roads
+// (the limb engine of limbs/, Knuth's algorithm D in FGIntDivision.cpp) must agree with, and the
+// digit-form pieces of that Montgomery power (FGIntMontgomeryReduce, FGIntLowDigits,
+// FGIntProductLowDigits). Slow on purpose: each step is the textbook one, so that it can be read
+// against the argument for it. Everything here is variable-time.
+//
+// ==== The Montgomery power ====
+//
+// Montgomery's idea. Pick a radix R > M with gcd(R, M) = 1 and keep every residue x in the form
+// x~ = x*R mod M. Then x~ * y~ = x*y*R^2, and the reduction
+//
+//     REDC(T) = T * R^-1 mod M        for 0 <= T < M*R
+//
+// turns that product back into (x*y)~. REDC costs only arithmetic modulo R and a division by R:
+// with M' = -M^-1 mod R,
+//
+//     v = (T mod R) * M' mod R,   s = T + v*M,
+//
+// s = T - T*M^-1*M = 0 (mod R), so s / R is exact and congruent to T * R^-1 (mod M). Since
+// T < M*R and v*M < R*M, s < 2*M*R and s / R < 2M: one conditional subtraction of M lands the
+// result in [0, M). The loop starts from 1~ = R mod M and base~ = base * 1~ mod M (the one place
+// a negative base, or one not below M, is brought into range) and ends with a last REDC, which
+// takes the value out of Montgomery form.
+//
+// Why R is the smallest power of two above M. A power of two is coprime to an odd M, and
+// R > M keeps every product of two residues below M*R, as REDC requires. The smallest such
+// power, R = 2^L with L the bit length of M, keeps u = T mod R and v as short as M, and makes
+// arithmetic modulo R cheap. Let M have k digits with highest bit p in its top digit and
+// mask = 2^(p+1) - 1; then
+//
+//     R = 2^(31*(k-1)) * (mask + 1).
+//
+// Reduction modulo R keeps digits 1 .. k and ANDs digit k with mask (for p = 30 the mask is a
+// whole digit, 2^31 - 1, and R = 2^(31*k) has one digit more than M). Division of the multiple s
+// by R drops the k - 1 low digits, which are zero, and then divides by mask + 1 = 2^(p+1): a short
+// division with remainder 0 when p < 30, one more dropped digit when p = 30. The truncated product
+// v = u*M' mod R never forms partial products above digit k.
+//
+// FGIntMontgomeryPowerModReference is built from those public pieces, with R, M' and 1~ derived
+// afresh on every call (one extended Euclid, two long divisions). FGIntMontgomeryPowerMod itself
+// runs the same exponentiation on 64-bit limbs with a per-modulus cache of its constants and a
+// sliding window (limbs/FGIntLimbs.cpp); both give base^|e| mod M exactly.
+//
+// ==== Unnormalised long division ====
+//
+// The algorithm. Schoolbook long division in base B = 2^31, one quotient digit at a time, on
+// magnitudes. The running remainder r starts as |a|; D starts as |m| shifted left by
+// d = n(a) - n(m) whole digits, so that D and r have the same length, and the current quotient
+// position k = d + 1 is the coefficient of B^(k-1). While r >= D we estimate a multiple c of D,
+// subtract it, and add c into the quotient slot q[k]; when r < D, D moves one digit right and k
+// one position down, until D is |m| again. Then r = |a| mod |m|.
+//
+// The estimate. With t = n(D) and delta = top(D) + 1 (so 2 <= delta <= 2^31),
+//
+//     c = floor((r[t+1]*B + r[t]) / delta)   when r has t + 1 digits,
+//     c = floor(r[t] / delta)                when r has t digits,
+//
+// both divisions of values below 2^62. T = c*D is subtracted once, and once more if r >= T still.
+//
+// Why c never overshoots. D = top(D)*B^(t-1) + (lower digits) < delta*B^(t-1). The digits used
+// for the estimate, at their place value, never exceed r: r >= (r[t+1]*B + r[t])*B^(t-1). So
+//
+//     c*D <= c*delta*B^(t-1) <= (r[t+1]*B + r[t])*B^(t-1) <= r,
+//
+// and every subtraction leaves r >= 0. Hence there is no add-back step, the one correction that
+// textbook division (Knuth's algorithm D) needs because its estimate may be one or two too large.
+// When r >= D and the estimate is 0, r has t digits and r[t] = top(D); then D itself is taken
+// off, so every pass removes at least D and the inner loop ends.
+//
+// Why quotient digits fit their slots. At the start of a position r < B*D (at the first one
+// because D >= B^(n(a)-1); later because the previous position ended with r < D and D has just
+// shrunk by B). The digits of q[k] add up to floor(r / D) < B, so they are added with no carry
+// between slots.
+//
+// What it costs. The divisor is never normalised (a and m are not scaled by a common factor to
+// make top(D) large), so the estimate can be low. Each subtraction of T takes off at least about
+// top(D)/(top(D)+1) of r, so a pass divides r by at least about top(D) + 1, and a quotient digit
+// (r/D < 2^31) takes up to about 31/log2(top(D) + 1) passes: one or two when top(D) is large,
+// some twenty to thirty when it is 1 or 2 (2^62 div 2^32 takes 20). Each pass forms T anew.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FGInt.h"
+#include "FGIntInternal.h"
+#include "FGIntReference.h"
+
+namespace {
+
+constexpr std::int64_t kDigitMask = 0x7FFFFFFF;  // 2^31 - 1
+
+using fgint_internal::ApplyEuclideanSigns;
+using fgint_internal::RejectZeroDivisor;
+
+// z[0 .. n) := (x[0 .. nx) * y[0 .. ny)) mod B^n, B = 2^31, for n <= nx + ny; z arrives zeroed.
+// Partial products that would land at position n or above are never formed.
+// t = x_j*y_i + z + carry <= (2^31 - 1)^2 + 2*(2^31 - 1) = 2^62 - 1.
+void MulLowVVV(std::int64_t* z, std::int64_t n, const std::int64_t* x, std::int64_t nx,
+               const std::int64_t* y, std::int64_t ny) {
+    for (std::int64_t i = 0; i < std::min(ny, n); ++i) {
+        const auto yi = static_cast<std::uint64_t>(y[i]);
+        std::uint64_t carry = 0;
+        const std::int64_t rowEnd = std::min(nx, n - i);
+        for (std::int64_t j = 0; j < rowEnd; ++j) {
+            const std::uint64_t t = static_cast<std::uint64_t>(x[j]) * yi +
+                                    static_cast<std::uint64_t>(z[i + j]) + carry;
+            z[i + j] = static_cast<std::int64_t>(t & kDigitMask);
+            carry = t >> 31;
+        }
+        if (nx + i < n) z[nx + i] = static_cast<std::int64_t>(carry);  // else it lands above n
+    }
+}
+
+// digits := [count', d_1 .. d_count'] where count' drops zero top digits of d_1 .. d_count
+// (never below 1); digits holds at least count + 1 elements on entry.
+void TrimTo(std::vector<std::int64_t>& digits, std::int64_t count) {
+    while (count > 1 && digits[static_cast<std::size_t>(count)] == 0) --count;
+    digits.resize(static_cast<std::size_t>(count) + 1);
+    digits[0] = count;
+}
+
+// R = 2^L, the smallest power of two above the odd M, and mask = 2^(p+1) - 1 for the highest
+// set bit p of M's top digit: R = 2^(31*(n-1)) * (mask + 1) for the digit count n of M.
+void MontgomeryRadix(const TFGInt& M, TFGInt& R, std::int64_t& mask) {
+    const std::int64_t n = M.Digits[0];
+    const auto top = static_cast<std::uint64_t>(M.Digits[static_cast<std::size_t>(n)]);
+    const int p = std::bit_width(top) - 1;  // top >= 1: M is odd, and in normal form
+    mask = (std::int64_t{2} << p) - 1;
+    R.Signum = fsPositive;
+    if (p == 30) {  // mask + 1 = 2^31 is a whole digit: R = 2^(31*n) has n + 1 digits
+        R.Digits.assign(static_cast<std::size_t>(n) + 2, 0);
+        R.Digits[0] = n + 1;
+        R.Digits[static_cast<std::size_t>(n) + 1] = 1;
+    } else {
+        R.Digits.assign(static_cast<std::size_t>(n) + 1, 0);
+        R.Digits[0] = n;
+        R.Digits[static_cast<std::size_t>(n)] = mask + 1;
+    }
+}
+
+// ---- Unnormalised long division ----
+
+// The estimate c <= r / D of the essay at the top; needs D <= r < B*D.
+std::int64_t EstimateMultiple(const TFGInt& r, const TFGInt& D) {
+    const auto t = static_cast<std::size_t>(D.Digits[0]);
+    const std::int64_t delta = D.Digits[t] + 1;
+    const std::int64_t top =
+        r.Digits[0] > D.Digits[0] ? (r.Digits[t + 1] << 31) | r.Digits[t] : r.Digits[t];
+    return top / delta;
+}
+
+// r := r mod |m| for positive r >= |m|. quotient[k] collects the quotient digit of B^(k-1),
+// k = 1 .. n(r) - n(m) + 1, from slots that start at zero.
+void ReduceMagnitude(TFGInt& r, const TFGInt& m, std::span<std::int64_t> quotient) {
+    TFGInt D;
+    FGIntDuplicate(m, D);
+    FGIntMakePositive(D);
+    const std::int64_t d = r.Digits[0] - m.Digits[0];
+    for (std::int64_t i = 0; i < d; ++i) FGIntPushLowDigit(D);
+    auto k = static_cast<std::size_t>(d + 1);
+    TFGInt T;
+    while (FGIntCompareMagnitude(r, m) != foSmaller) {
+        while (FGIntCompareMagnitude(r, D) != foSmaller) {
+            const std::int64_t c = EstimateMultiple(r, D);
+            if (c > 0) {
+                FGIntDuplicate(D, T);
+                FGIntScaleBy(T, c);
+                FGIntDecrease(r, T);
+                quotient[k] += c;
+                if (FGIntCompareMagnitude(r, T) != foSmaller) {
+                    FGIntDecrease(r, T);
+                    quotient[k] += c;
+                }
+            } else {
+                FGIntDecrease(r, D);
+                quotient[k] += 1;
+            }
+        }
+        if (FGIntCompareMagnitude(D, m) == foEqual) break;  // then r < |m|
+        FGIntDropLowDigit(D);
+        --k;
+    }
+}
+
+}  // namespace
+
+void FGIntMontgomeryPowerModReference(const TFGInt& base, const TFGInt& exponent,
+                                      const TFGInt& modulus, TFGInt& result) {
+    if ((modulus.Digits[1] & 1) == 0 || modulus.Signum == fsNegative)
+        throw std::domain_error(
+            "FGIntMontgomeryPowerModReference: the modulus must be odd and positive");
+    const TFGInt& M = modulus;
+    const auto k = static_cast<std::int32_t>(M.Digits[0]);
+
+    std::string bits;
+    FGIntToBinaryText(exponent, bits);
+
+    TFGInt R;
+    std::int64_t mask = 0;
+    MontgomeryRadix(M, R, mask);
+
+    TFGInt MPrime;  // -M^-1 mod R = R - (M^-1 mod R); the inverse exists and lies in [1, R)
+    {
+        TFGInt inverse;
+        FGIntInverseMod(M, R, inverse);
+        FGIntDuplicate(R, MPrime);
+        FGIntDecrease(MPrime, inverse);
+        FGIntMakePositive(MPrime);
+    }
+
+    TFGInt power, x;
+    FGIntRemainder(R, M, power);               // 1~ = R mod M
+    FGIntProductRemainder(base, power, M, x);  // base~ = base * R mod M, in [0, M)
+    FGIntRelease(R);
+
+    TFGInt wide;  // a product of two residues, below M*R
+    for (auto bit = bits.rbegin(); bit != bits.rend(); ++bit) {
+        if (*bit == '1') {
+            FGIntProduct(power, x, wide);
+            FGIntMontgomeryReduce(wide, M, MPrime, power, k, mask);
+        }
+        FGIntSquareOf(x, wide);  // also after the top bit
+        FGIntMontgomeryReduce(wide, M, MPrime, x, k, mask);
+    }
+
+    TFGInt plain;
+    FGIntMontgomeryReduce(power, M, MPrime, plain, k, mask);  // out of Montgomery form
+    result = std::move(plain);
+}
+
+void FGIntMontgomeryReduce(const TFGInt& T, const TFGInt& M, const TFGInt& MPrime, TFGInt& result,
+                           std::int32_t k, std::int64_t mask) {
+    TFGInt u, v, vM, s;
+    FGIntLowDigits(T, u, k, mask);                 // u = T mod R
+    FGIntProductLowDigits(u, MPrime, v, k, mask);  // v = u * M' mod R
+    FGIntProduct(v, M, vM);
+    FGIntSum(vM, T, s);  // s = T + v*M = 0 (mod R), s < 2*M*R
+
+    // s / 2^(31*(k-1)): the k - 1 low digits are zero. Every non-zero multiple of R has at least
+    // k digits, so a shorter s is 0 and stays as it is.
+    const std::int64_t count = s.Digits[0];
+    if (count >= k) {
+        s.Digits.erase(s.Digits.begin() + 1, s.Digits.begin() + k);
+        s.Digits[0] = count - (k - 1);
+    }
+    s.Signum = fsPositive;
+    if ((mask >> 30) == 0) {
+        std::int64_t remainder = 0;  // 0: s is a multiple of R
+        FGIntDivideBySmall(s, mask + 1, remainder);
+    } else {
+        FGIntDropLowDigit(s);  // mask + 1 = 2^31
+    }
+    if (FGIntCompareMagnitude(s, M) != foSmaller) FGIntDecrease(s, M);  // s / R < 2M
+    result = std::move(s);
+}
+
+void FGIntLowDigits(const TFGInt& a, TFGInt& result, std::int32_t k, std::int64_t mask) {
+    if (a.Digits[0] < k) {  // a < 2^(31*(k-1)) <= R already
+        FGIntDuplicate(a, result);
+        return;
+    }
+    std::vector<std::int64_t> low(a.Digits.begin(), a.Digits.begin() + k + 1);
+    low[static_cast<std::size_t>(k)] &= mask;
+    TrimTo(low, k);
+    result.Digits = std::move(low);
+    result.Signum = fsPositive;
+}
+
+void FGIntProductLowDigits(const TFGInt& a, const TFGInt& b, TFGInt& result, std::int32_t k,
+                           std::int64_t mask) {
+    const std::int64_t na = a.Digits[0];
+    const std::int64_t nb = b.Digits[0];
+    const std::int64_t n = std::min<std::int64_t>(k, na + nb);
+    std::vector<std::int64_t> low(static_cast<std::size_t>(n) + 1, 0);
+    MulLowVVV(low.data() + 1, n, a.Digits.data() + 1, na, b.Digits.data() + 1, nb);
+    if (n == k) low[static_cast<std::size_t>(k)] &= mask;
+    TrimTo(low, n);
+    result.Digits = std::move(low);
+    result.Signum = (a.Signum == b.Signum) ? fsPositive : fsNegative;
+}
+
+void FGIntQuotientRemainderReference(const TFGInt& a, const TFGInt& m, TFGInt& q, TFGInt& r) {
+    RejectZeroDivisor(m, "FGIntQuotientRemainderReference");
+    FGIntDuplicate(a, r);
+    FGIntMakePositive(r);
+    if (FGIntCompareMagnitude(a, m) == foSmaller) {
+        FGIntFromDecimalText("0", q);
+    } else {
+        const std::int64_t positions = a.Digits[0] - m.Digits[0] + 1;
+        q.Digits.assign(static_cast<std::size_t>(positions) + 1, 0);
+        q.Digits[0] = positions;
+        ReduceMagnitude(r, m, q.Digits);
+        std::int64_t n = positions;  // the top position stays zero when |a| < |m|*B^(positions-1)
+        while (n > 1 && q.Digits[static_cast<std::size_t>(n)] == 0) --n;
+        q.Digits.resize(static_cast<std::size_t>(n) + 1);
+        q.Digits[0] = n;
+    }
+    ApplyEuclideanSigns(a, m, &q, r);
+}

@@ -1,0 +1,310 @@
+// Internal to the unit: the register kernels of the x86-64 Montgomery arithmetic
+// (FGIntLimbsAdx.cpp) for four and five limbs (256 and 257-320 bits, the tool's common sizes), in
+// GCC inline assembly with mulx, adcx and adox; included on x86-64 only, and run only where the
+// processor has BMI2 and ADX.
+//
+// A product or square keeps the whole of t in registers, one asm block from the operands to the
+// result, where the row kernels (FGIntAdxRows.h) go through memory row by row.
+#pragma once
+
+#include "FGIntLimbKernels.h"
+
+namespace fgint_limbs::adx {
+
+// One round of MontgomeryProduct4 on the limbs t0 .. t4 of t (t4 <= 1): t += a*b[i], then
+// t += q*M for q = t0*inverse, which clears t0; t5 takes the sums' carries, and t1 .. t5 are the
+// new t. Each product runs two carry chains (adcx, adox); their two carries out of t4 meet in t5.
+#define FGINT_MONTGOMERY4_ROW(from, t0, t1, t2, t3, t4, t5) \
+    "mulx 0(" from                                          \
+    "), %[lo], %[hi]\n\t"                                   \
+    "adcx %[lo], %[" #t0                                    \
+    "]\n\t"                                                 \
+    "adox %[hi], %[" #t1                                    \
+    "]\n\t"                                                 \
+    "mulx 8(" from                                          \
+    "), %[lo], %[hi]\n\t"                                   \
+    "adcx %[lo], %[" #t1                                    \
+    "]\n\t"                                                 \
+    "adox %[hi], %[" #t2                                    \
+    "]\n\t"                                                 \
+    "mulx 16(" from                                         \
+    "), %[lo], %[hi]\n\t"                                   \
+    "adcx %[lo], %[" #t2                                    \
+    "]\n\t"                                                 \
+    "adox %[hi], %[" #t3                                    \
+    "]\n\t"                                                 \
+    "mulx 24(" from                                         \
+    "), %[lo], %[hi]\n\t"                                   \
+    "adcx %[lo], %[" #t3                                    \
+    "]\n\t"                                                 \
+    "adox %[hi], %[" #t4                                    \
+    "]\n\t"                                                 \
+    "mov $0, %k[lo]\n\t" /* mov leaves the flags alone */   \
+    "adcx %[lo], %[" #t4                                    \
+    "]\n\t"                                                 \
+    "adox %[lo], %[" #t5                                    \
+    "]\n\t"                                                 \
+    "adcx %[lo], %[" #t5 "]\n\t"
+#define FGINT_MONTGOMERY4_ROUND(i, t0, t1, t2, t3, t4, t5)                                       \
+    "mov 8*" #i                                                                                  \
+    "(%[b]), %%rdx\n\t"                                                                          \
+    "xor %k[" #t5 "], %k[" #t5 "]\n\t" /* clears CF and OF */                                    \
+        FGINT_MONTGOMERY4_ROW("%[a]", t0, t1, t2, t3, t4,                                        \
+                              t5) "mov %[" #t0                                                   \
+                                  "], %%rdx\n\t"                                                 \
+                                  "imul %[inv], %%rdx\n\t"                                       \
+                                  "xor %k[lo], %k[lo]\n\t" FGINT_MONTGOMERY4_ROW("%[m]", t0, t1, \
+                                                                                 t2, t3, t4, t5)
+
+// out := a*b / 2^256 mod M for a, b < M of four limbs, with t kept in registers throughout:
+// operand scanning with the reduction interleaved, a round per limb of b. t < 2M after every
+// round: (t + a*b[i] + q*M) / 2^64 < (2M + (2M - 1)(2^64 - 1)) / 2^64 < 2M, so t fits in five
+// limbs, the top one 0 or 1, and the sums of a round in six. out may be a or b.
+inline void MontgomeryProduct4(const Limb* a, const Limb* b, const Limb* m, Limb inverse,
+                               Limb* out) {
+    Limb r0, r1, r2, r3, r4, r5, low, high;
+    asm("xor %k[r0], %k[r0]\n\t"
+        "xor %k[r1], %k[r1]\n\t"
+        "xor %k[r2], %k[r2]\n\t"
+        "xor %k[r3], %k[r3]\n\t"
+        "xor %k[r4], %k[r4]\n\t" FGINT_MONTGOMERY4_ROUND(0, r0, r1, r2, r3, r4, r5)
+            FGINT_MONTGOMERY4_ROUND(1, r1, r2, r3, r4, r5, r0) FGINT_MONTGOMERY4_ROUND(
+                2, r2, r3, r4, r5, r0, r1) FGINT_MONTGOMERY4_ROUND(3, r3, r4, r5, r0, r1, r2)
+        // t = r4, r5, r0, r1 and r2 on top; t - M into rdx, lo, hi, r3, kept unless it borrows
+        "mov %[r4], %%rdx\n\t"
+        "sub 0(%[m]), %%rdx\n\t"
+        "mov %[r5], %[lo]\n\t"
+        "sbb 8(%[m]), %[lo]\n\t"
+        "mov %[r0], %[hi]\n\t"
+        "sbb 16(%[m]), %[hi]\n\t"
+        "mov %[r1], %[r3]\n\t"
+        "sbb 24(%[m]), %[r3]\n\t"
+        "sbb $0, %[r2]\n\t"
+        "cmovnc %%rdx, %[r4]\n\t"
+        "cmovnc %[lo], %[r5]\n\t"
+        "cmovnc %[hi], %[r0]\n\t"
+        "cmovnc %[r3], %[r1]"
+        : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
+          [r5] "=&r"(r5), [lo] "=&r"(low), [hi] "=&r"(high)
+        : [a] "r"(a), [b] "r"(b), [m] "r"(m), [inv] "rm"(inverse)
+        : "rdx", "cc",
+          "memory");  // "memory" for the reads: their memory operands cost registers at -O0
+    out[0] = r4;
+    out[1] = r5;
+    out[2] = r0;
+    out[3] = r1;
+}
+
+#define FGINT_MONTGOMERY5_ROW(from, t0, t1, t2, t3, t4, t5, t6) \
+    "mulx 0(" from                                              \
+    "), %[lo], %[hi]\n\t"                                       \
+    "adcx %[lo], %[" #t0                                        \
+    "]\n\t"                                                     \
+    "adox %[hi], %[" #t1                                        \
+    "]\n\t"                                                     \
+    "mulx 8(" from                                              \
+    "), %[lo], %[hi]\n\t"                                       \
+    "adcx %[lo], %[" #t1                                        \
+    "]\n\t"                                                     \
+    "adox %[hi], %[" #t2                                        \
+    "]\n\t"                                                     \
+    "mulx 16(" from                                             \
+    "), %[lo], %[hi]\n\t"                                       \
+    "adcx %[lo], %[" #t2                                        \
+    "]\n\t"                                                     \
+    "adox %[hi], %[" #t3                                        \
+    "]\n\t"                                                     \
+    "mulx 24(" from                                             \
+    "), %[lo], %[hi]\n\t"                                       \
+    "adcx %[lo], %[" #t3                                        \
+    "]\n\t"                                                     \
+    "adox %[hi], %[" #t4                                        \
+    "]\n\t"                                                     \
+    "mulx 32(" from                                             \
+    "), %[lo], %[hi]\n\t"                                       \
+    "adcx %[lo], %[" #t4                                        \
+    "]\n\t"                                                     \
+    "adox %[hi], %[" #t5                                        \
+    "]\n\t"                                                     \
+    "mov $0, %k[lo]\n\t"                                        \
+    "adcx %[lo], %[" #t5                                        \
+    "]\n\t"                                                     \
+    "adox %[lo], %[" #t6                                        \
+    "]\n\t"                                                     \
+    "adcx %[lo], %[" #t6 "]\n\t"
+#define FGINT_MONTGOMERY5_ROUND(i, t0, t1, t2, t3, t4, t5, t6)                              \
+    "mov 8*" #i                                                                             \
+    "(%[b]), %%rdx\n\t"                                                                     \
+    "xor %k[" #t6 "], %k[" #t6 "]\n\t" FGINT_MONTGOMERY5_ROW(                               \
+        "%[a]", t0, t1, t2, t3, t4, t5, t6) "mov %[" #t0                                    \
+                                            "], %%rdx\n\t"                                  \
+                                            "imul %[inv], %%rdx\n\t"                        \
+                                            "xor %k[lo], %k[lo]\n\t" FGINT_MONTGOMERY5_ROW( \
+                                                "%[m]", t0, t1, t2, t3, t4, t5, t6)
+
+// Five limbs (a 257-bit P = 2Y + 1 for a 256-bit Y) the same way: t < 2M fits in six limbs and a
+// round's sums in seven. b's register, free after the last round, takes a limb of t - M.
+inline void MontgomeryProduct5(const Limb* a, const Limb* b, const Limb* m, Limb inverse,
+                               Limb* out) {
+    Limb r0, r1, r2, r3, r4, r5, r6, low, high;
+    const Limb* row = b;
+    asm("xor %k[r0], %k[r0]\n\t"
+        "xor %k[r1], %k[r1]\n\t"
+        "xor %k[r2], %k[r2]\n\t"
+        "xor %k[r3], %k[r3]\n\t"
+        "xor %k[r4], %k[r4]\n\t"
+        "xor %k[r5], %k[r5]\n\t" FGINT_MONTGOMERY5_ROUND(0, r0, r1, r2, r3, r4, r5, r6)
+            FGINT_MONTGOMERY5_ROUND(1, r1, r2, r3, r4, r5, r6, r0)
+                FGINT_MONTGOMERY5_ROUND(2, r2, r3, r4, r5, r6, r0, r1)
+                    FGINT_MONTGOMERY5_ROUND(3, r3, r4, r5, r6, r0, r1, r2)
+                        FGINT_MONTGOMERY5_ROUND(4, r4, r5, r6, r0, r1, r2, r3)
+        // t = r5, r6, r0, r1, r2 and r3 on top; t - M into rdx, lo, hi, r4, b
+        "mov %[r5], %%rdx\n\t"
+        "sub 0(%[m]), %%rdx\n\t"
+        "mov %[r6], %[lo]\n\t"
+        "sbb 8(%[m]), %[lo]\n\t"
+        "mov %[r0], %[hi]\n\t"
+        "sbb 16(%[m]), %[hi]\n\t"
+        "mov %[r1], %[r4]\n\t"
+        "sbb 24(%[m]), %[r4]\n\t"
+        "mov %[r2], %[b]\n\t"
+        "sbb 32(%[m]), %[b]\n\t"
+        "sbb $0, %[r3]\n\t"
+        "cmovnc %%rdx, %[r5]\n\t"
+        "cmovnc %[lo], %[r6]\n\t"
+        "cmovnc %[hi], %[r0]\n\t"
+        "cmovnc %[r4], %[r1]\n\t"
+        "cmovnc %[b], %[r2]"
+        : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
+          [r5] "=&r"(r5), [r6] "=&r"(r6), [lo] "=&r"(low), [hi] "=&r"(high), [b] "+r"(row)
+        : [a] "r"(a), [m] "r"(m), [inv] "rm"(inverse)
+        : "rdx", "cc", "memory");
+    out[0] = r5;
+    out[1] = r6;
+    out[2] = r0;
+    out[3] = r1;
+    out[4] = r2;
+}
+
+#undef FGINT_MONTGOMERY5_ROUND
+#undef FGINT_MONTGOMERY5_ROW
+
+// A row of MontgomerySquare4's reduction: t += q*M at limb i, q = t_i*inverse, which clears t_i;
+// the carries out of the row, meant for limb i + 5, are parked in t_i instead.
+#define FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)    \
+    "mov %[" #t0                                    \
+    "], %%rdx\n\t"                                  \
+    "imul %[inv], %%rdx\n\t"                        \
+    "xor %k[lo], %k[lo]\n\t" /* clears CF and OF */ \
+    "mulx 0(%[m]), %[lo], %[hi]\n\t"                \
+    "adcx %[lo], %[" #t0                            \
+    "]\n\t"                                         \
+    "adox %[hi], %[" #t1                            \
+    "]\n\t"                                         \
+    "mulx 8(%[m]), %[lo], %[hi]\n\t"                \
+    "adcx %[lo], %[" #t1                            \
+    "]\n\t"                                         \
+    "adox %[hi], %[" #t2                            \
+    "]\n\t"                                         \
+    "mulx 16(%[m]), %[lo], %[hi]\n\t"               \
+    "adcx %[lo], %[" #t2                            \
+    "]\n\t"                                         \
+    "adox %[hi], %[" #t3                            \
+    "]\n\t"                                         \
+    "mulx 24(%[m]), %[lo], %[hi]\n\t"               \
+    "adcx %[lo], %[" #t3                            \
+    "]\n\t"                                         \
+    "adox %[hi], %[" #t4                            \
+    "]\n\t"                                         \
+    "mov $0, %k[lo]\n\t"                            \
+    "adcx %[lo], %[" #t4                            \
+    "]\n\t"                                         \
+    "adox %[lo], %[" #t0                            \
+    "]\n\t"                                         \
+    "adcx %[lo], %[" #t0 "]\n\t"
+
+// out := a^2 / 2^256 mod M for a < M of four limbs, all in registers: the square's eight limbs
+// t0 .. t7 (the six cross products once, doubled, and the squares on the diagonal), then four
+// rows of reduction and one conditional subtraction; (t + Q*M) / 2^256 < 2M. out may be a.
+inline void MontgomerySquare4(const Limb* a, const Limb* m, Limb inverse, Limb* out) {
+    Limb t0, t1, t2, t3, t4, t5, t6, t7, low, high;
+    asm("mov 0(%[a]), %%rdx\n\t"  // a0 * (a1, a2, a3) at limb 1
+        "mulx 8(%[a]), %[t1], %[t2]\n\t"
+        "mulx 16(%[a]), %[lo], %[t3]\n\t"
+        "add %[lo], %[t2]\n\t"
+        "mulx 24(%[a]), %[lo], %[t4]\n\t"
+        "adc %[lo], %[t3]\n\t"
+        "adc $0, %[t4]\n\t"       // a high half is below 2^64 - 1
+        "mov 8(%[a]), %%rdx\n\t"  // a1 * (a2, a3) at limb 3
+        "xor %k[t5], %k[t5]\n\t"
+        "mulx 16(%[a]), %[lo], %[hi]\n\t"
+        "adcx %[lo], %[t3]\n\t"
+        "adox %[hi], %[t4]\n\t"
+        "mulx 24(%[a]), %[lo], %[hi]\n\t"
+        "adcx %[lo], %[t4]\n\t"
+        "adox %[hi], %[t5]\n\t"
+        "mov $0, %k[t6]\n\t"
+        "adcx %[t6], %[t5]\n\t"
+        "mov 16(%[a]), %%rdx\n\t"  // a2 * a3 at limb 5
+        "mulx 24(%[a]), %[lo], %[t6]\n\t"
+        "add %[lo], %[t5]\n\t"
+        "adc $0, %[t6]\n\t"
+        "xor %k[t7], %k[t7]\n\t"  // doubled on CF, the squares added on OF
+        "mov 0(%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[t0], %[hi]\n\t"
+        "adcx %[t1], %[t1]\n\t"
+        "adox %[hi], %[t1]\n\t"
+        "mov 8(%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[lo], %[hi]\n\t"
+        "adcx %[t2], %[t2]\n\t"
+        "adox %[lo], %[t2]\n\t"
+        "adcx %[t3], %[t3]\n\t"
+        "adox %[hi], %[t3]\n\t"
+        "mov 16(%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[lo], %[hi]\n\t"
+        "adcx %[t4], %[t4]\n\t"
+        "adox %[lo], %[t4]\n\t"
+        "adcx %[t5], %[t5]\n\t"
+        "adox %[hi], %[t5]\n\t"
+        "mov 24(%[a]), %%rdx\n\t"
+        "mulx %%rdx, %[lo], %[hi]\n\t"
+        "adcx %[t6], %[t6]\n\t"
+        "adox %[lo], %[t6]\n\t"
+        "adcx %[t7], %[t7]\n\t"
+        "adox %[hi], %[t7]\n\t" FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)
+            FGINT_REDUCTION4_ROW(t1, t2, t3, t4, t5) FGINT_REDUCTION4_ROW(t2, t3, t4, t5, t6)
+                FGINT_REDUCTION4_ROW(t3, t4, t5, t6, t7)
+        // the parked carries: t0 .. t3 at limbs 5 .. 8, that is t5, t6, t7 and the top
+        "add %[t0], %[t5]\n\t"
+        "adc %[t1], %[t6]\n\t"
+        "adc %[t2], %[t7]\n\t"
+        "adc $0, %[t3]\n\t"
+        // t = t4 .. t7 and t3 on top; t - M into rdx, lo, hi, t0, kept unless it borrows
+        "mov %[t4], %%rdx\n\t"
+        "sub 0(%[m]), %%rdx\n\t"
+        "mov %[t5], %[lo]\n\t"
+        "sbb 8(%[m]), %[lo]\n\t"
+        "mov %[t6], %[hi]\n\t"
+        "sbb 16(%[m]), %[hi]\n\t"
+        "mov %[t7], %[t0]\n\t"
+        "sbb 24(%[m]), %[t0]\n\t"
+        "sbb $0, %[t3]\n\t"
+        "cmovnc %%rdx, %[t4]\n\t"
+        "cmovnc %[lo], %[t5]\n\t"
+        "cmovnc %[hi], %[t6]\n\t"
+        "cmovnc %[t0], %[t7]"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
+          [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high)
+        : [a] "r"(a), [m] "r"(m), [inv] "rm"(inverse)
+        : "rdx", "cc", "memory");  // "memory" for the reads, as in MontgomeryProduct4
+    out[0] = t4;
+    out[1] = t5;
+    out[2] = t6;
+    out[3] = t7;
+}
+
+#undef FGINT_REDUCTION4_ROW
+#undef FGINT_MONTGOMERY4_ROUND
+#undef FGINT_MONTGOMERY4_ROW
+
+}  // namespace fgint_limbs::adx
