@@ -6,11 +6,13 @@
 #include <stdexcept>
 
 #include "FGInt.h"
+#include "FGIntInternal.h"
 
 namespace {
 
-constexpr std::int64_t kMask = 0x7FFFFFFF;             // 2^31 - 1
-constexpr std::int64_t kBase = std::int64_t{1} << 31;  // 2^31
+using fgint_internal::kDigitBase;
+using fgint_internal::kDigitMask;
+using fgint_internal::TrimDigits;
 
 // Kernels on digit arrays x[0..n-1], least significant first. z may be the same array as x or y:
 // each step reads its inputs before it writes z[i].
@@ -20,7 +22,7 @@ std::int64_t AddVV(std::int64_t* z, const std::int64_t* x, const std::int64_t* y
                    std::int64_t carry = 0) {
     for (std::int64_t i = 0; i < n; ++i) {
         const std::int64_t t = x[i] + y[i] + carry;  // < 2^32
-        z[i] = t & kMask;
+        z[i] = t & kDigitMask;
         carry = t >> 31;
     }
     return carry;
@@ -30,7 +32,7 @@ std::int64_t AddVV(std::int64_t* z, const std::int64_t* x, const std::int64_t* y
 std::int64_t AddVW(std::int64_t* z, const std::int64_t* x, std::int64_t n, std::int64_t carry) {
     for (std::int64_t i = 0; i < n; ++i) {
         const std::int64_t t = x[i] + carry;
-        z[i] = t & kMask;
+        z[i] = t & kDigitMask;
         carry = t >> 31;
     }
     return carry;
@@ -40,9 +42,9 @@ std::int64_t AddVW(std::int64_t* z, const std::int64_t* x, std::int64_t n, std::
 std::int64_t SubVV(std::int64_t* z, const std::int64_t* x, const std::int64_t* y, std::int64_t n) {
     std::int64_t borrow = 0;
     for (std::int64_t i = 0; i < n; ++i) {
-        const std::int64_t t = x[i] + kBase - y[i] + borrow;  // in 1 .. 2^32 - 1
-        z[i] = t & kMask;
-        borrow = t >= kBase ? 0 : -1;
+        const std::int64_t t = x[i] + kDigitBase - y[i] + borrow;  // in 1 .. 2^32 - 1
+        z[i] = t & kDigitMask;
+        borrow = t >= kDigitBase ? 0 : -1;
     }
     return borrow;
 }
@@ -50,19 +52,11 @@ std::int64_t SubVV(std::int64_t* z, const std::int64_t* x, const std::int64_t* y
 // z := x + borrow over n digits; returns the borrow out.
 std::int64_t SubVW(std::int64_t* z, const std::int64_t* x, std::int64_t n, std::int64_t borrow) {
     for (std::int64_t i = 0; i < n; ++i) {
-        const std::int64_t t = x[i] + kBase + borrow;
-        z[i] = t & kMask;
-        borrow = t >= kBase ? 0 : -1;
+        const std::int64_t t = x[i] + kDigitBase + borrow;
+        z[i] = t & kDigitMask;
+        borrow = t >= kDigitBase ? 0 : -1;
     }
     return borrow;
-}
-
-// Drops zero top digits from a count of `count` (keeping one), fits the array when the count
-// fell below `sizedFor`, and stores the count.
-void TrimFrom(TFGInt& value, std::int64_t count, std::int64_t sizedFor) {
-    while (count > 1 && value.Digits[count] == 0) --count;
-    if (count < sizedFor) value.Digits.resize(static_cast<std::size_t>(count) + 1);
-    value.Digits[0] = count;
 }
 
 TFGIntSign Opposite(TFGIntSign sign) { return sign == fsNegative ? fsPositive : fsNegative; }
@@ -81,7 +75,7 @@ void SignedSum(const TFGInt& a, TFGIntSign signA, const TFGInt& b, TFGIntSign si
         const std::int64_t carry = AddVV(z, a.Digits.data() + 1, b.Digits.data() + 1, nb);
         z[na] = AddVW(z + nb, a.Digits.data() + 1 + nb, na - nb, carry);
         c.Signum = signA;
-        TrimFrom(c, na + 1, na + 1);
+        TrimDigits(c.Digits, na + 1);
         return;
     }
 
@@ -92,7 +86,7 @@ void SignedSum(const TFGInt& a, TFGIntSign signA, const TFGInt& b, TFGIntSign si
     const std::int64_t borrow = SubVV(z, a.Digits.data() + 1, b.Digits.data() + 1, nb);
     SubVW(z + nb, a.Digits.data() + 1 + nb, na - nb, borrow);  // |a| >= |b|: no borrow out
     c.Signum = signA;  // equal magnitudes give zero with a's sign
-    TrimFrom(c, na, na);
+    TrimDigits(c.Digits, na);
 }
 
 }  // namespace
@@ -144,5 +138,5 @@ void FGIntDecrease(TFGInt& a, const TFGInt& b) {
         AddVW(x + nb, x + nb, na - nb, AddVV(x, x, b.Digits.data() + 1, nb));
         throw std::domain_error("FGIntDecrease: |b| exceeds |a|");
     }
-    TrimFrom(a, na, na);
+    TrimDigits(a.Digits, na);
 }

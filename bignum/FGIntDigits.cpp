@@ -6,10 +6,13 @@
 #include <string>
 
 #include "FGInt.h"
+#include "FGIntInternal.h"
 
 namespace {
 
-constexpr std::int64_t kMask = 0x7FFFFFFF;                     // 2^31 - 1
+using fgint_internal::kDigitMask;
+using fgint_internal::TrimDigits;
+
 constexpr std::int64_t kLargestSmall = std::int64_t{1} << 32;  // largest factor and divisor
 
 // z[i] := low 31 bits of x[i]*k + carry, i < n; returns the final carry (< k).
@@ -18,7 +21,7 @@ std::uint64_t MulVW(std::int64_t* z, const std::int64_t* x, std::int64_t n, std:
     std::uint64_t carry = 0;
     for (std::int64_t i = 0; i < n; ++i) {
         const std::uint64_t t = static_cast<std::uint64_t>(x[i]) * k + carry;
-        z[i] = static_cast<std::int64_t>(t & kMask);
+        z[i] = static_cast<std::int64_t>(t & kDigitMask);
         carry = t >> 31;
     }
     return carry;
@@ -47,16 +50,6 @@ void RequireSmallDivisor(std::int64_t divisor, const char* operation) {
     if (divisor < 1 || divisor > kLargestSmall)
         throw std::domain_error(std::string(operation) + ": divisor " + std::to_string(divisor) +
                                 " outside 1..2^32");
-}
-
-// Drops zero top digits (keeping at least one) and fits the array to the count.
-void Trim(TFGInt& value) {
-    std::int64_t n = value.Digits[0];
-    while (n > 1 && value.Digits[n] == 0) --n;
-    if (n != value.Digits[0]) {
-        value.Digits.resize(static_cast<std::size_t>(n) + 1);
-        value.Digits[0] = n;
-    }
 }
 
 }  // namespace
@@ -100,7 +93,7 @@ void FGIntScaleBy(TFGInt& value, std::int64_t factor) {
 void FGIntDivideBySmall(TFGInt& value, std::int64_t divisor, std::int64_t& remainder) {
     RequireSmallDivisor(divisor, "FGIntDivideBySmall");
     remainder = DivVW(value.Digits.data() + 1, value.Digits[0], divisor);
-    Trim(value);
+    TrimDigits(value.Digits, value.Digits[0]);
 }
 
 void FGIntRemainderBySmall(const TFGInt& value, std::int64_t divisor, std::int64_t& remainder) {

@@ -26,19 +26,19 @@
 
 namespace {
 
-constexpr std::int64_t kDigitMask = 0x7FFFFFFF;  // 2^31 - 1
-constexpr std::int64_t kBase = std::int64_t{1} << 31;
-
 using fgint_internal::ApplyEuclideanSigns;
+using fgint_internal::Constant;
 using fgint_internal::IsZero;
+using fgint_internal::kDigitBase;
+using fgint_internal::kDigitMask;
 using fgint_internal::RejectZeroDivisor;
+using fgint_internal::TrimDigits;
 
 // value := digits[0 .. n) trimmed of zero top digits, positive.
 void AssignDigits(const std::int64_t* digits, std::size_t n, TFGInt& value) {
-    while (n > 1 && digits[n - 1] == 0) --n;
     value.Digits.resize(n + 1);
-    value.Digits[0] = static_cast<std::int64_t>(n);
     std::copy(digits, digits + n, value.Digits.begin() + 1);
+    TrimDigits(value.Digits, static_cast<std::int64_t>(n));
     value.Signum = fsPositive;
 }
 
@@ -80,10 +80,10 @@ void DivideMagnitudes(const TFGInt& a, const TFGInt& m, TFGInt* q, TFGInt& r) {
         const std::int64_t numerator = (un[j + nv] << 31) | un[j + nv - 1];
         std::int64_t qhat = numerator / top;
         std::int64_t rhat = numerator % top;
-        while (qhat >= kBase || qhat * second > ((rhat << 31) | un[j + nv - 2])) {
+        while (qhat >= kDigitBase || qhat * second > ((rhat << 31) | un[j + nv - 2])) {
             --qhat;
             rhat += top;
-            if (rhat >= kBase) break;
+            if (rhat >= kDigitBase) break;
         }
         // un[j .. j+nv] -= qhat * vn; a digit product plus a carry stays below 2^62 + 2^31.
         std::int64_t carry = 0;
@@ -129,7 +129,7 @@ void ReflectRemainder(const TFGInt& m, TFGInt& r) {
 // q (when given) and r of Euclidean division, by Knuth's algorithm D.
 void Divide(const TFGInt& a, const TFGInt& m, TFGInt* q, TFGInt& r) {
     if (FGIntCompareMagnitude(a, m) == foSmaller) {
-        if (q != nullptr) FGIntFromDecimalText("0", *q);
+        if (q != nullptr) *q = Constant("0");
         FGIntDuplicate(a, r);
         r.Signum = fsPositive;
     } else {
@@ -150,11 +150,7 @@ void ApplyEuclideanSigns(const TFGInt& a, const TFGInt& m, TFGInt* q, TFGInt& r)
     const TFGIntSign signA = a.Signum;
     if (q != nullptr) q->Signum = fsPositive;
     if (signA == fsNegative && !IsZero(r)) {
-        if (q != nullptr) {
-            TFGInt one;
-            FGIntFromDecimalText("1", one);
-            FGIntSum(*q, one, *q);
-        }
+        if (q != nullptr) FGIntSum(*q, Constant("1"), *q);
         ReflectRemainder(m, r);
     }
     if (q != nullptr) q->Signum = signA == m.Signum ? fsPositive : fsNegative;

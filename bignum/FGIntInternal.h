@@ -1,12 +1,29 @@
 // Internal to the unit: small helpers that several of its files share.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "FGInt.h"
 
 namespace fgint_internal {
 
+// The digit base B = 2^31 of a TFGInt.
+constexpr int kDigitBits = 31;
+constexpr std::int64_t kDigitBase = std::int64_t{1} << kDigitBits;
+constexpr std::int64_t kDigitMask = kDigitBase - 1;
+
 // Zero in normal form, of either sign.
 inline bool IsZero(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 0; }
+
+// digits := [n, d_1 .. d_n] for the digits d_1 .. d_count it holds, n being count less the zero
+// top digits (never below 1), and no element after d_n: the normal form's count and length.
+inline void TrimDigits(std::vector<std::int64_t>& digits, std::int64_t count) {
+    while (count > 1 && digits[static_cast<std::size_t>(count)] == 0) --count;
+    digits.resize(static_cast<std::size_t>(count) + 1);
+    digits[0] = count;
+}
 
 // A small constant, made from its decimal text as the unit makes all of them.
 inline TFGInt Constant(const char* decimalText) {

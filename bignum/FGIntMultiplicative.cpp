@@ -9,11 +9,14 @@
 #include <utility>
 
 #include "FGInt.h"
+#include "FGIntInternal.h"
 
 namespace {
 
-constexpr std::uint64_t kDigitMask = 0x7FFFFFFF;  // 2^31 - 1
-constexpr int kDigitBits = 31;
+using fgint_internal::Constant;
+using fgint_internal::kDigitBits;
+using fgint_internal::kDigitMask;
+using fgint_internal::TrimDigits;
 
 std::uint64_t U(std::int64_t digit) { return static_cast<std::uint64_t>(digit); }
 std::int64_t S(std::uint64_t digit) { return static_cast<std::int64_t>(digit); }
@@ -69,14 +72,6 @@ std::span<std::int64_t> ClearToDigits(TFGInt& value, std::int64_t count) {
     return std::span<std::int64_t>(value.Digits).subspan(1);
 }
 
-// Drops zero top digits (one digit always stays) and shrinks the array to fit.
-void TrimTopZeros(TFGInt& value) {
-    std::int64_t n = value.Digits[0];
-    while (n > 1 && value.Digits[static_cast<std::size_t>(n)] == 0) --n;
-    value.Digits.resize(static_cast<std::size_t>(n) + 1);
-    value.Digits[0] = n;
-}
-
 // Rejects a^|e| when its digit count could pass std::int32_t. bits(a) * |e| bounds the result's
 // bit length from above; it overstates by less than a factor of two, and only results of more
 // than 2^30 digits (8 GiB, far beyond any feasible computation) can be rejected wrongly.
@@ -102,13 +97,13 @@ void CheckPowerFits(const TFGInt& a, const TFGInt& e) {
 void FGIntProduct(const TFGInt& a, const TFGInt& b, TFGInt& c) {
     const std::int64_t length = a.Digits[0] + b.Digits[0];
     MultiplyVV(DigitsOf(a), DigitsOf(b), ClearToDigits(c, length));
-    TrimTopZeros(c);
+    TrimDigits(c.Digits, c.Digits[0]);
     c.Signum = a.Signum == b.Signum ? fsPositive : fsNegative;
 }
 
 void FGIntSquareOf(const TFGInt& a, TFGInt& c) {
     SquareV(DigitsOf(a), ClearToDigits(c, 2 * a.Digits[0]));
-    TrimTopZeros(c);
+    TrimDigits(c.Digits, c.Digits[0]);
     c.Signum = fsPositive;
 }
 
@@ -117,7 +112,7 @@ void FGIntPower(const TFGInt& a, const TFGInt& e, TFGInt& c) {
     std::string bits;
     FGIntToBinaryText(e, bits);  // most significant first: bits.back() is bit 0
     if (bits.back() == '0')
-        FGIntFromDecimalText("1", c);
+        c = Constant("1");
     else
         FGIntDuplicate(a, c);
     TFGInt square;

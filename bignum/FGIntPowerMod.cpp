@@ -67,7 +67,7 @@ void FGIntMontgomeryPowerMod(const TFGInt& base, const TFGInt& exponent, const T
     if ((modulus.Digits[1] & 1) == 0 || modulus.Signum == fsNegative)
         throw std::domain_error("FGIntMontgomeryPowerMod: the modulus must be odd and positive");
     if (modulus.Digits[0] == 1 && modulus.Digits[1] == 1) {  // every power is 0 modulo 1
-        FGIntFromDecimalText("0", result);
+        result = Constant("0");
         return;
     }
     fgint_limbs::CachedMontgomeryContext(modulus).Power(base, exponent, result);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "FGInt.h"
+#include "FGIntInternal.h"
 
 namespace {
 
@@ -52,10 +53,8 @@ void FGIntMillerRabin(const TFGInt& n, std::int32_t rounds, bool& ok) {
         throw std::domain_error("FGIntMillerRabin: the candidate must be odd and at least 3");
 
     Randomize();
-    TFGInt one;
-    FGIntFromDecimalText("1", one);
-    TFGInt two;
-    FGIntFromDecimalText("2", two);
+    const TFGInt one = fgint_internal::Constant("1");
+    const TFGInt two = fgint_internal::Constant("2");
     TFGInt nMinusOne;
     FGIntDifference(n, one, nMinusOne);
     TFGInt d;

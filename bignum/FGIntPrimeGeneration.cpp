@@ -116,8 +116,7 @@ void NextProbablePrime(TFGInt& x) {
 
     // An even lowest digit is at most 2^31 - 2, so adding 1 to it cannot carry.
     if (x.Digits[1] % 2 == 0) ++x.Digits[1];
-    TFGInt two;
-    FGIntFromDecimalText("2", two);
+    const TFGInt two = fgint_internal::Constant("2");
     std::array<std::uint32_t, kPrimeCount> residues{};
     TableResidues(x, residues);
     std::array<bool, kBlock> struck{};

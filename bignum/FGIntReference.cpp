@@ -92,10 +92,11 @@
 
 namespace {
 
-constexpr std::int64_t kDigitMask = 0x7FFFFFFF;  // 2^31 - 1
-
 using fgint_internal::ApplyEuclideanSigns;
+using fgint_internal::Constant;
+using fgint_internal::kDigitMask;
 using fgint_internal::RejectZeroDivisor;
+using fgint_internal::TrimDigits;
 
 // z[0 .. n) := (x[0 .. nx) * y[0 .. ny)) mod B^n, B = 2^31, for n <= nx + ny; z arrives zeroed.
 // Partial products that would land at position n or above are never formed.
@@ -114,14 +115,6 @@ void MulLowVVV(std::int64_t* z, std::int64_t n, const std::int64_t* x, std::int6
         }
         if (nx + i < n) z[nx + i] = static_cast<std::int64_t>(carry);  // else it lands above n
     }
-}
-
-// digits := [count', d_1 .. d_count'] where count' drops zero top digits of d_1 .. d_count
-// (never below 1); digits holds at least count + 1 elements on entry.
-void TrimTo(std::vector<std::int64_t>& digits, std::int64_t count) {
-    while (count > 1 && digits[static_cast<std::size_t>(count)] == 0) --count;
-    digits.resize(static_cast<std::size_t>(count) + 1);
-    digits[0] = count;
 }
 
 // R = 2^L, the smallest power of two above the odd M, and mask = 2^(p+1) - 1 for the highest
@@ -266,7 +259,7 @@ void FGIntLowDigits(const TFGInt& a, TFGInt& result, std::int32_t k, std::int64_
     }
     std::vector<std::int64_t> low(a.Digits.begin(), a.Digits.begin() + k + 1);
     low[static_cast<std::size_t>(k)] &= mask;
-    TrimTo(low, k);
+    TrimDigits(low, k);
     result.Digits = std::move(low);
     result.Signum = fsPositive;
 }
@@ -279,7 +272,7 @@ void FGIntProductLowDigits(const TFGInt& a, const TFGInt& b, TFGInt& result, std
     std::vector<std::int64_t> low(static_cast<std::size_t>(n) + 1, 0);
     MulLowVVV(low.data() + 1, n, a.Digits.data() + 1, na, b.Digits.data() + 1, nb);
     if (n == k) low[static_cast<std::size_t>(k)] &= mask;
-    TrimTo(low, n);
+    TrimDigits(low, n);
     result.Digits = std::move(low);
     result.Signum = (a.Signum == b.Signum) ? fsPositive : fsNegative;
 }
@@ -289,16 +282,14 @@ void FGIntQuotientRemainderReference(const TFGInt& a, const TFGInt& m, TFGInt& q
     FGIntDuplicate(a, r);
     FGIntMakePositive(r);
     if (FGIntCompareMagnitude(a, m) == foSmaller) {
-        FGIntFromDecimalText("0", q);
+        q = Constant("0");
     } else {
         const std::int64_t positions = a.Digits[0] - m.Digits[0] + 1;
         q.Digits.assign(static_cast<std::size_t>(positions) + 1, 0);
         q.Digits[0] = positions;
         ReduceMagnitude(r, m, q.Digits);
-        std::int64_t n = positions;  // the top position stays zero when |a| < |m|*B^(positions-1)
-        while (n > 1 && q.Digits[static_cast<std::size_t>(n)] == 0) --n;
-        q.Digits.resize(static_cast<std::size_t>(n) + 1);
-        q.Digits[0] = n;
+        // The top position stays zero when |a| < |m|*B^(positions-1).
+        TrimDigits(q.Digits, positions);
     }
     ApplyEuclideanSigns(a, m, &q, r);
 }

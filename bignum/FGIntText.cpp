@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "FGInt.h"
+#include "FGIntInternal.h"
 
 namespace {
 
 constexpr std::int64_t kChunkBase = 1000000000;  // 10^9
 constexpr std::size_t kChunkLength = 9;
-constexpr std::size_t kDigitBits = 31;
-constexpr std::int64_t kDigitMask = (std::int64_t{1} << kDigitBits) - 1;
+using fgint_internal::kDigitBits;
+using fgint_internal::kDigitMask;
+using fgint_internal::TrimDigits;
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -43,11 +45,7 @@ void DecimalChunksDivMod(TFGInt& chunks, std::int64_t divisor, std::int64_t& rem
         r = t % divisor;
     }
     remainder = r;
-    while (c > 1 && chunks.Digits[c] == 0) --c;
-    if (c != chunks.Digits[0]) {
-        chunks.Digits.resize(static_cast<std::size_t>(c) + 1);
-        chunks.Digits[0] = c;
-    }
+    TrimDigits(chunks.Digits, c);
 }
 
 void FGIntFromDecimalText(const std::string& text, TFGInt& value) {
@@ -143,11 +141,6 @@ void FGIntFromBinaryText(const std::string& text, TFGInt& value) {
             value.Digits[1 + bit / kDigitBits] |= std::int64_t{1} << (bit % kDigitBits);
     // A leading character other than '0' and '1' is a zero bit that was not stripped above;
     // trim the digits it may leave empty at the top.
-    std::size_t count = digitCount;
-    while (count > 1 && value.Digits[count] == 0) --count;
-    if (count < digitCount) {
-        value.Digits.resize(count + 1);
-        value.Digits[0] = static_cast<std::int64_t>(count);
-    }
+    TrimDigits(value.Digits, static_cast<std::int64_t>(digitCount));
     value.Signum = fsPositive;
 }

@@ -16,14 +16,15 @@
 #include <cpuid.h>
 #endif
 
+#include "FGIntInternal.h"
 #include "FGIntLimbKernels.h"
 
 namespace fgint_limbs {
 
 namespace {
 
-constexpr int kDigitBits = 31;
-constexpr Limb kDigitMask = 0x7FFFFFFF;
+using fgint_internal::kDigitBits;
+using fgint_internal::kDigitMask;
 
 // -a^-1 mod 2^64 for odd a. a*a = 1 (mod 8), and each Newton step x := x*(2 - a*x) doubles
 // the number of correct low bits: 3, 6, 12, 24, 48, 96.
@@ -117,10 +118,7 @@ void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
         bits = left;
     }
     if (bits > 0) digits[i++] = static_cast<std::int64_t>(pending);
-    std::size_t top = i - 1;
-    while (top > 1 && digits[top] == 0) --top;
-    value.Digits.resize(top + 1);
-    value.Digits[0] = static_cast<std::int64_t>(top);
+    fgint_internal::TrimDigits(value.Digits, static_cast<std::int64_t>(i - 1));
     value.Signum = fsPositive;
 }
 
