@@ -24,7 +24,7 @@
 #include "Application.h"
 #include "CachedProgressBar.h"
 #include "FGInt.h"
-#include "FGIntPrimeGeneration.h"
+#include "GenerationRoad.h"
 #include "RandomSources.h"
 #include "RunTime.h"
 
@@ -32,10 +32,6 @@ TForm1* Form1 = nullptr;
 std::int32_t StopRequested = 0;
 
 namespace {
-
-constexpr int kFermatBaseCount = 5;  // the bases 2, 3, 4, 5, 6
-constexpr int kSeedDigits = 20;
-constexpr std::int32_t kLargestBitSize = 16384;
 
 // --- Layout ------------------------------------------------------------------------------------
 
@@ -125,45 +121,14 @@ void RequireDigitsOnly(const QLineEdit* input) {
     }
 }
 
-// The bit size n, read afresh for every candidate. The bit generator needs n >= 2. The window
-// cannot respond during a candidate's next-prime search, which costs about n^4 digit operations
-// (about n/20 Miller-Rabin powers of n^3 each): half an hour at kLargestBitSize, hours one doubling
-// further, and it would never end at 2^31 - 1. Larger bit sizes are refused.
+// The bit size n, read afresh for every candidate; the bit generator needs n >= 2, and the window
+// cannot respond during a candidate, so sizes beyond what a candidate finishes in are refused.
 std::int32_t ReadBitSize(const QLineEdit* input) {
-    const std::int32_t n = StrToInt(input->text().toStdString());
-    if (n < 2) {
-        throw std::out_of_range("Bit size " + IntToStr(n) +
-                                " is too small: the bit size must be at least 2");
-    }
-    if (n > kLargestBitSize) {
-        throw std::out_of_range("Bit size " + IntToStr(n) +
-                                " is too large: the bit size must be at most " +
-                                IntToStr(kLargestBitSize));
-    }
-    return n;
+    return CheckedBitSize(StrToInt(input->text().toStdString()));
 }
 
 void ReadNumber(const QLineEdit* input, TFGInt& value) {
     FGIntFromDecimalText(input->text().toStdString(), value);
-}
-
-struct TCandidate {
-    TFGInt Y;
-    TFGInt YPowerS;
-    TFGInt M;  // R*Y^S = P - 1
-    TFGInt P;
-};
-
-// Y := the next probable prime above an n-1 bit number of the Blum-Blum-Shub generator, seeded
-// with fresh random digits; then Y^S, M = R*Y^S and P = M + 1.
-void DrawCandidate(std::int32_t n, const TFGInt& r, const TFGInt& s, const TFGInt& one,
-                   TCandidate& candidate) {
-    const std::string seed = RandomDecimalDigits(kSeedDigits);
-    FGIntFromDecimalText(BlumBlumShubNumber(seed, n), candidate.Y);
-    NextProbablePrime(candidate.Y);
-    FGIntPower(candidate.Y, s, candidate.YPowerS);
-    FGIntProduct(candidate.YPowerS, r, candidate.M);
-    FGIntSum(candidate.M, one, candidate.P);
 }
 
 void ShowText(QPlainTextEdit* box, const TFGInt& value) {
@@ -290,45 +255,29 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
     Button2->setEnabled(false);
     Button1->setEnabled(true);
 
-    TFGInt one;
     TFGInt s;
     TFGInt r;
-    FGIntFromDecimalText("1", one);
     ReadNumber(Edit4, s);
     ReadNumber(Edit3, r);
 
-    TCandidate candidate;
-    while (StopRequested != 1) {
+    // Each base steps the bar before its power and processes pending events after it; a rejected
+    // candidate processes them once more before the next one.
+    TSearchHooks hooks;
+    hooks.Stopped = [] { return StopRequested == 1; };
+    hooks.BitSize = [this] {
         ProgressBar1->setValue(0);
-        DrawCandidate(ReadBitSize(Edit1), r, s, one, candidate);
-        if (PassesFermatBases(candidate.M, candidate.P, one)) {
-            ShowText(Memo1, candidate.Y);
-            ShowText(Memo8, candidate.YPowerS);
-            ShowText(Memo2, candidate.P);
-            Button2->setEnabled(true);
-            return;
-        }
-        TApplication::ProcessMessages();
+        return ReadBitSize(Edit1);
+    };
+    hooks.Bases.BeforeBase = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
+    hooks.Bases.AfterBase = [] { TApplication::ProcessMessages(); };
+    hooks.Rejected = [] { TApplication::ProcessMessages(); };
+    TCandidate found;
+    if (SearchForPrime(r, s, hooks, found)) {
+        ShowText(Memo1, found.Y);
+        ShowText(Memo8, found.YPowerS);
+        ShowText(Memo2, found.P);
+        Button2->setEnabled(true);
     }
-}
-
-// B^M mod P = 1 for every base B = 2..6, where M = P - 1. Every base steps the progress bar and
-// is followed by the processing of pending events, also after one has failed; only its power is
-// not computed any more once the candidate is rejected, since it could not change the verdict.
-bool TForm1::PassesFermatBases(const TFGInt& m, const TFGInt& p, const TFGInt& one) {
-    bool rejected = false;
-    TFGInt base;
-    TFGInt power;
-    for (std::int64_t b = 2; b < 2 + kFermatBaseCount; ++b) {
-        ProgressBar1->setValue(ProgressBar1->value() + 1);
-        if (!rejected) {
-            FGIntFromDecimalText(IntToStr(b), base);
-            FGIntPowerMod(base, m, p, power);
-            if (FGIntCompareMagnitude(power, one) != foEqual) rejected = true;
-        }
-        TApplication::ProcessMessages();
-    }
-    return !rejected;
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/) {

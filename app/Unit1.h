@@ -14,7 +14,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-struct TFGInt;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -68,7 +67,6 @@ protected:
 private:
     void CreateComponents();
     void BindEvents();
-    bool PassesFermatBases(const TFGInt& m, const TFGInt& p, const TFGInt& one);
 };
 
 extern TForm1* Form1;

@@ -1,7 +1,7 @@
 // The whole search as a user runs it: the window's own "Генерировать P" (TForm1::Button2Click,
 // headless under QT_QPA_PLATFORM=offscreen) for P = 2*Y + 1 at a bit size B, many runs, beside
 // the same road written directly on GMP, and `openssl prime -generate -safe` where openssl is on
-// the machine. The same road on FGInt without the window (the run's calls made directly) tells
+// the machine. The same road on FGInt without the window (the search core without hooks) tells
 // the arithmetic's share from the window's (progress bar, processing of events). Also the
 // start-up: from main() to the window shown with its Blum modulus built.
 //
@@ -32,9 +32,7 @@
 #include "Application.h"
 #include "BenchOperands.h"
 #include "FGInt.h"
-#include "FGIntPrimeGeneration.h"
-#include "RandomSources.h"
-#include "RunTime.h"
+#include "GenerationRoad.h"
 #include "Unit1.h"
 
 namespace {
@@ -190,28 +188,19 @@ void TimeWindowRun(TForm1& form, RoadTimes& times) {
     }
 }
 
-// The window's road with its calls made directly: no progress bar, no processing of events.
+// The window's road through the search core alone: no progress bar, no processing of events.
 // Returns the number of candidates drawn.
 long SearchWithoutWindow(std::int32_t bits, const std::string& rText, const std::string& sText) {
-    TFGInt one, r, s, y, ys, m, p, base, power;
-    FGIntFromDecimalText("1", one);
+    TFGInt r, s;
     FGIntFromDecimalText(sText, s);
     FGIntFromDecimalText(rText, r);
-    for (long candidates = 1;; ++candidates) {
-        FGIntFromDecimalText(BlumBlumShubNumber(RandomDecimalDigits(20), bits), y);
-        NextProbablePrime(y);
-        FGIntPower(y, s, ys);
-        FGIntProduct(ys, r, m);
-        FGIntSum(m, one, p);
-        bool rejected = false;
-        for (std::int64_t b = 2; b <= 6 && !rejected;
-             ++b) {  // as the run: no power after a failure
-            FGIntFromDecimalText(IntToStr(b), base);
-            FGIntPowerMod(base, m, p, power);
-            if (FGIntCompareMagnitude(power, one) != foEqual) rejected = true;
-        }
-        if (!rejected) return candidates;
-    }
+    long candidates = 1;
+    TSearchHooks hooks;
+    hooks.BitSize = [bits] { return bits; };
+    hooks.Rejected = [&candidates] { ++candidates; };
+    TCandidate found;
+    SearchForPrime(r, s, hooks, found);
+    return candidates;
 }
 
 void TimeRunWithoutWindow(int bits, RoadTimes& times) {

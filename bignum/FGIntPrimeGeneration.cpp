@@ -106,7 +106,9 @@ void SieveBlock(const std::array<std::uint32_t, kPrimeCount>& residues,
 
 }  // namespace
 
-void NextProbablePrime(TFGInt& x) {
+void NextProbablePrime(TFGInt& x) { NextProbablePrime(x, {}); }
+
+bool NextProbablePrime(TFGInt& x, const std::function<bool()>& stop) {
     const bool zero = fgint_internal::IsZero(x);
     if (x.Signum == fsNegative) {
         if (!zero)
@@ -125,9 +127,10 @@ void NextProbablePrime(TFGInt& x) {
         for (std::int64_t i = 1; i <= kBlock; ++i) {
             FGIntIncrease(x, two);
             if (struck[static_cast<std::size_t>(i - 1)]) continue;
+            if (stop && stop()) return false;
             bool ok = false;
             FGIntMillerRabin(x, 4, ok);  // trial division passed it
-            if (ok) return;
+            if (ok) return true;
         }
         const SieveTables& tables = Tables();
         for (std::size_t k = 0; k < kPrimeCount; ++k) {

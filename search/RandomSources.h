@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// Decimal text of the Blum modulus N = p*q; empty until the main window's creation sets it.
+// Decimal text of the Blum modulus N = p*q; empty until set (by the main window's creation, or by
+// the command line before its search).
 extern std::string BlumModulusText;
 
 // count random decimal digits (leading zeros kept), reseeding the shared generator from the clock
