@@ -28,11 +28,11 @@ std::string IntToStr(std::int64_t value) { return std::to_string(value); }
 
 namespace {
 
-std::uint32_t generatorState = 0;
-std::function<std::uint32_t()> clockReadingForTesting;
+thread_local std::uint32_t generatorState = 0;
+thread_local std::function<std::uint32_t()> replacedClockReading;
 
 std::uint32_t ClockReading() {
-    if (clockReadingForTesting) return clockReadingForTesting();
+    if (replacedClockReading) return replacedClockReading();
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     return static_cast<std::uint32_t>(ticks);
 }
@@ -61,6 +61,6 @@ std::int32_t RandomBelow(std::int32_t bound) {
     }
 }
 
-void SetClockReadingForTesting(std::function<std::uint32_t()> clock) {
-    clockReadingForTesting = std::move(clock);
+void SetThreadClockReading(std::function<std::uint32_t()> clock) {
+    replacedClockReading = std::move(clock);
 }

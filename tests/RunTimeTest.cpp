@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FGIntTesting.h"
@@ -108,6 +109,32 @@ TEST_F(FixedClock, LargeBoundsShowNoModuloBias) {
     const int count = 20000;
     for (const std::int32_t draw : Draws(bound, count)) below += draw < (1 << 30) ? 1 : 0;
     EXPECT_NEAR(static_cast<double>(below) / count, 2.0 / 3.0, 0.02);
+}
+
+// Another thread's clock reading and draws leave this thread's generator where it was.
+TEST_F(FixedClock, EachThreadHasItsOwnGenerator) {
+    SetReading(5);
+    Randomize();
+    const auto expected = Draws(1000, 20);
+    Randomize();
+    const auto firstHalf = Draws(1000, 10);
+    std::vector<std::int32_t> otherThreads;
+    std::thread other([&otherThreads] {
+        SetReading(5);
+        Randomize();
+        otherThreads = Draws(1000, 20);
+        SetClockReadingForTesting([] { return 6u; });
+        Randomize();
+        Draws(1000, 100);
+    });
+    other.join();
+    auto both = firstHalf;
+    const auto secondHalf = Draws(1000, 10);
+    both.insert(both.end(), secondHalf.begin(), secondHalf.end());
+    EXPECT_EQ(both, expected);
+    EXPECT_EQ(otherThreads, expected) << "the same reading gives the same draws on any thread";
+    Randomize();
+    EXPECT_EQ(Draws(1000, 20), expected) << "the other thread's clock was its own";
 }
 
 TEST(RandomBelow, ABoundBelowOneIsADomainError) {
