@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QString>
 #include <QTextDocument>
 
@@ -135,6 +136,9 @@ void ShowText(QPlainTextEdit* box, const TFGInt& value) {
     std::string text;
     FGIntToDecimalText(value, text);
     box->setPlainText(QString::fromStdString(text));
+    // The view keeps the scroll position of the text it held, which may lie past the end of a
+    // shorter one: show the new text from its first line.
+    box->verticalScrollBar()->setValue(0);
 }
 
 }  // namespace

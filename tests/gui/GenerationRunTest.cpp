@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <cstdint>
@@ -29,7 +31,35 @@ mpz_class Mpz(const QString& decimal) { return mpz_class(decimal.toStdString(), 
 
 bool IsProbablePrime(const mpz_class& n) { return mpz_probab_prime_p(n.get_mpz_t(), 30) > 0; }
 
+// How a user scrolls a box over a long result: keys that move the caret, which the view follows.
+enum class Scroll { ToTheEnd, DownThenUp, PageDown };
+
+void ScrollByKeys(QPlainTextEdit* box, Scroll scroll) {
+    Click(box->viewport());
+    switch (scroll) {
+    case Scroll::ToTheEnd: QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier); break;
+    case Scroll::DownThenUp:
+        for (int i = 0; i < 6; ++i) QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Up);
+        break;
+    case Scroll::PageDown: QTest::keyClick(box, Qt::Key_PageDown); break;
+    }
+}
+
+// The box's view starts at the first line of its text: not scrolled, and that line's top inside.
+void ShowsItsTextFromTheStart(const QPlainTextEdit* box) {
+    QCOMPARE(box->verticalScrollBar()->value(), 0);
+    const QRect firstLine = box->cursorRect(QTextCursor(box->document()));
+    QVERIFY2(firstLine.top() >= 0 && firstLine.bottom() < box->viewport()->height(),
+             qPrintable(QStringLiteral("first line at %1..%2 in a view of height %3")
+                            .arg(firstLine.top())
+                            .arg(firstLine.bottom())
+                            .arg(box->viewport()->height())));
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Scroll)
 
 class GenerationRunTest : public QObject {
     Q_OBJECT
@@ -55,6 +85,8 @@ private slots:
     void nestedRunThatSucceedsIsOverwrittenByTheFirst();
     void nestedRunThatIsStoppedEndsTheFirst();
     void errorInANestedRunIsShownAndTheFirstCarriesOn();
+    void scrolledBoxesShowTheNextResultFromItsStart_data();
+    void scrolledBoxesShowTheNextResultFromItsStart();
     void realSearchFindsAPrimeOfTheForm();
 
 private:
@@ -421,6 +453,35 @@ void GenerationRunTest::errorInANestedRunIsShownAndTheFirstCarriesOn() {
     QCOMPARE(errors_->Messages(), QStringList({message, message}));
     QVERIFY(!form_->Button2->isEnabled());
     QVERIFY(form_->Button1->isEnabled());
+}
+
+void GenerationRunTest::scrolledBoxesShowTheNextResultFromItsStart_data() {
+    QTest::addColumn<Scroll>("scroll");
+    QTest::newRow("Ctrl+End") << Scroll::ToTheEnd;
+    QTest::newRow("Down, then Up") << Scroll::DownThenUp;
+    QTest::newRow("Page Down") << Scroll::PageDown;
+}
+
+// After a long result was scrolled, a shorter one must not stay out of sight above the view. The
+// texts alone would not tell: the number is in the box either way.
+void GenerationRunTest::scrolledBoxesShowTheNextResultFromItsStart() {
+    QFETCH(Scroll, scroll);
+    const QList<QPlainTextEdit*> boxes = {form_->Memo1, form_->Memo8, form_->Memo2};
+    for (QPlainTextEdit* box : boxes) {
+        box->setPlainText(QString(700, u'7'));  // many lines in every box
+        ScrollByKeys(box, scroll);
+        QVERIFY(box->verticalScrollBar()->value() > 0);
+    }
+
+    for (int run = 0; run < 2; ++run) {
+        Fill("10", "24", "1");
+        Click(form_->Button2);
+        QCOMPARE(Boxes(), QStringList({"10007", "10007", "240169"}));
+        for (const QPlainTextEdit* box : boxes) {
+            ShowsItsTextFromTheStart(box);
+            if (QTest::currentTestFailed()) return;
+        }
+    }
 }
 
 // The clock that seeds the random digits counts up from a fixed start, so the search draws the
