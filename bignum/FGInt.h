@@ -129,8 +129,9 @@ void FGIntProductRemainder(const TFGInt& a, const TFGInt& b, const TFGInt& m, TF
 // magnitude divides the other, that operand with its own sign; otherwise the positive last
 // non-zero remainder.
 void FGIntGreatestCommonDivisor(const TFGInt& a, const TFGInt& b, TFGInt& result);
-// result := a^-1 mod m in [0, m), written only when |gcd(a, m)| == 1; otherwise result is left
-// exactly as it was. a == 0 with |m| == 1: std::domain_error.
+// result := a^-1 mod m in [0, |m|) (a negative m acts as its magnitude, as in the remainders),
+// written only when |gcd(a, m)| == 1; otherwise result is left exactly as it was. a == 0 with
+// |m| == 1: std::domain_error.
 void FGIntInverseMod(const TFGInt& a, const TFGInt& m, TFGInt& result);
 
 // ---- Modular exponentiation --------------------------------------------------------------------

@@ -71,7 +71,9 @@ void FGIntInverseMod(const TFGInt& a, const TFGInt& m, TFGInt& result) {
     // and s0 = 1 is the coefficient of -1; the inverse of -1 is -1.
     if (r0.Signum == fsNegative) FGIntNegate(s0);
 
-    // For m > 0 the coefficient lies in (-m, m), so one addition of m brings it into [0, m).
-    if (s0.Signum == fsNegative) FGIntSum(m, s0, s0);
-    result = std::move(s0);
+    // The coefficient lies in (-|m|, |m|); like every remainder of the unit, the inverse lies in
+    // [0, |m|), whatever the sign of m (adding a negative m would leave it below zero).
+    TFGInt inverse;
+    FGIntRemainder(s0, m, inverse);
+    result = std::move(inverse);
 }

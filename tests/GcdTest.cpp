@@ -121,6 +121,12 @@ TEST(InverseMod, WorkedCases) {
         {"any a mod 1 is 0", "3", "1", "0"},
         {"1 mod 1 is 0 too, though Euclid's coefficient is 1", "1", "1", "0"},
         {"-1 mod -1", "-1", "-1", "0"},
+        {"3 mod -7: a negative modulus acts as its magnitude", "3", "-7", "5"},
+        {"-3 mod -7", "-3", "-7", "2"},
+        {"-1 mod -7", "-1", "-7", "6"},
+        {"1 mod -2", "1", "-2", "1"},
+        {"odd a mod -2^64", "12345678901234567891", "-18446744073709551616",
+         "11452094450101509467"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,8 +196,8 @@ TEST(InverseMod, AgreesWithGmp) {
     for (int trial = 0; trial < 300; ++trial) {
         const int maxDigits = trial % 10 == 0 ? 133 : 10;
         const mpz_class a = ToMpz(source.Next(maxDigits));
-        mpz_class m = abs(ToMpz(source.Next(maxDigits)));
-        if (m < 2) m += 2;
+        mpz_class m = ToMpz(source.Next(maxDigits));  // either sign
+        if (abs(m) < 2) m += sgn(m) < 0 ? -2 : 2;
         SCOPED_TRACE("a = " + a.get_str() + ", m = " + m.get_str());
         TFGInt result = Sentinel();
         FGIntInverseMod(FromMpz(a), FromMpz(m), result);
