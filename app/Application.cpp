@@ -88,21 +88,18 @@ private:
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-TApplication::~TApplication() {
-    for (OwnedForm& form : forms_) {
-        form.window.reset();
-        form.forget();
-    }
-}
+// The windows go while the QApplication still exists.
+TApplication::~TApplication() { forms_.clear(); }
 
 void TApplication::Initialize() { setQuitOnLastWindowClosed(false); }
 
-void TApplication::AdoptForm(QWidget* form, std::function<void()> forget) {
-    forms_.push_back({std::unique_ptr<QWidget>(form), std::move(forget)});
+void TApplication::AdoptForm(QWidget* form) {
+    std::unique_ptr<QWidget> owned(form);  // released also when the list cannot grow
+    forms_.push_back(std::move(owned));
 }
 
 void TApplication::Run() {
-    if (!forms_.empty()) forms_.front().window->show();
+    if (!forms_.empty()) forms_.front()->show();
     while (!terminated_) exec();
 }
 

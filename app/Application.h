@@ -29,12 +29,13 @@ public:
     // Program-wide settings: the main window, not the last window closed, ends the program.
     void Initialize();
 
-    // form := a new window of class TForm, owned by the application; the first one created is the
-    // main window. form is set back to null when the application destroys the window.
+    // form := a new window of class TForm, owned by the application and destroyed with it; the
+    // first one created is the main window. form is written here only: the variable may end
+    // before the application does.
     template <class TForm>
     void CreateForm(TForm*& form) {
         form = new TForm;
-        AdoptForm(form, [&form] { form = nullptr; });
+        AdoptForm(form);
     }
 
     // Shows the main window and dispatches events until the application is marked as terminating.
@@ -72,14 +73,10 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    void AdoptForm(QWidget* form, std::function<void()> forget);
+    void AdoptForm(QWidget* form);
     static void ShowCurrentException() noexcept;
 
-    struct OwnedForm {
-        std::unique_ptr<QWidget> window;
-        std::function<void()> forget;
-    };
-    std::vector<OwnedForm> forms_;
+    std::vector<std::unique_ptr<QWidget>> forms_;
     bool terminated_ = false;
 };
 

@@ -150,6 +150,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FormCreate(this);
 }
 
+TForm1::~TForm1() {
+    if (Form1 == this) Form1 = nullptr;
+}
+
 void TForm1::CreateComponents() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -20,6 +20,8 @@ class TForm1 : public QWidget {
 public:
     // Builds every component, then runs FormCreate; the window is not shown.
     explicit TForm1(QWidget* parent = nullptr);
+    // Clears Form1 when it names this window.
+    ~TForm1() override;
 
     QObject* XPManifest1 = nullptr;
     QPushButton* Button11 = nullptr;
@@ -69,6 +71,7 @@ private:
     void BindEvents();
 };
 
+// The main window, filled by TApplication::CreateForm; null again once that window is gone.
 extern TForm1* Form1;
 
 // 1 once "Стоп!" is pressed; a run sets it to 0 at its start and reads it before each candidate.

@@ -3,6 +3,7 @@
 // Every test runs a fresh application, as the program does once.
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -69,6 +70,8 @@ private slots:
     void withoutARunTheLoopEndsAtOnce_data();
     void withoutARunTheLoopEndsAtOnce();
     void quitTakenBeforeTheLoopStartsStillEndsIt();
+    void formsEndWithTheApplicationAndForm1IsClearedThen();
+    void createFormLeavesTheVariableToItsOwner();
     void duringARunTheLoopEndsAfterTheRun_data();
     void duringARunTheLoopEndsAfterTheRun();
     void handlerErrorsAreShownAndTheLoopCarriesOn_data();
@@ -124,6 +127,39 @@ void ApplicationTest::quitTakenBeforeTheLoopStartsStillEndsIt() {
     RunWith(
         application, [] {}, timedOut);
     QVERIFY(!timedOut);
+}
+
+void ApplicationTest::formsEndWithTheApplicationAndForm1IsClearedThen() {
+    QPointer<TForm1> window;
+    {
+        TApplication application(argumentCount, arguments);
+        application.Initialize();
+        application.CreateForm(Form1);
+        window = Form1;
+        QVERIFY(window);
+    }
+    QVERIFY(window.isNull());
+    QCOMPARE(Form1, nullptr);
+}
+
+// Once CreateForm has filled it, the variable is its owner's: it may end before the application
+// (AddressSanitizer reports a later write to it) or come to hold something else.
+void ApplicationTest::createFormLeavesTheVariableToItsOwner() {
+    TForm1* variable = nullptr;
+    TForm1* heldInstead = nullptr;
+    {
+        TApplication application(argumentCount, arguments);
+        application.Initialize();
+        {
+            TForm1* shortLived = nullptr;
+            application.CreateForm(shortLived);
+            heldInstead = shortLived;
+        }
+        application.CreateForm(variable);
+        QVERIFY(variable != nullptr && variable != heldInstead);
+        variable = heldInstead;
+    }
+    QCOMPARE(variable, heldInstead);
 }
 
 void ApplicationTest::duringARunTheLoopEndsAfterTheRun_data() {
