@@ -1,32 +1,5 @@
 #include "BenchOperands.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <vector>
-
-mpz_class ToMpz(const TFGInt& value) {
-    mpz_class result;
-    // Each 64-bit element carries 31 value bits above 33 nail bits.
-    mpz_import(result.get_mpz_t(), static_cast<std::size_t>(value.Digits[0]), -1,
-               sizeof(std::int64_t), 0, 33, value.Digits.data() + 1);
-    if (value.Signum == fsNegative) result = -result;
-    return result;
-}
-
-TFGInt FromMpz(const mpz_class& value) {
-    const mpz_class magnitude = abs(value);
-    std::vector<std::int64_t> digits((mpz_sizeinbase(magnitude.get_mpz_t(), 2) + 30) / 31 + 1, 0);
-    std::size_t count = 0;
-    mpz_export(digits.data(), &count, -1, sizeof(std::int64_t), 0, 33, magnitude.get_mpz_t());
-    if (count == 0) count = 1;  // zero exports no word
-    TFGInt result;
-    result.Signum = value < 0 ? fsNegative : fsPositive;
-    result.Digits.assign(1, static_cast<std::int64_t>(count));
-    result.Digits.insert(result.Digits.end(), digits.begin(),
-                         digits.begin() + static_cast<std::ptrdiff_t>(count));
-    return result;
-}
-
 RandomValues::RandomValues(unsigned long seed) : state_(gmp_randinit_mt) { state_.seed(seed); }
 
 mpz_class RandomValues::OfBits(unsigned long bits) {

@@ -1,5 +1,5 @@
-// Operands of the benchmarks: random values drawn with a fixed seed, and the bridge that gives
-// GMP and FGInt the very same values.
+// Operands of the benchmarks: random values drawn with a fixed seed; FGIntGmp.h gives GMP and
+// FGInt the very same values.
 #pragma once
 
 #include <gmpxx.h>
@@ -7,10 +7,7 @@
 #include <string>
 
 #include "FGInt.h"
-
-// The value of an FGInt, and back (in normal form).
-mpz_class ToMpz(const TFGInt& value);
-TFGInt FromMpz(const mpz_class& value);
+#include "FGIntGmp.h"
 
 // Random values from GMP's Mersenne Twister, repeatable for a given seed.
 class RandomValues {

@@ -27,9 +27,8 @@ TFGIntSign SignOfProduct(const TFGInt& a, const TFGInt& b) {
 }
 
 // Success when actual holds magnitude with `sign` (which a zero result must carry too).
-::testing::AssertionResult HoldsMagnitude(const TFGInt& actual, const mpz_class& magnitude,
-                                          TFGIntSign sign) {
-    return HoldsValue(actual, sign == fsNegative ? mpz_class(-magnitude) : magnitude, sign);
+CheckResult HoldsMagnitude(const TFGInt& actual, const mpz_class& magnitude, TFGIntSign sign) {
+    return CheckValue(actual, sign == fsNegative ? mpz_class(-magnitude) : magnitude, sign);
 }
 
 void RequireUnchanged(const TFGInt& operand, const TFGInt& before, std::string_view context) {
@@ -59,16 +58,16 @@ void CheckSum(FuzzInput& in) {
     const mpz_class sum = ToMpz(a) + ToMpz(b);  // a zero sum carries a's sign
     TFGInt c = in.Operand(kStaleDigits);
     FGIntSum(a, b, c);
-    Require(HoldsValue(c, sum, a.Signum), "FGIntSum(a, b, c)");
+    Require(CheckValue(c, sum, a.Signum), "FGIntSum(a, b, c)");
     TFGInt x = a;
     FGIntSum(x, b, x);
-    Require(HoldsValue(x, sum, a.Signum), "FGIntSum(x, b, x)");
+    Require(CheckValue(x, sum, a.Signum), "FGIntSum(x, b, x)");
     TFGInt y = b;
     FGIntSum(a, y, y);
-    Require(HoldsValue(y, sum, a.Signum), "FGIntSum(a, y, y)");
+    Require(CheckValue(y, sum, a.Signum), "FGIntSum(a, y, y)");
     TFGInt z = a;
     FGIntSum(z, z, z);
-    Require(HoldsValue(z, 2 * ToMpz(a), a.Signum), "FGIntSum(z, z, z)");
+    Require(CheckValue(z, 2 * ToMpz(a), a.Signum), "FGIntSum(z, z, z)");
 }
 
 void CheckDifference(FuzzInput& in) {
@@ -79,20 +78,20 @@ void CheckDifference(FuzzInput& in) {
     const mpz_class difference = ToMpz(a) - ToMpz(b);  // x - x is zero with x's sign
     TFGInt c = in.Operand(kStaleDigits);
     FGIntDifference(a, b, c);
-    Require(HoldsValue(c, difference, a.Signum), "FGIntDifference(a, b, c)");
+    Require(CheckValue(c, difference, a.Signum), "FGIntDifference(a, b, c)");
     RequireUnchanged(b, bBefore, "FGIntDifference(a, b, c)");
     TFGInt x = a;
     FGIntDifference(x, b, x);
-    Require(HoldsValue(x, difference, a.Signum), "FGIntDifference(x, b, x)");
+    Require(CheckValue(x, difference, a.Signum), "FGIntDifference(x, b, x)");
     RequireUnchanged(b, bBefore, "FGIntDifference(x, b, x)");
     TFGInt y = b;
     FGIntDifference(a, y, y);
-    Require(HoldsValue(y, difference, a.Signum), "FGIntDifference(a, y, y)");
+    Require(CheckValue(y, difference, a.Signum), "FGIntDifference(a, y, y)");
     FGIntDifference(a, a, c);
-    Require(HoldsValue(c, 0, a.Signum), "FGIntDifference(a, a, c)");
+    Require(CheckValue(c, 0, a.Signum), "FGIntDifference(a, a, c)");
     TFGInt z = a;
     FGIntDifference(z, z, z);
-    Require(HoldsValue(z, 0, a.Signum), "FGIntDifference(z, z, z)");
+    Require(CheckValue(z, 0, a.Signum), "FGIntDifference(z, z, z)");
 }
 
 void CheckProduct(FuzzInput& in) {
@@ -101,12 +100,12 @@ void CheckProduct(FuzzInput& in) {
     NoteOperand("b", b);
     TFGInt c = in.Operand(kStaleDigits);
     FGIntProduct(a, b, c);
-    Require(HoldsValue(c, ToMpz(a) * ToMpz(b), SignOfProduct(a, b)), "FGIntProduct(a, b, c)");
+    Require(CheckValue(c, ToMpz(a) * ToMpz(b), SignOfProduct(a, b)), "FGIntProduct(a, b, c)");
     FGIntProduct(a, a, c);
-    Require(HoldsValue(c, ToMpz(a) * ToMpz(a), fsPositive), "FGIntProduct(a, a, c)");
+    Require(CheckValue(c, ToMpz(a) * ToMpz(a), fsPositive), "FGIntProduct(a, a, c)");
     TFGInt square = in.Operand(kStaleDigits);
     FGIntSquareOf(b, square);
-    Require(HoldsValue(square, ToMpz(b) * ToMpz(b), fsPositive), "FGIntSquareOf(b, c)");
+    Require(CheckValue(square, ToMpz(b) * ToMpz(b), fsPositive), "FGIntSquareOf(b, c)");
 }
 
 void CheckPower(FuzzInput& in) {
@@ -122,7 +121,7 @@ void CheckPower(FuzzInput& in) {
     FGIntPower(a, e, c);
     // The result starts as a copy of a exactly when bit 0 of |e| is set; every other factor is a
     // positive square, so a zero result carries a's sign then, and is positive otherwise.
-    Require(HoldsValue(c, expected, power % 2 == 1 ? a.Signum : fsPositive), "FGIntPower(a, e, c)");
+    Require(CheckValue(c, expected, power % 2 == 1 ? a.Signum : fsPositive), "FGIntPower(a, e, c)");
 }
 
 void CheckDivision(FuzzInput& in) {
@@ -139,16 +138,16 @@ void CheckDivision(FuzzInput& in) {
     const mpz_class remainder = EuclideanRemainder(ToMpz(a), ToMpz(m));
     const mpz_class quotient = (ToMpz(a) - remainder) / ToMpz(m);  // exact
     FGIntQuotientRemainder(a, m, q, r);
-    Require(HoldsValue(q, quotient, SignOfProduct(a, m)), "FGIntQuotientRemainder(a, m, q, r): q");
-    Require(HoldsValue(r, remainder, fsPositive), "FGIntQuotientRemainder(a, m, q, r): r");
+    Require(CheckValue(q, quotient, SignOfProduct(a, m)), "FGIntQuotientRemainder(a, m, q, r): q");
+    Require(CheckValue(r, remainder, fsPositive), "FGIntQuotientRemainder(a, m, q, r): r");
     FGIntRemainder(a, m, r);
-    Require(HoldsValue(r, remainder, fsPositive), "FGIntRemainder(a, m, r)");
+    Require(CheckValue(r, remainder, fsPositive), "FGIntRemainder(a, m, r)");
 
     FGIntQuotientRemainder(m, m, q, r);
-    Require(HoldsValue(q, 1, fsPositive), "FGIntQuotientRemainder(m, m, q, r): q");
-    Require(HoldsValue(r, 0, fsPositive), "FGIntQuotientRemainder(m, m, q, r): r");
+    Require(CheckValue(q, 1, fsPositive), "FGIntQuotientRemainder(m, m, q, r): q");
+    Require(CheckValue(r, 0, fsPositive), "FGIntQuotientRemainder(m, m, q, r): r");
     FGIntRemainder(m, m, r);
-    Require(HoldsValue(r, 0, fsPositive), "FGIntRemainder(m, m, r)");
+    Require(CheckValue(r, 0, fsPositive), "FGIntRemainder(m, m, r)");
 }
 
 void CheckModularProducts(FuzzInput& in) {
@@ -166,10 +165,10 @@ void CheckModularProducts(FuzzInput& in) {
         return;
     }
     FGIntSquareRemainder(a, m, r);
-    Require(HoldsValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(a), ToMpz(m)), fsPositive),
+    Require(CheckValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(a), ToMpz(m)), fsPositive),
             "FGIntSquareRemainder(a, m, r)");
     FGIntProductRemainder(a, b, m, r);
-    Require(HoldsValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(b), ToMpz(m)), fsPositive),
+    Require(CheckValue(r, EuclideanRemainder(ToMpz(a) * ToMpz(b), ToMpz(m)), fsPositive),
             "FGIntProductRemainder(a, b, m, r)");
 }
 
@@ -199,12 +198,12 @@ void CheckPowerMod(FuzzInput& in) {
              m.get_mpz_t());
     expected %= m;  // base^0 mod 1 is 0
     FGIntPowerMod(base, exponent, modulus, result);
-    Require(HoldsValue(result, expected, fsPositive),
+    Require(CheckValue(result, expected, fsPositive),
             odd ? "FGIntPowerMod, odd modulus" : "FGIntPowerMod, even modulus");
     if (odd) {
         TFGInt direct = in.Operand(kStaleDigits);
         FGIntMontgomeryPowerMod(base, exponent, modulus, direct);
-        Require(HoldsValue(direct, expected, fsPositive), "FGIntMontgomeryPowerMod");
+        Require(CheckValue(direct, expected, fsPositive), "FGIntMontgomeryPowerMod");
     }
 }
 
@@ -232,7 +231,7 @@ void CheckSquareChain(FuzzInput& in) {
     }
     FGIntSquareChain(x, modulus, count, bits);
     Require(bits == expectedBits, "FGIntSquareChain, bits");
-    Require(HoldsValue(x, expected, count > 0 ? fsPositive : startSign), "FGIntSquareChain, value");
+    Require(CheckValue(x, expected, count > 0 ? fsPositive : startSign), "FGIntSquareChain, value");
 }
 
 // The Montgomery pieces, with k and mask of an odd modulus M: R = 2^(31*(k-1)) * (mask + 1).
@@ -253,7 +252,7 @@ void CheckMontgomeryPieces(FuzzInput& in) {
     if (a.Digits[0] < k)
         Require(Identical(result, a), "FGIntLowDigits of fewer than k digits", Describe(result));
     else
-        Require(HoldsValue(result, Magnitude(a) % radix, fsPositive), "FGIntLowDigits");
+        Require(CheckValue(result, Magnitude(a) % radix, fsPositive), "FGIntLowDigits");
     FGIntProductLowDigits(a, b, result, k, mask);
     Require(HoldsMagnitude(result, Magnitude(a) * Magnitude(b) % radix, SignOfProduct(a, b)),
             "FGIntProductLowDigits");
@@ -267,7 +266,7 @@ void CheckMontgomeryPieces(FuzzInput& in) {
     const TFGInt T = FromMpz(t), MPrime = FromMpz(mPrime);
     NoteOperand("T", T);
     FGIntMontgomeryReduce(T, modulus, MPrime, result, k, mask);
-    Require(HoldsValue(result, t * rInverse % m, fsPositive), "FGIntMontgomeryReduce");
+    Require(CheckValue(result, t * rInverse % m, fsPositive), "FGIntMontgomeryReduce");
 }
 
 // gcd(a, b) as Euclid's remainders give it: a itself when |a| == |b|; otherwise, with x the
@@ -291,7 +290,7 @@ void CheckGcd(FuzzInput& in) {
     const auto [expected, zeroSign] = ExpectedGcd(a, b);
     TFGInt result = in.Operand(kStaleDigits);
     FGIntGreatestCommonDivisor(a, b, result);
-    Require(HoldsValue(result, expected, zeroSign), "FGIntGreatestCommonDivisor(a, b, result)");
+    Require(CheckValue(result, expected, zeroSign), "FGIntGreatestCommonDivisor(a, b, result)");
 }
 
 void CheckInverse(FuzzInput& in) {
@@ -316,7 +315,7 @@ void CheckInverse(FuzzInput& in) {
     }
     mpz_class expected = 0;  // the inverse modulo 1 is 0
     if (m > 1) mpz_invert(expected.get_mpz_t(), ToMpz(a).get_mpz_t(), m.get_mpz_t());
-    Require(HoldsValue(result, expected, fsPositive), "FGIntInverseMod(a, m, result)");
+    Require(CheckValue(result, expected, fsPositive), "FGIntInverseMod(a, m, result)");
 }
 
 void CheckCompare(FuzzInput& in) {

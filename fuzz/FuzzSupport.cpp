@@ -82,7 +82,7 @@ void ReportFinding(std::string_view context, const std::string& detail) {
                  context.data(), detail.c_str());
     for (const auto& [name, value] : notedOperands) {
         const std::string decimal =
-            IsNormalForm(value) ? ToMpz(value).get_str() : "(not in normal form)";
+            CheckNormalForm(value) ? ToMpz(value).get_str() : "(not in normal form)";
         std::fprintf(stderr, "     %s = %s %s\n", name, decimal.c_str(), Describe(value).c_str());
     }
     std::abort();

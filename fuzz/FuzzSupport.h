@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "FGInt.h"
-#include "FGIntTesting.h"
+#include "FGIntGmp.h"
 
 // Reads the input front to back; once it is used up every read gives zeros, so any input decodes.
 class FuzzInput {
@@ -46,8 +46,8 @@ void NoteOperand(const char* name, const TFGInt& value);
 inline void Require(bool condition, std::string_view context, const std::string& detail = "") {
     if (!condition) ReportFinding(context, detail);
 }
-inline void Require(const ::testing::AssertionResult& result, std::string_view context) {
-    if (!result) ReportFinding(context, result.message());
+inline void Require(const CheckResult& result, std::string_view context) {
+    if (!result) ReportFinding(context, result.fault);
 }
 
 // Same sign and the very same digit array.

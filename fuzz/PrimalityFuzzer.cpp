@@ -139,7 +139,7 @@ void CheckNextProbablePrime(FuzzInput& in) {
     do expected += 2;
     while (!ExpectedProbablePrime(expected, kSearchRounds));
     NextProbablePrime(x);
-    Require(HoldsValue(x, expected), "NextProbablePrime");
+    Require(CheckValue(x, expected), "NextProbablePrime");
 }
 
 }  // namespace

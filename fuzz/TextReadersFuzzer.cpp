@@ -82,7 +82,7 @@ void CheckDecimalReader(const std::string& text) {
             "accepted a text with the bad chunk '" + expected.badChunk.value_or("") + "'");
     const mpz_class signedValue =
         expected.sign == fsNegative ? mpz_class(-expected.magnitude) : expected.magnitude;
-    Require(HoldsValue(value, signedValue, expected.sign), "FGIntFromDecimalText");
+    Require(CheckValue(value, signedValue, expected.sign), "FGIntFromDecimalText");
 
     std::string written;
     FGIntToDecimalText(value, written);
@@ -101,7 +101,7 @@ void CheckBinaryReader(const std::string& text) {
 
     TFGInt value = Stale();
     FGIntFromBinaryText(text, value);
-    Require(HoldsValue(value, expected), "FGIntFromBinaryText");
+    Require(CheckValue(value, expected), "FGIntFromBinaryText");
 
     std::string written;
     FGIntToBinaryText(value, written);

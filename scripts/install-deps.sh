@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tool needs to build, run and test on Debian 12. Safe to run again.
+#   scripts/install-deps.sh               the tool's packages
+#   scripts/install-deps.sh PACKAGE...    just these (run-fuzz.sh asks for its own this way)
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,7 @@ packages=(
   xvfb xauth                             # a display for machines that have none
   clang-format                           # the layout check of CI
 )
+[ $# -eq 0 ] || packages=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -19,23 +19,9 @@ fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(TextReadersFuzzer ArithmeticFuzzer PrimalityFuzzer)
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-install_missing() {
-  local missing=()
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
-}
-
-install_missing clang cmake ninja-build pkgconf libgmp-dev libgtest-dev
+scripts/install-deps.sh clang cmake ninja-build pkgconf libgmp-dev
 # libFuzzer and the sanitizer runtimes come with compiler-rt of clang's own major version.
-install_missing "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
+scripts/install-deps.sh "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
 
 build=build/fuzz
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
