@@ -12,6 +12,7 @@ packages=(
   fonts-liberation2                      # a sans with the metrics the window was laid out for
   xvfb xauth                             # a display for machines that have none
   clang-format                           # the layout check of CI
+  desktop-file-utils                     # CI's check of the installed desktop entry
 )
 [ $# -eq 0 ] || packages=("$@")
 
