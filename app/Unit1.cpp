@@ -132,6 +132,23 @@ void ReadNumber(const QLineEdit* input, TFGInt& value) {
     FGIntFromDecimalText(input->text().toStdString(), value);
 }
 
+// SearchForPrime, with the one error of the unit that the inputs can cause told in the user's
+// terms: Y^S, the only value of the run that can outgrow what a number holds (2^31 - 1 digits of
+// 31 bits), refused for an S that is too large.
+bool SearchForPrimeForUser(const TFGInt& r, const TFGInt& s, const TSearchHooks& hooks,
+                           TCandidate& found) {
+    try {
+        return SearchForPrime(r, s, hooks, found);
+    } catch (const std::length_error&) {
+        constexpr std::int64_t kLargestBits =
+            std::int64_t{31} * std::numeric_limits<std::int32_t>::max();
+        throw std::length_error(
+            "S is too large: Y^S has about S times as many bits as Y, and a "
+            "number holds at most " +
+            IntToStr(kLargestBits) + " bits");
+    }
+}
+
 void ShowText(QPlainTextEdit* box, const TFGInt& value) {
     std::string text;
     FGIntToDecimalText(value, text);
@@ -280,7 +297,7 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
     hooks.Bases.AfterBase = [] { TApplication::ProcessMessages(); };
     hooks.Rejected = [] { TApplication::ProcessMessages(); };
     TCandidate found;
-    if (SearchForPrime(r, s, hooks, found)) {
+    if (SearchForPrimeForUser(r, s, hooks, found)) {
         ShowText(Memo1, found.Y);
         ShowText(Memo8, found.YPowerS);
         ShowText(Memo2, found.P);

@@ -47,8 +47,8 @@ public:
     QPushButton* Button1 = nullptr;
 
     // "Генерировать P": one whole generation run; returns when it succeeds, is stopped, or fails
-    // to read its inputs (ConversionError, or std::out_of_range for a bit size outside
-    // 2..16384).
+    // to read its inputs (ConversionError, std::out_of_range for a bit size outside 2..16384, or
+    // std::length_error for an S too large for Y^S to be held).
     void Button2Click(QObject* Sender = nullptr);
     // "Выход": asks the application to terminate.
     void Button11Click(QObject* Sender = nullptr);

@@ -63,8 +63,10 @@ QString TooLarge(const QString& bits) {
         .arg(bits);
 }
 
-const QString kYPowerSTooLong =
-    QStringLiteral("FGIntPower: the result's digit count would not fit a 32-bit count.");
+// In the user's terms; the unit's own message speaks of its digit count.
+const QString kYPowerSTooLong = QStringLiteral(
+    "S is too large: Y^S has about S times as many bits as Y, and a number holds "
+    "at most 66571993057 bits.");
 
 }  // namespace
 
