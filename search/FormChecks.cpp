@@ -1,0 +1,141 @@
+#include "FormChecks.h"
+
+#include <algorithm>
+
+#include "IntegerRoot.h"
+#include "RunTime.h"
+
+namespace {
+
+constexpr std::int32_t kBitsOfSmallestY = 14;  // 10007, the smallest Y
+
+bool IsZero(const TFGInt& a) { return a.Digits[0] == 1 && a.Digits[1] == 0; }
+
+// S as a machine integer, when it has at most 62 bits.
+bool FitsMachineWord(const TFGInt& a) { return FGIntBitLength(a) <= 62; }
+
+std::int64_t MachineValue(const TFGInt& a) {
+    std::int64_t value = 0;
+    for (auto i = static_cast<std::size_t>(a.Digits[0]); i >= 1; --i)
+        value = (value << 31) | a.Digits[i];
+    return value;
+}
+
+std::string TextOf(const TFGInt& a) {
+    std::string text;
+    FGIntToDecimalText(a, text);
+    return text;
+}
+
+// A number for a message: its digits, or their count when they would not read as a number.
+std::string Shown(const TFGInt& a) {
+    const std::string text = TextOf(a);
+    return text.size() <= 40
+               ? text
+               : "a number of " + IntToStr(static_cast<std::int64_t>(text.size())) + " digits";
+}
+
+TFormCheck Fault(TFormFault fault, std::string reason) { return {fault, std::move(reason), false}; }
+
+TFormCheck ConstantP(const TFGInt& r, const TStopCheck& stop) {
+    TCandidate constant;
+    FGIntDuplicate(r, constant.M);
+    TFGInt one;
+    FGIntFromDecimalText("1", one);
+    FGIntSum(r, one, constant.P);
+    TFermatHooks hooks;
+    hooks.Stop = stop;
+    switch (FermatVerdict(constant, hooks)) {
+    case TVerdict::Passed: return {};
+    case TVerdict::Stopped: return {TFormFault::None, "", true};
+    case TVerdict::Rejected: break;
+    }
+    return Fault(TFormFault::ConstantPFails, "with S = 0 every P is R + 1 = " + Shown(constant.P) +
+                                                 ", which fails Fermat's test to the bases 2 to 6");
+}
+
+// q | R*y^S + 1 for every y prime to q exactly when R = -1 (mod q) and y^S = 1 for every such y,
+// that is (q - 1) | S. Y is a prime above every q tried, so it is never a multiple of one.
+TFormCheck SmallPrimeFactor(const TFGInt& r, std::int64_t s) {
+    std::int64_t odd = 0;
+    FGIntRemainderBySmall(r, 2, odd);
+    if (odd == 1)
+        return Fault(TFormFault::SmallPrimeFactor, "every P = R*Y^S + 1 is even, since R is odd");
+    for (const std::int32_t q : SmallPrimeTable) {
+        if (s % (q - 1) != 0) continue;
+        std::int64_t remainder = 0;
+        FGIntRemainderBySmall(r, q, remainder);
+        if (remainder == q - 1) {
+            const std::string prime = IntToStr(q);
+            return Fault(TFormFault::SmallPrimeFactor,
+                         "every P = R*Y^S + 1 is a multiple of " + prime + ", since R = -1 (mod " +
+                             prime + ") and " + IntToStr(q - 1) + " divides S");
+        }
+    }
+    return {};
+}
+
+bool IsOddPrime(std::int64_t t) {
+    if (t < 3 || t % 2 == 0) return false;
+    for (std::int64_t d = 3; d * d <= t; d += 2)
+        if (t % d == 0) return false;
+    return true;
+}
+
+TFormCheck AlgebraicFactor(const TFGInt& r, std::int64_t s) {
+    const std::int64_t bits = FGIntBitLength(r);
+    TFGInt root;
+    // R = c^t with c >= 2 needs t < bits(R); R = 1 is odd and was refused before.
+    for (std::int64_t t = 3; t <= std::min(s, bits); t += 2) {
+        if (s % t != 0 || !IsOddPrime(t) || !FGIntIsPerfectPower(r, t, root)) continue;
+        const std::string degree = IntToStr(t);
+        return Fault(TFormFault::AlgebraicFactor,
+                     "every P = R*Y^S + 1 has the factor c*Y^(S/" + degree + ") + 1, since R = c^" +
+                         degree + " with c = " + Shown(root) + " and " + degree + " divides S");
+    }
+    if (s % 4 == 0) {
+        TFGInt quarter;
+        FGIntDuplicate(r, quarter);
+        std::int64_t remainder = 0;
+        FGIntDivideBySmall(quarter, 4, remainder);
+        if (remainder == 0 && FGIntIsPerfectPower(quarter, 4, root)) {
+            return Fault(
+                TFormFault::AlgebraicFactor,
+                "every P = R*Y^S + 1 has the factor 2x^2 + 2x + 1 with x = d*Y^(S/4), since "
+                "R = 4*d^4 with d = " +
+                    Shown(root) + " and 4 divides S");
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::int64_t MostBitsOfP(const TFGInt& r, const TFGInt& s, std::int32_t n) {
+    const std::int64_t rBits = FGIntBitLength(r);
+    if (IsZero(s)) return rBits + 1;
+    if (!FitsMachineWord(s)) return kMostBitsUnknown;
+    const std::int64_t m = std::max(n, kBitsOfSmallestY);
+    const std::int64_t sValue = MachineValue(s);
+    if (rBits >= kMostBitsUnknown || sValue >= (kMostBitsUnknown - rBits) / m)
+        return kMostBitsUnknown;
+    return rBits + sValue * m;
+}
+
+TFormCheck CheckForm(const TFGInt& r, const TFGInt& s, std::int32_t n, const TStopCheck& stop) {
+    if (IsZero(r))
+        return Fault(TFormFault::ZeroMultiplier, "with R = 0 every P is 1, which is no prime");
+    const std::int64_t most = MostBitsOfP(r, s, n);
+    if (most > kLargestPBits) {
+        const std::string size =
+            most == kMostBitsUnknown ? "more than 2^62" : "up to " + IntToStr(most);
+        return Fault(TFormFault::TooLarge, "P = R*Y^S + 1 could have " + size +
+                                               " bits, and the search takes on at most " +
+                                               IntToStr(kLargestPBits));
+    }
+    if (IsZero(s)) return ConstantP(r, stop);
+    const std::int64_t sValue = MachineValue(s);
+    if (TFormCheck check = SmallPrimeFactor(r, sValue); check.Fault != TFormFault::None)
+        return check;
+    return AlgebraicFactor(r, sValue);
+}
