@@ -11,40 +11,46 @@
 
 namespace fgint_limbs::adx {
 
+// One step of a row kept in registers: lo:hi := rdx * (the limb at byte offset `offset` of
+// `from`), lo added into tk on the carry flag and hi into tnext on the overflow flag.
+#define FGINT_REGISTER_STEP(from, offset, tk, tnext) \
+    "mulx " #offset "(" from                         \
+    "), %[lo], %[hi]\n\t"                            \
+    "adcx %[lo], %[" #tk                             \
+    "]\n\t"                                          \
+    "adox %[hi], %[" #tnext "]\n\t"
+// The end of a row: the two carries out of its top limb ttop (one a flag) meet in tover.
+#define FGINT_REGISTER_CARRIES(ttop, tover)               \
+    "mov $0, %k[lo]\n\t" /* mov leaves the flags alone */ \
+    "adcx %[lo], %[" #ttop                                \
+    "]\n\t"                                               \
+    "adox %[lo], %[" #tover                               \
+    "]\n\t"                                               \
+    "adcx %[lo], %[" #tover "]\n\t"
+
+// The conditional subtraction that ends a kernel: t - M limb by limb into rdx, lo, hi
+// (FGINT_LESS_M3) and the registers named after them (FGINT_LESS_M, a limb each), the borrow taken
+// on through t's top limb, then each limb of t replaced by its difference unless that borrowed
+// (FGINT_KEEP3, FGINT_KEEP).
+#define FGINT_LESS_M(offset, limb, scratch) \
+    "mov %[" #limb "], %[" #scratch         \
+    "]\n\t"                                 \
+    "sbb " #offset "(%[m]), %[" #scratch "]\n\t"
+#define FGINT_LESS_M3(t0, t1, t2) \
+    "mov %[" #t0                  \
+    "], %%rdx\n\t"                \
+    "sub 0(%[m]), %%rdx\n\t" FGINT_LESS_M(8, t1, lo) FGINT_LESS_M(16, t2, hi)
+#define FGINT_KEEP(scratch, limb) "cmovnc %[" #scratch "], %[" #limb "]\n\t"
+#define FGINT_KEEP3(t0, t1, t2) "cmovnc %%rdx, %[" #t0 "]\n\t" FGINT_KEEP(lo, t1) FGINT_KEEP(hi, t2)
+
 // One round of MontgomeryProduct4 on the limbs t0 .. t4 of t (t4 <= 1): t += a*b[i], then
 // t += q*M for q = t0*inverse, which clears t0; t5 takes the sums' carries, and t1 .. t5 are the
 // new t. Each product runs two carry chains (adcx, adox); their two carries out of t4 meet in t5.
 #define FGINT_MONTGOMERY4_ROW(from, t0, t1, t2, t3, t4, t5) \
-    "mulx 0(" from                                          \
-    "), %[lo], %[hi]\n\t"                                   \
-    "adcx %[lo], %[" #t0                                    \
-    "]\n\t"                                                 \
-    "adox %[hi], %[" #t1                                    \
-    "]\n\t"                                                 \
-    "mulx 8(" from                                          \
-    "), %[lo], %[hi]\n\t"                                   \
-    "adcx %[lo], %[" #t1                                    \
-    "]\n\t"                                                 \
-    "adox %[hi], %[" #t2                                    \
-    "]\n\t"                                                 \
-    "mulx 16(" from                                         \
-    "), %[lo], %[hi]\n\t"                                   \
-    "adcx %[lo], %[" #t2                                    \
-    "]\n\t"                                                 \
-    "adox %[hi], %[" #t3                                    \
-    "]\n\t"                                                 \
-    "mulx 24(" from                                         \
-    "), %[lo], %[hi]\n\t"                                   \
-    "adcx %[lo], %[" #t3                                    \
-    "]\n\t"                                                 \
-    "adox %[hi], %[" #t4                                    \
-    "]\n\t"                                                 \
-    "mov $0, %k[lo]\n\t" /* mov leaves the flags alone */   \
-    "adcx %[lo], %[" #t4                                    \
-    "]\n\t"                                                 \
-    "adox %[lo], %[" #t5                                    \
-    "]\n\t"                                                 \
-    "adcx %[lo], %[" #t5 "]\n\t"
+    FGINT_REGISTER_STEP(from, 0, t0, t1)                    \
+    FGINT_REGISTER_STEP(from, 8, t1, t2)                    \
+    FGINT_REGISTER_STEP(from, 16, t2, t3)                   \
+    FGINT_REGISTER_STEP(from, 24, t3, t4) FGINT_REGISTER_CARRIES(t4, t5)
 #define FGINT_MONTGOMERY4_ROUND(i, t0, t1, t2, t3, t4, t5)                                       \
     "mov 8*" #i                                                                                  \
     "(%[b]), %%rdx\n\t"                                                                          \
@@ -71,19 +77,8 @@ inline void MontgomeryProduct4(const Limb* a, const Limb* b, const Limb* m, Limb
             FGINT_MONTGOMERY4_ROUND(1, r1, r2, r3, r4, r5, r0) FGINT_MONTGOMERY4_ROUND(
                 2, r2, r3, r4, r5, r0, r1) FGINT_MONTGOMERY4_ROUND(3, r3, r4, r5, r0, r1, r2)
         // t = r4, r5, r0, r1 and r2 on top; t - M into rdx, lo, hi, r3, kept unless it borrows
-        "mov %[r4], %%rdx\n\t"
-        "sub 0(%[m]), %%rdx\n\t"
-        "mov %[r5], %[lo]\n\t"
-        "sbb 8(%[m]), %[lo]\n\t"
-        "mov %[r0], %[hi]\n\t"
-        "sbb 16(%[m]), %[hi]\n\t"
-        "mov %[r1], %[r3]\n\t"
-        "sbb 24(%[m]), %[r3]\n\t"
-        "sbb $0, %[r2]\n\t"
-        "cmovnc %%rdx, %[r4]\n\t"
-        "cmovnc %[lo], %[r5]\n\t"
-        "cmovnc %[hi], %[r0]\n\t"
-        "cmovnc %[r3], %[r1]"
+        FGINT_LESS_M3(r4, r5, r0)
+            FGINT_LESS_M(24, r1, r3) "sbb $0, %[r2]\n\t" FGINT_KEEP3(r4, r5, r0) FGINT_KEEP(r3, r1)
         : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
           [r5] "=&r"(r5), [lo] "=&r"(low), [hi] "=&r"(high)
         : [a] "r"(a), [b] "r"(b), [m] "r"(m), [inv] "rm"(inverse)
@@ -96,42 +91,11 @@ inline void MontgomeryProduct4(const Limb* a, const Limb* b, const Limb* m, Limb
 }
 
 #define FGINT_MONTGOMERY5_ROW(from, t0, t1, t2, t3, t4, t5, t6) \
-    "mulx 0(" from                                              \
-    "), %[lo], %[hi]\n\t"                                       \
-    "adcx %[lo], %[" #t0                                        \
-    "]\n\t"                                                     \
-    "adox %[hi], %[" #t1                                        \
-    "]\n\t"                                                     \
-    "mulx 8(" from                                              \
-    "), %[lo], %[hi]\n\t"                                       \
-    "adcx %[lo], %[" #t1                                        \
-    "]\n\t"                                                     \
-    "adox %[hi], %[" #t2                                        \
-    "]\n\t"                                                     \
-    "mulx 16(" from                                             \
-    "), %[lo], %[hi]\n\t"                                       \
-    "adcx %[lo], %[" #t2                                        \
-    "]\n\t"                                                     \
-    "adox %[hi], %[" #t3                                        \
-    "]\n\t"                                                     \
-    "mulx 24(" from                                             \
-    "), %[lo], %[hi]\n\t"                                       \
-    "adcx %[lo], %[" #t3                                        \
-    "]\n\t"                                                     \
-    "adox %[hi], %[" #t4                                        \
-    "]\n\t"                                                     \
-    "mulx 32(" from                                             \
-    "), %[lo], %[hi]\n\t"                                       \
-    "adcx %[lo], %[" #t4                                        \
-    "]\n\t"                                                     \
-    "adox %[hi], %[" #t5                                        \
-    "]\n\t"                                                     \
-    "mov $0, %k[lo]\n\t"                                        \
-    "adcx %[lo], %[" #t5                                        \
-    "]\n\t"                                                     \
-    "adox %[lo], %[" #t6                                        \
-    "]\n\t"                                                     \
-    "adcx %[lo], %[" #t6 "]\n\t"
+    FGINT_REGISTER_STEP(from, 0, t0, t1)                        \
+    FGINT_REGISTER_STEP(from, 8, t1, t2)                        \
+    FGINT_REGISTER_STEP(from, 16, t2, t3)                       \
+    FGINT_REGISTER_STEP(from, 24, t3, t4)                       \
+    FGINT_REGISTER_STEP(from, 32, t4, t5) FGINT_REGISTER_CARRIES(t5, t6)
 #define FGINT_MONTGOMERY5_ROUND(i, t0, t1, t2, t3, t4, t5, t6)                              \
     "mov 8*" #i                                                                             \
     "(%[b]), %%rdx\n\t"                                                                     \
@@ -159,22 +123,9 @@ inline void MontgomeryProduct5(const Limb* a, const Limb* b, const Limb* m, Limb
                     FGINT_MONTGOMERY5_ROUND(3, r3, r4, r5, r6, r0, r1, r2)
                         FGINT_MONTGOMERY5_ROUND(4, r4, r5, r6, r0, r1, r2, r3)
         // t = r5, r6, r0, r1, r2 and r3 on top; t - M into rdx, lo, hi, r4, b
-        "mov %[r5], %%rdx\n\t"
-        "sub 0(%[m]), %%rdx\n\t"
-        "mov %[r6], %[lo]\n\t"
-        "sbb 8(%[m]), %[lo]\n\t"
-        "mov %[r0], %[hi]\n\t"
-        "sbb 16(%[m]), %[hi]\n\t"
-        "mov %[r1], %[r4]\n\t"
-        "sbb 24(%[m]), %[r4]\n\t"
-        "mov %[r2], %[b]\n\t"
-        "sbb 32(%[m]), %[b]\n\t"
-        "sbb $0, %[r3]\n\t"
-        "cmovnc %%rdx, %[r5]\n\t"
-        "cmovnc %[lo], %[r6]\n\t"
-        "cmovnc %[hi], %[r0]\n\t"
-        "cmovnc %[r4], %[r1]\n\t"
-        "cmovnc %[b], %[r2]"
+        FGINT_LESS_M3(r5, r6, r0) FGINT_LESS_M(24, r1, r4)
+            FGINT_LESS_M(32, r2, b) "sbb $0, %[r3]\n\t" FGINT_KEEP3(r5, r6, r0) FGINT_KEEP(r4, r1)
+                FGINT_KEEP(b, r2)
         : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),
           [r5] "=&r"(r5), [r6] "=&r"(r6), [lo] "=&r"(low), [hi] "=&r"(high), [b] "+r"(row)
         : [a] "r"(a), [m] "r"(m), [inv] "rm"(inverse)
@@ -186,42 +137,16 @@ inline void MontgomeryProduct5(const Limb* a, const Limb* b, const Limb* m, Limb
     out[4] = r2;
 }
 
-#undef FGINT_MONTGOMERY5_ROUND
-#undef FGINT_MONTGOMERY5_ROW
-
 // A row of MontgomerySquare4's reduction: t += q*M at limb i, q = t_i*inverse, which clears t_i;
 // the carries out of the row, meant for limb i + 5, are parked in t_i instead.
-#define FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)    \
-    "mov %[" #t0                                    \
-    "], %%rdx\n\t"                                  \
-    "imul %[inv], %%rdx\n\t"                        \
-    "xor %k[lo], %k[lo]\n\t" /* clears CF and OF */ \
-    "mulx 0(%[m]), %[lo], %[hi]\n\t"                \
-    "adcx %[lo], %[" #t0                            \
-    "]\n\t"                                         \
-    "adox %[hi], %[" #t1                            \
-    "]\n\t"                                         \
-    "mulx 8(%[m]), %[lo], %[hi]\n\t"                \
-    "adcx %[lo], %[" #t1                            \
-    "]\n\t"                                         \
-    "adox %[hi], %[" #t2                            \
-    "]\n\t"                                         \
-    "mulx 16(%[m]), %[lo], %[hi]\n\t"               \
-    "adcx %[lo], %[" #t2                            \
-    "]\n\t"                                         \
-    "adox %[hi], %[" #t3                            \
-    "]\n\t"                                         \
-    "mulx 24(%[m]), %[lo], %[hi]\n\t"               \
-    "adcx %[lo], %[" #t3                            \
-    "]\n\t"                                         \
-    "adox %[hi], %[" #t4                            \
-    "]\n\t"                                         \
-    "mov $0, %k[lo]\n\t"                            \
-    "adcx %[lo], %[" #t4                            \
-    "]\n\t"                                         \
-    "adox %[lo], %[" #t0                            \
-    "]\n\t"                                         \
-    "adcx %[lo], %[" #t0 "]\n\t"
+#define FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)                                            \
+    "mov %[" #t0                                                                            \
+    "], %%rdx\n\t"                                                                          \
+    "imul %[inv], %%rdx\n\t"                                                                \
+    "xor %k[lo], %k[lo]\n\t" /* clears CF and OF */                                         \
+        FGINT_REGISTER_STEP("%[m]", 0, t0, t1) FGINT_REGISTER_STEP("%[m]", 8, t1, t2)       \
+            FGINT_REGISTER_STEP("%[m]", 16, t2, t3) FGINT_REGISTER_STEP("%[m]", 24, t3, t4) \
+                FGINT_REGISTER_CARRIES(t4, t0)
 
 // out := a^2 / 2^256 mod M for a < M of four limbs, all in registers: the square's eight limbs
 // t0 .. t7 (the six cross products once, doubled, and the squares on the diagonal), then four
@@ -280,19 +205,8 @@ inline void MontgomerySquare4(const Limb* a, const Limb* m, Limb inverse, Limb* 
         "adc %[t2], %[t7]\n\t"
         "adc $0, %[t3]\n\t"
         // t = t4 .. t7 and t3 on top; t - M into rdx, lo, hi, t0, kept unless it borrows
-        "mov %[t4], %%rdx\n\t"
-        "sub 0(%[m]), %%rdx\n\t"
-        "mov %[t5], %[lo]\n\t"
-        "sbb 8(%[m]), %[lo]\n\t"
-        "mov %[t6], %[hi]\n\t"
-        "sbb 16(%[m]), %[hi]\n\t"
-        "mov %[t7], %[t0]\n\t"
-        "sbb 24(%[m]), %[t0]\n\t"
-        "sbb $0, %[t3]\n\t"
-        "cmovnc %%rdx, %[t4]\n\t"
-        "cmovnc %[lo], %[t5]\n\t"
-        "cmovnc %[hi], %[t6]\n\t"
-        "cmovnc %[t0], %[t7]"
+        FGINT_LESS_M3(t4, t5, t6)
+            FGINT_LESS_M(24, t7, t0) "sbb $0, %[t3]\n\t" FGINT_KEEP3(t4, t5, t6) FGINT_KEEP(t0, t7)
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
           [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high)
         : [a] "r"(a), [m] "r"(m), [inv] "rm"(inverse)
@@ -304,7 +218,15 @@ inline void MontgomerySquare4(const Limb* a, const Limb* m, Limb inverse, Limb* 
 }
 
 #undef FGINT_REDUCTION4_ROW
+#undef FGINT_MONTGOMERY5_ROUND
+#undef FGINT_MONTGOMERY5_ROW
 #undef FGINT_MONTGOMERY4_ROUND
 #undef FGINT_MONTGOMERY4_ROW
+#undef FGINT_REGISTER_CARRIES
+#undef FGINT_REGISTER_STEP
+#undef FGINT_KEEP3
+#undef FGINT_KEEP
+#undef FGINT_LESS_M3
+#undef FGINT_LESS_M
 
 }  // namespace fgint_limbs::adx

@@ -85,16 +85,4 @@ inline Limb SubtractRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
     return borrow;
 }
 
-// z := x + y over n limbs, modulo 2^(64n); returns the carry. z may be x or y.
-inline Limb AddRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
-    Limb carry = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const Limb s = x[j] + y[j];
-        const Limb out = s + carry;
-        carry = static_cast<Limb>(s < x[j]) | static_cast<Limb>(out < s);
-        z[j] = out;
-    }
-    return carry;
-}
-
 }  // namespace fgint_limbs

@@ -121,42 +121,36 @@ template <std::size_t kN>
 void MontgomeryMultiply(const MontgomeryConstants& c, const Limb* a, const Limb* b, Limb* out,
                         Limb* scratch) {
     const std::size_t n = Length<kN>(c.n);
-    MontgomeryColumns<kN>(
-        c,
-        [a, b, n](std::size_t i, Accumulator& sum) {
-            AddColumn<kN>(sum, a, b, i, i < n ? 0 : i - n + 1, i < n ? i + 1 : n);
-        },
-        scratch, out);
+    const auto column = [a, b, n](std::size_t i, Accumulator& sum) {
+        AddColumn<kN>(sum, a, b, i, i < n ? 0 : i - n + 1, i < n ? i + 1 : n);
+    };
+    MontgomeryColumns<kN>(c, column, scratch, out);
 }
 
 // out := a^2 / R mod M for a < M; each cross product a[j]*a[k], j < k, formed once and doubled.
 template <std::size_t kN>
 void MontgomerySquare(const MontgomeryConstants& c, const Limb* a, Limb* out, Limb* scratch) {
     const std::size_t n = Length<kN>(c.n);
-    MontgomeryColumns<kN>(
-        c,
-        [a, n](std::size_t i, Accumulator& sum) {
-            // the pairs j < i - j: j from the first column index up to (i - 1) / 2
-            const std::size_t first = i < n ? 0 : i - n + 1;
-            Accumulator cross;
-            AddColumn<kN>(cross, a, a, i, first, (i + 1) / 2);
-            cross.Double();
-            if (i % 2 == 0) cross.Add(a[i / 2], a[i / 2]);
-            sum.Add(cross);
-        },
-        scratch, out);
+    const auto column = [a, n](std::size_t i, Accumulator& sum) {
+        // the pairs j < i - j: j from the first column index up to (i - 1) / 2
+        const std::size_t first = i < n ? 0 : i - n + 1;
+        Accumulator cross;
+        AddColumn<kN>(cross, a, a, i, first, (i + 1) / 2);
+        cross.Double();
+        if (i % 2 == 0) cross.Add(a[i / 2], a[i / 2]);
+        sum.Add(cross);
+    };
+    MontgomeryColumns<kN>(c, column, scratch, out);
 }
 
 // out := t / R mod M for t < R (n limbs): out of Montgomery form. out may be t.
 template <std::size_t kN>
 void MontgomeryLeave(const MontgomeryConstants& c, const Limb* t, Limb* out, Limb* scratch) {
     const std::size_t n = Length<kN>(c.n);
-    MontgomeryColumns<kN>(
-        c,
-        [t, n](std::size_t i, Accumulator& sum) {
-            if (i < n) sum.Add(t[i], 1);
-        },
-        scratch, out);
+    const auto column = [t, n](std::size_t i, Accumulator& sum) {
+        if (i < n) sum.Add(t[i], 1);
+    };
+    MontgomeryColumns<kN>(c, column, scratch, out);
 }
 
 // The limb arithmetic of one fixed length for WindowPower.

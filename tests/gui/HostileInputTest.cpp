@@ -1,7 +1,7 @@
 // Hostile input at the window: texts that only pasting brings, bit sizes beyond what the run
 // serves, R and S of hundreds of digits, an S too large for Y^S, and runs that never succeed.
-// Each gets its specified result or one message in the error display; the window stays usable
-// and the earlier results stay on screen.
+// Each gets the result the window is meant to give, or one message in the error display; the window
+// stays usable and the earlier results stay on screen.
 //
 // Bit sizes 2 to 14 always give Y = 10007 (14 bits), so every run here is deterministic.
 #include <gmpxx.h>
