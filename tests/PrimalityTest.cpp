@@ -56,23 +56,6 @@ protected:
     int readings_ = 0;
 };
 
-// n is a strong probable prime to base a: with n - 1 = 2^s * d, d odd, a^d = 1 or
-// a^(2^j * d) = -1 (mod n) for some j < s.
-bool StrongProbablePrime(const mpz_class& n, long a) {
-    const mpz_class nMinusOne = n - 1;
-    const mp_bitcnt_t s = mpz_scan1(nMinusOne.get_mpz_t(), 0);
-    mpz_class d;
-    mpz_fdiv_q_2exp(d.get_mpz_t(), nMinusOne.get_mpz_t(), s);
-    mpz_class z;
-    mpz_powm(z.get_mpz_t(), mpz_class(a).get_mpz_t(), d.get_mpz_t(), n.get_mpz_t());
-    if (z == 1 || z == nMinusOne) return true;
-    for (mp_bitcnt_t j = 1; j < s; ++j) {
-        z = z * z % n;
-        if (z == nMinusOne) return true;
-    }
-    return false;
-}
-
 bool PassesTrialDivision(const mpz_class& n) {
     if (mpz_even_p(n.get_mpz_t())) return false;
     for (const std::int32_t p : SmallPrimeTable)
@@ -291,7 +274,7 @@ TEST_F(PrimalityTest, MillerRabinAgreesWithGmpOnReplayedBases) {
             const auto reading = static_cast<std::uint32_t>(source.Engine()());
             bool expected = true;
             for (const std::int32_t base : BasesAfterReseed(reading, kRounds))
-                expected = expected && StrongProbablePrime(n, base);
+                expected = expected && IsStrongProbablePrime(n, base);
             reading_ = reading;
             bool ok = !expected;
             FGIntMillerRabin(FromMpz(n), kRounds, ok);

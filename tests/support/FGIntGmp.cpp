@@ -74,3 +74,18 @@ CheckResult CheckValue(const TFGInt& actual, const mpz_class& expected, TFGIntSi
                 (actual.Signum == fsNegative ? "negative" : "positive")};
     return {};
 }
+
+bool IsStrongProbablePrime(const mpz_class& n, long a) {
+    const mpz_class nMinusOne = n - 1;
+    const mp_bitcnt_t s = mpz_scan1(nMinusOne.get_mpz_t(), 0);
+    mpz_class d;
+    mpz_fdiv_q_2exp(d.get_mpz_t(), nMinusOne.get_mpz_t(), s);
+    mpz_class z;
+    mpz_powm(z.get_mpz_t(), mpz_class(a).get_mpz_t(), d.get_mpz_t(), n.get_mpz_t());
+    if (z == 1 || z == nMinusOne) return true;
+    for (mp_bitcnt_t j = 1; j < s; ++j) {
+        z = z * z % n;
+        if (z == nMinusOne) return true;
+    }
+    return false;
+}

@@ -39,3 +39,7 @@ CheckResult CheckNormalForm(const TFGInt& value);
 // zero result must carry zeroSign.
 CheckResult CheckValue(const TFGInt& actual, const mpz_class& expected,
                        TFGIntSign zeroSign = fsPositive);
+
+// n (odd, >= 3) is a strong probable prime to base a: with n - 1 = 2^s * d, d odd, a^d = 1 or
+// a^(2^j * d) = -1 (mod n) for some j < s. GMP's arithmetic, for checking the unit's.
+bool IsStrongProbablePrime(const mpz_class& n, long a);

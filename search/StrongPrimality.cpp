@@ -1,0 +1,308 @@
+// Strong probable-prime tests to fixed bases, the strong Lucas test and Baillie-PSW.
+//
+// The Lucas sequences of P = 1 and Q: U_0 = 0, U_1 = 1, V_0 = 2, V_1 = P, and
+// X_(k+1) = P*X_k - Q*X_(k-1) for X = U, V; D = P^2 - 4Q. For a prime n with (D/n) = -1,
+// n | U_(n+1); the strong form splits n + 1 = 2^s * d as Miller-Rabin splits n - 1. References:
+// R. Baillie and S. S. Wagstaff, Jr., "Lucas pseudoprimes", Math. Comp. 35 (1980) 1391-1417
+// (Selfridge's method A and the strong test); FIPS 186-4, C.3.3 (the doubling formulas below).
+//
+// The Lucas chain walks the bits of d from the top with
+//
+//     U_2k = U_k * V_k              V_2k = (V_k^2 + D * U_k^2) / 2
+//     U_(k+1) = (U_k + V_k) / 2     V_(k+1) = (D * U_k + V_k) / 2        (P = 1)
+//
+// all modulo the odd n, where halving is exact after adding n to an odd value. The product
+// U_k * V_k is ((U_k + V_k)^2 - U_k^2 - V_k^2) / 2, so that a step costs three squarings, which
+// run on the unit's Montgomery power (a square there costs a fifth of a product with a long
+// division). After the chain, V_(2k) = V_k^2 - 2 Q^k carries on for the powers of two.
+#include "StrongPrimality.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace {
+
+// The primes below 100: Baillie-PSW's trial division.
+constexpr std::array<std::int64_t, 25> kPrimesBelow100 = {
+    2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67, 71, 73, 79, 83, 89, 97};
+
+// The first twelve primes. The least odd composite that is a strong probable prime to all of the
+// first k prime bases is psi_k (OEIS A014233); psi_11 = 3825123056546413051 < 2^64 <
+// psi_12 = 318665857834031151167461 (J. Sorenson and J. Webster, "Strong pseudoprimes to twelve
+// prime bases", Math. Comp. 86 (2017) 985-1003), so these twelve bases decide every n < 2^64.
+constexpr std::array<std::int64_t, 12> kBasesBelow2To64 = {2,  3,  5,  7,  11, 13,
+                                                           17, 19, 23, 29, 31, 37};
+
+TFGInt Small(std::int64_t value) {
+    TFGInt result;
+    FGIntFromDecimalText(IntToStr(value), result);
+    return result;
+}
+
+bool IsZero(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 0; }
+bool IsOdd(const TFGInt& x) { return x.Digits[1] % 2 == 1; }
+bool Equals(const TFGInt& x, std::int64_t value) {
+    return x.Digits[0] == 1 && x.Digits[1] == value;  // value a single digit
+}
+bool IsBelow(const TFGInt& x, std::int64_t value) {  // value a single digit
+    return x.Digits[0] == 1 && x.Digits[1] < value;
+}
+
+void RequireNonNegative(const TFGInt& n, const char* operation) {
+    if (n.Signum == fsNegative && !IsZero(n))
+        throw std::domain_error(std::string(operation) + ": the candidate must not be negative");
+}
+
+std::int64_t BitLength(const TFGInt& x) {
+    const std::int64_t n = x.Digits[0];
+    std::int64_t top = x.Digits[n];
+    std::int64_t bits = 31 * (n - 1);
+    while (top != 0) {
+        ++bits;
+        top >>= 1;
+    }
+    return bits;
+}
+
+// The primes of `primes` decide a small n or find its factor: 1 for prime, 0 for composite,
+// -1 when n has no factor among them and is above the largest.
+template <std::size_t kCount>
+int DecideBySmallPrimes(const TFGInt& n, const std::array<std::int64_t, kCount>& primes) {
+    if (IsBelow(n, 2)) return 0;
+    for (const std::int64_t p : primes) {
+        if (Equals(n, p)) return 1;
+        std::int64_t remainder = 0;
+        FGIntRemainderBySmall(n, p, remainder);
+        if (remainder == 0) return 0;
+    }
+    return -1;
+}
+
+// Whether n is the square of an integer: Newton's iteration x := (x + n/x) / 2 from a start
+// above sqrt(n) decreases to floor(sqrt(n)).
+bool IsPerfectSquare(const TFGInt& n) {
+    std::int64_t low = 0;
+    FGIntRemainderBySmall(n, 8, low);
+    if (IsOdd(n) && low != 1) return false;  // an odd square is 1 mod 8
+    std::string powerOfTwo(static_cast<std::size_t>((BitLength(n) + 1) / 2) + 1, '0');
+    powerOfTwo[0] = '1';  // 2^ceil(bits/2) > sqrt(n)
+    TFGInt x;
+    FGIntFromBinaryText(powerOfTwo, x);
+    TFGInt q, r, next;
+    for (;;) {
+        FGIntQuotientRemainder(n, x, q, r);
+        FGIntSum(x, q, next);
+        FGIntHalve(next);
+        if (FGIntCompareMagnitude(next, x) != foSmaller) break;
+        std::swap(x, next);
+    }
+    FGIntSquareOf(x, next);
+    return FGIntCompareMagnitude(next, n) == foEqual;
+}
+
+// Jacobi symbol (a/m) for 0 <= a and odd m >= 1, machine-sized.
+int JacobiSmall(std::int64_t a, std::int64_t m) {
+    int result = 1;
+    a %= m;
+    while (a != 0) {
+        while (a % 2 == 0) {  // (2/m) = -1 exactly when m = 3, 5 (mod 8)
+            a /= 2;
+            if (m % 8 == 3 || m % 8 == 5) result = -result;
+        }
+        std::swap(a, m);  // reciprocity: the sign flips when both are 3 mod 4
+        if (a % 4 == 3 && m % 4 == 3) result = -result;
+        a %= m;
+    }
+    return m == 1 ? result : 0;
+}
+
+// Jacobi symbol (D/n) for a small odd D and an odd n >= 3. (-1/n) = -1 exactly when
+// n = 3 (mod 4); for odd |D|, reciprocity turns (|D|/n) into (n mod |D| / |D|).
+int Jacobi(std::int64_t d, const TFGInt& n) {
+    const std::int64_t magnitude = d < 0 ? -d : d;
+    const bool nIsThreeModFour = n.Digits[1] % 4 == 3;
+    std::int64_t nModD = 0;
+    FGIntRemainderBySmall(n, magnitude, nModD);
+    int result = JacobiSmall(nModD, magnitude);
+    if (magnitude % 4 == 3 && nIsThreeModFour) result = -result;
+    if (d < 0 && nIsThreeModFour) result = -result;
+    return result;
+}
+
+// Arithmetic modulo an odd n on values in [0, n).
+
+void AddMod(TFGInt& a, const TFGInt& b, const TFGInt& n) {
+    FGIntIncrease(a, b);
+    if (FGIntCompareMagnitude(a, n) != foSmaller) FGIntDecrease(a, n);
+}
+
+void SubtractMod(TFGInt& a, const TFGInt& b, const TFGInt& n) {
+    if (FGIntCompareMagnitude(a, b) == foSmaller) FGIntIncrease(a, n);
+    FGIntDecrease(a, b);
+}
+
+void HalveMod(TFGInt& a, const TFGInt& n) {
+    if (IsOdd(a)) FGIntIncrease(a, n);
+    FGIntHalve(a);
+}
+
+// a := a + d*b (mod n) for a small signed d.
+void AddMultipleMod(TFGInt& a, std::int64_t d, const TFGInt& b, const TFGInt& n) {
+    TFGInt scaled;
+    FGIntDuplicate(b, scaled);
+    FGIntScaleBy(scaled, d < 0 ? -d : d);
+    TFGInt reduced;
+    FGIntRemainder(scaled, n, reduced);
+    if (d < 0)
+        SubtractMod(a, reduced, n);
+    else
+        AddMod(a, reduced, n);
+}
+
+// The strong Lucas test proper, for odd n >= 3 that is no square, given D with (D/n) = -1.
+bool StrongLucasWithD(const TFGInt& n, std::int64_t d) {
+    const TFGInt two = Small(2);
+    const auto square = [&n, &two](const TFGInt& x, TFGInt& result) {
+        FGIntMontgomeryPowerMod(x, two, n, result);
+    };
+
+    // n + 1 = 2^s * odd
+    TFGInt odd;
+    FGIntSum(n, Small(1), odd);
+    std::int64_t s = 0;
+    while (!IsOdd(odd)) {
+        ++s;
+        FGIntHalve(odd);
+    }
+    std::string bits;
+    FGIntToBinaryText(odd, bits);
+
+    TFGInt u = Small(1);  // U_1
+    TFGInt v = Small(1);  // V_1 = P
+    TFGInt uu, vv, sum, uv;
+    for (std::size_t i = 1; i < bits.size(); ++i) {
+        square(u, uu);
+        square(v, vv);
+        FGIntSum(u, v, sum);
+        square(sum, uv);  // (U + V)^2, then 2UV
+        SubtractMod(uv, uu, n);
+        SubtractMod(uv, vv, n);
+        HalveMod(uv, n);
+        std::swap(u, uv);
+        std::swap(v, vv);
+        AddMultipleMod(v, d, uu, n);
+        HalveMod(v, n);
+        if (bits[i] == '1') {
+            FGIntSum(u, v, sum);  // below 2n
+            if (FGIntCompareMagnitude(sum, n) != foSmaller) FGIntDecrease(sum, n);
+            AddMultipleMod(v, d, u, n);
+            HalveMod(v, n);
+            HalveMod(sum, n);
+            std::swap(u, sum);
+        }
+    }
+    if (IsZero(u) || IsZero(v)) return true;
+
+    // V_(2k) = V_k^2 - 2 Q^k, for k = 2d, 4d, ..., 2^(s-1) d.
+    if (s < 2) return false;
+    TFGInt q;
+    FGIntRemainder(Small((1 - d) / 4), n, q);
+    TFGInt qPower;
+    FGIntMontgomeryPowerMod(q, odd, n, qPower);
+    TFGInt next;
+    for (std::int64_t r = 1; r < s; ++r) {
+        square(v, next);
+        SubtractMod(next, qPower, n);
+        SubtractMod(next, qPower, n);
+        std::swap(v, next);
+        if (IsZero(v)) return true;
+        square(qPower, next);
+        std::swap(qPower, next);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsBelow2To64(const TFGInt& n) { return BitLength(n) <= 64; }
+
+void StrongProbablePrimeTest(const TFGInt& n, std::int64_t a, bool& ok) {
+    if (!IsOdd(n) || IsBelow(n, 3) || n.Signum == fsNegative || a < 2)
+        throw std::domain_error(
+            "StrongProbablePrimeTest: the candidate must be odd and at least 3, the base at "
+            "least 2");
+    const TFGInt one = Small(1);
+    const TFGInt two = Small(2);
+    TFGInt nMinusOne;
+    FGIntDifference(n, one, nMinusOne);
+    TFGInt d;
+    FGIntDuplicate(nMinusOne, d);
+    std::int64_t s = 0;
+    while (!IsOdd(d)) {
+        ++s;
+        FGIntHalve(d);
+    }
+    TFGInt z;
+    FGIntMontgomeryPowerMod(Small(a), d, n, z);
+    ok = true;
+    if (FGIntCompareMagnitude(z, one) == foEqual || FGIntCompareMagnitude(z, nMinusOne) == foEqual)
+        return;
+    TFGInt next;
+    for (std::int64_t j = 1; j < s; ++j) {
+        FGIntMontgomeryPowerMod(z, two, n, next);
+        std::swap(z, next);
+        if (FGIntCompareMagnitude(z, nMinusOne) == foEqual) return;
+        if (FGIntCompareMagnitude(z, one) == foEqual) break;  // a square root of 1 other than -1
+    }
+    ok = false;
+}
+
+void StrongLucasTest(const TFGInt& n, bool& ok) {
+    RequireNonNegative(n, "StrongLucasTest");
+    ok = false;
+    if (IsBelow(n, 3)) {
+        ok = Equals(n, 2);
+        return;
+    }
+    if (!IsOdd(n) || IsPerfectSquare(n)) return;
+    // Selfridge's method A: D = 5, -7, 9, -11, ... A non-square n meets (D/n) = -1 soon. A zero
+    // symbol means gcd(|D|, n) > 1: n is composite unless n = |D|, and then n is prime, since a
+    // smaller odd factor of it would have shown with an earlier D (9 is a square).
+    std::int64_t d = 5;
+    for (;; d = d > 0 ? -(d + 2) : -d + 2) {
+        const int symbol = Jacobi(d, n);
+        if (symbol == -1) break;
+        if (symbol == 0) {
+            ok = Equals(n, d < 0 ? -d : d);
+            return;
+        }
+    }
+    ok = StrongLucasWithD(n, d);
+}
+
+void BailliePSWTest(const TFGInt& n, bool& ok) {
+    RequireNonNegative(n, "BailliePSWTest");
+    const int small = DecideBySmallPrimes(n, kPrimesBelow100);
+    if (small >= 0) {
+        ok = small == 1;
+        return;
+    }
+    StrongProbablePrimeTest(n, 2, ok);
+    if (ok) StrongLucasTest(n, ok);
+}
+
+void PrimeBelow2To64Test(const TFGInt& n, bool& ok) {
+    RequireNonNegative(n, "PrimeBelow2To64Test");
+    if (!IsBelow2To64(n))
+        throw std::domain_error("PrimeBelow2To64Test: the candidate must be below 2^64");
+    const int small = DecideBySmallPrimes(n, kBasesBelow2To64);
+    if (small >= 0) {
+        ok = small == 1;
+        return;
+    }
+    ok = true;
+    for (std::size_t i = 0; i < kBasesBelow2To64.size() && ok; ++i)
+        StrongProbablePrimeTest(n, kBasesBelow2To64[i], ok);
+}

@@ -1,0 +1,33 @@
+// Stronger verdicts than the unit's random-base Miller-Rabin: a strong probable-prime test to a
+// fixed base, the strong Lucas test with Selfridge's parameters, Baillie-PSW, and a test that is
+// exact below 2^64. All run on the FGInt unit; like it, they are variable-time.
+//
+// Each takes a non-negative n (a negative one: std::domain_error) and writes its verdict to ok;
+// none touches the program-wide random generator.
+#pragma once
+
+#include <cstdint>
+
+#include "FGInt.h"
+
+// ok := n is a strong probable prime to base a: with n - 1 = 2^s * d, d odd, a^d = 1 or
+// a^(2^j * d) = -1 (mod n) for some 0 <= j < s (so never when n divides a). n odd and >= 3,
+// a >= 2; else std::domain_error.
+void StrongProbablePrimeTest(const TFGInt& n, std::int64_t a, bool& ok);
+
+// ok := n is a strong Lucas probable prime with Selfridge's parameters (method A): D is the first
+// of 5, -7, 9, -11, 13, ... with Jacobi symbol (D/n) = -1, P = 1, Q = (1 - D)/4, and with
+// n + 1 = 2^s * d, d odd, U_d = 0 or V_(2^r * d) = 0 (mod n) for some 0 <= r < s.
+// 2 is prime; 0, 1, other even values and perfect squares are not.
+void StrongLucasTest(const TFGInt& n, bool& ok);
+
+// ok := n passes Baillie-PSW: no factor among the primes below 100 (or n is one of them), a strong
+// probable prime to base 2, and a strong Lucas probable prime. No composite is known to pass.
+void BailliePSWTest(const TFGInt& n, bool& ok);
+
+// ok := n is prime, exactly, for n < 2^64 (std::domain_error above): strong probable-prime tests
+// to the first twelve primes as bases.
+void PrimeBelow2To64Test(const TFGInt& n, bool& ok);
+
+// Whether n < 2^64 (magnitude), the range of PrimeBelow2To64Test.
+bool IsBelow2To64(const TFGInt& n);

@@ -1,0 +1,248 @@
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "FGIntTesting.h"
+#include "StrongPrimality.h"
+
+namespace {
+
+// Strong Lucas pseudoprimes with Selfridge's parameters (method A) below 330000: OEIS A217255.
+constexpr std::int64_t kStrongLucasPseudoprimes[] = {
+    5459,   5777,   10877,  16109,  18971,  22499,  24569,  25199,  40309,  58519,  75077,  97439,
+    100127, 113573, 115639, 130139, 155819, 158399, 161027, 162133, 176399, 176471, 189419, 192509,
+    197801, 224369, 230691, 231703, 243629, 253259, 268349, 288919, 313499, 324899};
+constexpr std::int64_t kStrongLucasListEnd = 330000;
+
+// Strong pseudoprimes to base 2 below 10^5: OEIS A001262.
+constexpr std::int64_t kBaseTwoPseudoprimes[] = {2047,  3277,  4033,  4681,  8321,  15841,
+                                                 29341, 42799, 49141, 52633, 65281, 74665,
+                                                 80581, 85489, 88357, 90751};
+
+// The least odd composite that is a strong probable prime to each of the first k prime bases,
+// for k = 1 .. 11 (OEIS A014233, the values below 2^64).
+const struct {
+    int bases;
+    const char* n;
+} kLeastStrongPseudoprimes[] = {
+    {1, "2047"},          {2, "1373653"},       {3, "25326001"},        {4, "3215031751"},
+    {5, "2152302898747"}, {6, "3474749660383"}, {8, "341550071728321"}, {11, "3825123056546413051"},
+};
+constexpr long kFirstPrimes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+
+// Carmichael numbers: every base coprime to them is a Fermat liar (OEIS A002997), and the three
+// of Chernick's form (6k + 1)(12k + 1)(18k + 1) for k = 56, 1280 and 8589943050.
+const char* const kCarmichaelNumbers[] = {"561",
+                                          "1105",
+                                          "1729",
+                                          "2465",
+                                          "2821",
+                                          "6601",
+                                          "8911",
+                                          "41041",
+                                          "825265",
+                                          "321197185",
+                                          "228842209",
+                                          "9203100038737",
+                                          "821230217954209398220542339929601"};
+
+std::vector<bool> PrimalityBelow(std::int64_t end) {
+    std::vector<bool> prime(static_cast<std::size_t>(end), true);
+    prime[0] = prime[1] = false;
+    for (std::int64_t i = 2; i * i < end; ++i)
+        if (prime[static_cast<std::size_t>(i)])
+            for (std::int64_t j = i * i; j < end; j += i)
+                prime[static_cast<std::size_t>(j)] = false;
+    return prime;
+}
+
+bool GmpSaysPrime(const mpz_class& n) { return mpz_probab_prime_p(n.get_mpz_t(), 30) != 0; }
+
+bool Lucas(const mpz_class& n) {
+    bool ok = false;
+    StrongLucasTest(FromMpz(n), ok);
+    return ok;
+}
+bool Bpsw(const mpz_class& n) {
+    bool ok = false;
+    BailliePSWTest(FromMpz(n), ok);
+    return ok;
+}
+bool BelowTwoToSixtyFour(const mpz_class& n) {
+    bool ok = false;
+    PrimeBelow2To64Test(FromMpz(n), ok);
+    return ok;
+}
+bool StrongToBase(const mpz_class& n, long a) {
+    bool ok = false;
+    StrongProbablePrimeTest(FromMpz(n), a, ok);
+    return ok;
+}
+
+mpz_class RandomOdd(gmp_randclass& random, unsigned long bits) {
+    mpz_class n = random.get_z_bits(bits);
+    mpz_setbit(n.get_mpz_t(), bits - 1);
+    mpz_setbit(n.get_mpz_t(), 0);
+    return n;
+}
+
+mpz_class RandomPrime(gmp_randclass& random, unsigned long bits) {
+    mpz_class p = RandomOdd(random, bits);
+    mpz_nextprime(p.get_mpz_t(), p.get_mpz_t());
+    return p;
+}
+
+TEST(StrongLucasTest, AmongSmallOddNumbersPassesThePrimesAndExactlyThePublishedPseudoprimes) {
+    const std::vector<bool> prime = PrimalityBelow(kStrongLucasListEnd);
+    std::vector<std::int64_t> composites;
+    for (std::int64_t n = 3; n < kStrongLucasListEnd; n += 2) {
+        const bool passes = Lucas(n);
+        if (prime[static_cast<std::size_t>(n)])
+            ASSERT_TRUE(passes) << n << " is prime";
+        else if (passes)
+            composites.push_back(n);
+    }
+    EXPECT_EQ(composites, std::vector<std::int64_t>(std::begin(kStrongLucasPseudoprimes),
+                                                    std::end(kStrongLucasPseudoprimes)));
+}
+
+TEST(StrongLucasTest, NamedValues) {
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(7);
+    const mpz_class p700 = RandomPrime(random, 700);
+    const struct {
+        const char* name;
+        mpz_class n;
+        bool prime;
+    } cases[] = {
+        {"zero", 0, false},
+        {"one", 1, false},
+        {"two, the even prime", 2, true},
+        {"three", 3, true},
+        {"five, which is the first D itself", 5, true},
+        {"seven, which is |D| for the second D", 7, true},
+        {"nine, a square", 9, false},
+        {"fifteen, sharing 5 with the first D", 15, false},
+        {"an even value", 10, false},
+        {"323, a Lucas pseudoprime but not a strong one (OEIS A217120)", 323, false},
+        {"377, a Lucas pseudoprime but not a strong one (OEIS A217120)", 377, false},
+        {"1093^2, a strong pseudoprime to base 2 and a square", 1093 * 1093, false},
+        {"the square of the prime 10007", mpz_class(10007) * 10007, false},
+        {"the square of a 700-bit prime", p700 * p700, false},
+        {"2^127 - 1, a Mersenne prime", (mpz_class(1) << 127) - 1, true},
+        {"2^521 - 1, a Mersenne prime", (mpz_class(1) << 521) - 1, true},
+        {"2^523 - 1, composite", (mpz_class(1) << 523) - 1, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Lucas(c.n), c.prime) << c.name;
+}
+
+TEST(StrongLucasTest, RefusesNegativeValues) {
+    bool ok = true;
+    EXPECT_THROW(StrongLucasTest(FromMpz(-7), ok), std::domain_error);
+    EXPECT_THROW(BailliePSWTest(FromMpz(-7), ok), std::domain_error);
+    EXPECT_THROW(PrimeBelow2To64Test(FromMpz(-7), ok), std::domain_error);
+    EXPECT_THROW(StrongProbablePrimeTest(FromMpz(-7), 2, ok), std::domain_error);
+}
+
+// Random odd values, primes and products of two primes of 20 to 2100 bits: the strong Lucas test
+// and Baillie-PSW must agree with GMP's test (itself Baillie-PSW and Miller-Rabin rounds).
+TEST(StrongLucasTest, AgreesWithGmpOnRandomOddValuesOfManySizes) {
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(TestSeed());
+    for (unsigned long bits = 20; bits <= 2100; bits += bits < 200 ? 7 : 97) {
+        const mpz_class p = RandomPrime(random, bits / 2 + 1);
+        const mpz_class values[] = {RandomOdd(random, bits), RandomPrime(random, bits),
+                                    p * RandomPrime(random, bits - bits / 2), p * p};
+        for (const mpz_class& n : values) {
+            const bool prime = GmpSaysPrime(n);
+            ASSERT_EQ(Lucas(n), prime) << n << " (" << bits << " bits)";
+            ASSERT_EQ(Bpsw(n), prime) << n << " (" << bits << " bits)";
+        }
+    }
+}
+
+TEST(BailliePSWTest, RejectsThePseudoprimesOfEachHalf) {
+    for (const std::int64_t n : kStrongLucasPseudoprimes) {
+        EXPECT_TRUE(Lucas(n)) << n;
+        EXPECT_FALSE(Bpsw(n)) << n << " is no strong probable prime to base 2";
+    }
+    for (const std::int64_t n : kBaseTwoPseudoprimes) {
+        EXPECT_TRUE(StrongToBase(n, 2)) << n;
+        EXPECT_FALSE(Bpsw(n)) << n << " is no strong Lucas probable prime";
+    }
+    for (const char* text : kCarmichaelNumbers) EXPECT_FALSE(Bpsw(mpz_class(text))) << text;
+}
+
+TEST(BailliePSWTest, SmallValuesAgainstASieve) {
+    const std::vector<bool> prime = PrimalityBelow(20000);
+    for (std::int64_t n = 0; n < 20000; ++n)
+        ASSERT_EQ(Bpsw(n), prime[static_cast<std::size_t>(n)]) << n;
+}
+
+TEST(StrongProbablePrimeTest, AgreesWithGmpForManyBases) {
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(TestSeed());
+    for (unsigned long bits = 3; bits <= 1100; bits += bits < 70 ? 1 : 61) {
+        const mpz_class n = RandomOdd(random, bits);
+        const mpz_class strongPseudoprime = kBaseTwoPseudoprimes[bits % 16];
+        for (long a = 2; a <= 40; ++a) {
+            ASSERT_EQ(StrongToBase(n, a), IsStrongProbablePrime(n, a)) << n << " base " << a;
+            ASSERT_EQ(StrongToBase(strongPseudoprime, a),
+                      IsStrongProbablePrime(strongPseudoprime, a))
+                << strongPseudoprime << " base " << a;
+        }
+    }
+}
+
+TEST(StrongProbablePrimeTest, RefusesValuesOutsideItsDomain) {
+    bool ok = true;
+    EXPECT_THROW(StrongProbablePrimeTest(FromMpz(1), 2, ok), std::domain_error);
+    EXPECT_THROW(StrongProbablePrimeTest(FromMpz(10), 2, ok), std::domain_error);
+    EXPECT_THROW(StrongProbablePrimeTest(FromMpz(11), 1, ok), std::domain_error);
+}
+
+TEST(PrimeBelow2To64Test, AgreesWithASieveBelow2To18) {
+    const std::vector<bool> prime = PrimalityBelow(1 << 18);
+    for (std::int64_t n = 0; n < (1 << 18); ++n)
+        ASSERT_EQ(BelowTwoToSixtyFour(n), prime[static_cast<std::size_t>(n)]) << n;
+}
+
+TEST(PrimeBelow2To64Test, RejectsTheLeastStrongPseudoprimesToTheFirstPrimeBases) {
+    for (const auto& c : kLeastStrongPseudoprimes) {
+        const mpz_class n(c.n);
+        for (int i = 0; i < c.bases; ++i)
+            ASSERT_TRUE(IsStrongProbablePrime(n, kFirstPrimes[i])) << c.n << " fixture";
+        for (int i = 0; i < c.bases; ++i)
+            EXPECT_TRUE(StrongToBase(n, kFirstPrimes[i])) << c.n << " base " << kFirstPrimes[i];
+        EXPECT_FALSE(BelowTwoToSixtyFour(n)) << c.n;
+    }
+    for (const std::int64_t n : kBaseTwoPseudoprimes) EXPECT_FALSE(BelowTwoToSixtyFour(n)) << n;
+}
+
+TEST(PrimeBelow2To64Test, NearAndAbove2To64) {
+    const mpz_class top = mpz_class(1) << 64;
+    EXPECT_TRUE(BelowTwoToSixtyFour(top - 59)) << "the largest prime below 2^64";
+    EXPECT_FALSE(BelowTwoToSixtyFour(top - 1));
+    EXPECT_FALSE(BelowTwoToSixtyFour(mpz_class(4294967291) * 4294967291))
+        << "the square of the largest prime below 2^32";
+    EXPECT_TRUE(IsBelow2To64(FromMpz(top - 1)));
+    EXPECT_FALSE(IsBelow2To64(FromMpz(top)));
+    bool ok = false;
+    EXPECT_THROW(PrimeBelow2To64Test(FromMpz(top), ok), std::domain_error);
+}
+
+// Random values of 2 to 64 bits, with products of two primes (the hard composites) among them.
+TEST(PrimeBelow2To64Test, AgreesWithGmpOnRandomValuesUpTo2To64) {
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(TestSeed());
+    for (int i = 0; i < 3000; ++i) {
+        const unsigned long bits = 2 + static_cast<unsigned long>(i) % 63;
+        mpz_class n = random.get_z_bits(bits);
+        if (i % 3 == 0 && bits >= 8)
+            n = RandomPrime(random, bits / 2) * RandomPrime(random, bits - bits / 2);
+        if (n >= mpz_class(1) << 64) continue;  // a prime factor may round up past 2^32
+        ASSERT_EQ(BelowTwoToSixtyFour(n), GmpSaysPrime(n)) << n;
+    }
+}
+
+}  // namespace
