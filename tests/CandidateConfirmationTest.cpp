@@ -1,0 +1,135 @@
+#include <cstdint>
+
+#include "CandidateConfirmation.h"
+#include "FGIntTesting.h"
+
+namespace {
+
+mpz_class Power(const mpz_class& y, unsigned long s) {
+    mpz_class result;
+    mpz_pow_ui(result.get_mpz_t(), y.get_mpz_t(), s);
+    return result;
+}
+
+bool IsPrime(const mpz_class& n) { return mpz_probab_prime_p(n.get_mpz_t(), 30) != 0; }
+
+bool PassesFermatBases2To6(const mpz_class& p) {
+    for (long a = 2; a <= 6; ++a) {
+        mpz_class z;
+        mpz_powm(z.get_mpz_t(), mpz_class(a).get_mpz_t(), mpz_class(p - 1).get_mpz_t(),
+                 p.get_mpz_t());
+        if (z != 1) return false;
+    }
+    return true;
+}
+
+struct Candidate {
+    mpz_class r, y;
+    unsigned long s;
+};
+
+// The candidate of the first prime Y from `start` for which P = R*Y^S + 1 is prime, with R
+// given as a function of Y^S.
+template <typename RFor>
+Candidate FirstPrimeCandidate(const mpz_class& start, unsigned long s, RFor rFor) {
+    for (mpz_class y = start;;) {
+        mpz_nextprime(y.get_mpz_t(), y.get_mpz_t());
+        const mpz_class ys = Power(y, s);
+        const mpz_class r = rFor(ys);
+        if (IsPrime(r * ys + 1)) return {r, y, s};
+    }
+}
+
+TCandidateConfirmation Confirm(const Candidate& c) {
+    const mpz_class ys = Power(c.y, c.s);
+    TCandidateConfirmation confirmation;
+    ConfirmCandidate(FromMpz(c.r), FromMpz(c.y), FromMpz(ys), FromMpz(c.r * ys + 1), confirmation);
+    return confirmation;
+}
+
+TEST(ConfirmCandidate, PrimesGetTheProofOrTestTheirShapeAllows) {
+    const mpz_class two64 = mpz_class(1) << 64;
+    const auto two = [](const mpz_class&) { return mpz_class(2); };
+    const auto justBelow = [](const mpz_class& ys) { return mpz_class(ys - 1); };
+    const auto justAbove = [](const mpz_class& ys) { return mpz_class(ys + 1); };
+    const auto large = [](const mpz_class&) { return mpz_class((mpz_class(1) << 300) + 2); };
+    const struct {
+        const char* name;
+        Candidate candidate;
+        TYTest yTest;
+        TPProof pProof;
+    } cases[] = {
+        {"a safe prime of 62 bits", FirstPrimeCandidate(mpz_class(1) << 60, 1, two),
+         ytProvenBelow2To64, ppPocklington},
+        {"a safe prime with Y just below 2^64", FirstPrimeCandidate(two64 - (1 << 20), 1, two),
+         ytProvenBelow2To64, ppPocklington},
+        {"a safe prime with Y just above 2^64", FirstPrimeCandidate(two64, 1, two), ytBailliePSW,
+         ppPocklington},
+        {"a safe prime of 400 bits", FirstPrimeCandidate(mpz_class(1) << 398, 1, two), ytBailliePSW,
+         ppPocklington},
+        {"S = 3 and R = 2", FirstPrimeCandidate(mpz_class(1) << 100, 3, two), ytBailliePSW,
+         ppPocklington},
+        {"R = Y^S - 1, just below Y^S", FirstPrimeCandidate(10007, 1, justBelow),
+         ytProvenBelow2To64, ppPocklington},
+        {"R = Y^S + 1, no longer below it", FirstPrimeCandidate(10007, 1, justAbove),
+         ytProvenBelow2To64, ppNone},
+        {"R of 301 bits over a 100-bit Y", FirstPrimeCandidate(mpz_class(1) << 99, 1, large),
+         ytBailliePSW, ppNone},
+    };
+    for (const auto& c : cases) {
+        // The search may step past 2^64; say so rather than test the wrong row.
+        ASSERT_EQ(c.candidate.y < two64, c.yTest == ytProvenBelow2To64) << c.name;
+        const TCandidateConfirmation confirmation = Confirm(c.candidate);
+        EXPECT_TRUE(confirmation.Confirmed) << c.name;
+        EXPECT_EQ(confirmation.Failure, cfNone) << c.name;
+        EXPECT_EQ(confirmation.YTest, c.yTest) << c.name;
+        EXPECT_EQ(confirmation.PProof, c.pProof) << c.name;
+        EXPECT_EQ(confirmation.Witness != 0, c.pProof == ppPocklington) << c.name;
+    }
+}
+
+// Composites P of the form that pass every Fermat base 2 .. 6, and a composite Y: each check
+// must turn its candidate down. Chernick's Carmichael numbers (6k + 1)(12k + 1)(18k + 1) are
+// 36k * Y + 1 with Y = 36k^2 + 11k + 1 prime for these k; 1729 = 7 * 13 * 19 is 64 * 3^3 + 1.
+TEST(ConfirmCandidate, RejectsCompositesThatPassTheFermatBases) {
+    const auto chernick = [](long kValue, const mpz_class& y, unsigned long s) {
+        const mpz_class k = kValue;
+        const mpz_class p = (6 * k + 1) * (12 * k + 1) * (18 * k + 1);
+        return Candidate{(p - 1) / Power(y, s), y, s};
+    };
+    const auto chernickY = [](long kValue) {
+        const mpz_class k = kValue;
+        return mpz_class(36 * k * k + 11 * k + 1);
+    };
+    const struct {
+        const char* name;
+        Candidate candidate;
+        TConfirmationFailure failure;
+    } cases[] = {
+        {"Chernick k = 56, Y^S > R", chernick(56, chernickY(56), 1), cfPocklington},
+        {"Chernick k = 1280, Y^S > R", chernick(1280, chernickY(1280), 1), cfPocklington},
+        {"Chernick k = 8589943050, Y above 2^64", chernick(8589943050, chernickY(8589943050), 1),
+         cfPocklington},
+        {"Chernick k = 56 over Y = 3, S = 2: Y^S <= R", chernick(56, 3, 2), cfPBailliePSW},
+        {"1729 = 64 * 3^3 + 1", {64, 3, 3}, cfPBailliePSW},
+        {"Y = 561, a Carmichael number, with 2Y + 1 = 1123 prime", {2, 561, 1}, cfYTest},
+        {"Y = 3825123056546413051, a strong pseudoprime to the bases 2 .. 31",
+         {2, mpz_class("3825123056546413051"), 1},
+         cfYTest},
+    };
+    for (const auto& c : cases) {
+        const mpz_class p = c.candidate.r * Power(c.candidate.y, c.candidate.s) + 1;
+        if (c.failure == cfYTest) {
+            ASSERT_FALSE(IsPrime(c.candidate.y)) << c.name;
+        } else {
+            ASSERT_TRUE(IsPrime(c.candidate.y)) << c.name;
+            ASSERT_FALSE(IsPrime(p)) << c.name;
+            ASSERT_TRUE(PassesFermatBases2To6(p)) << c.name;
+        }
+        const TCandidateConfirmation confirmation = Confirm(c.candidate);
+        EXPECT_FALSE(confirmation.Confirmed) << c.name;
+        EXPECT_EQ(confirmation.Failure, c.failure) << c.name;
+    }
+}
+
+}  // namespace
