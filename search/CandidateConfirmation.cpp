@@ -3,39 +3,39 @@
 #include "PocklingtonProof.h"
 #include "StrongPrimality.h"
 
-void ConfirmCandidate(const TFGInt& R, const TFGInt& Y, const TFGInt& YS, const TFGInt& P,
-                      TCandidateConfirmation& confirmation) {
+TVerdict ConfirmCandidate(const TFGInt& r, const TCandidate& candidate, TConfirmation& confirmation,
+                          const TStopCheck& stop) {
     confirmation = {};
-    bool ok = false;
-    if (IsBelow2To64(Y)) {
-        confirmation.YTest = ytProvenBelow2To64;
-        PrimeBelow2To64Test(Y, ok);
-    } else {
-        confirmation.YTest = ytBailliePSW;
-        BailliePSWTest(Y, ok);
-    }
-    if (!ok) {
-        confirmation.Failure = cfYTest;
-        return;
-    }
+    const auto reject = [&confirmation](TConfirmationFailure failure) {
+        confirmation.Failure = failure;
+        return TVerdict::Rejected;
+    };
 
-    if (FGIntCompareMagnitude(YS, R) == foLarger) {
-        confirmation.PProof = ppPocklington;
-        TPocklingtonOutcome outcome = poNoWitness;
-        std::int64_t witness = 0;
-        PocklingtonTest(P, Y, outcome, witness);
-        if (outcome != poProven) {
-            confirmation.Failure = cfPocklington;
-            return;
-        }
-        confirmation.Witness = witness;
+    if (stop && stop()) return TVerdict::Stopped;
+    bool ok = false;
+    if (IsBelow2To64(candidate.Y)) {
+        confirmation.YTest = TYTest::ProvenBelow2To64;
+        PrimeBelow2To64Test(candidate.Y, ok);
     } else {
-        confirmation.PProof = ppNone;
-        BailliePSWTest(P, ok);
-        if (!ok) {
-            confirmation.Failure = cfPBailliePSW;
-            return;
-        }
+        confirmation.YTest = TYTest::BailliePSW;
+        if (!BailliePSWTest(candidate.Y, ok, stop)) return TVerdict::Stopped;
     }
-    confirmation.Confirmed = true;
+    if (!ok) return reject(TConfirmationFailure::YTest);
+
+    if (FGIntCompareMagnitude(candidate.YPowerS, r) == foLarger) {
+        confirmation.PProof = TPProof::Pocklington;
+        TPocklingtonOutcome outcome = TPocklingtonOutcome::NoWitness;
+        PocklingtonTest(candidate.P, candidate.Y, outcome, confirmation.Witness, stop);
+        if (outcome == TPocklingtonOutcome::Stopped) return TVerdict::Stopped;
+        if (outcome != TPocklingtonOutcome::Proven) {
+            confirmation.Witness = 0;
+            return reject(TConfirmationFailure::Pocklington);
+        }
+    } else {
+        confirmation.PProof = TPProof::None;
+        if (stop && stop()) return TVerdict::Stopped;
+        if (!BailliePSWTest(candidate.P, ok, stop)) return TVerdict::Stopped;
+        if (!ok) return reject(TConfirmationFailure::PBailliePSW);
+    }
+    return TVerdict::Passed;
 }

@@ -4,39 +4,43 @@
 //   Y:  below 2^64, a deterministic test that proves Y prime; above, Baillie-PSW.
 //   P:  when Y^S > R, Pocklington's proof, which makes P prime whenever Y is; otherwise there is
 //       no such proof, and P is put to Baillie-PSW.
+//
+// A prime passes them all; a composite that got through the Fermat bases should never.
 #pragma once
 
 #include <cstdint>
 
 #include "FGInt.h"
+#include "GenerationRoad.h"
 
-enum TYTest : std::uint8_t {
-    ytProvenBelow2To64 = 0,  // Y < 2^64: exact
-    ytBailliePSW = 1,
+enum class TYTest {
+    ProvenBelow2To64,  // Y < 2^64: exact
+    BailliePSW,
 };
 
-enum TPProof : std::uint8_t {
-    ppPocklington = 0,  // P is prime if Y is; Witness says why
-    ppNone = 1,         // Y^S <= R: P passed Baillie-PSW instead
+enum class TPProof {
+    Pocklington,  // P is prime if Y is; the witness lets anyone re-check it
+    None,         // Y^S <= R: P was put to Baillie-PSW instead
 };
 
-enum TConfirmationFailure : std::uint8_t {
-    cfNone = 0,
-    cfYTest = 1,        // Y failed its test
-    cfPocklington = 2,  // P composite, or no witness found
-    cfPBailliePSW = 3,  // P failed Baillie-PSW
+enum class TConfirmationFailure {
+    None,
+    YTest,        // Y failed its test
+    Pocklington,  // P composite, or no witness among the bases tried
+    PBailliePSW,  // P failed Baillie-PSW
 };
 
-struct TCandidateConfirmation {
-    bool Confirmed = false;
-    TConfirmationFailure Failure = cfNone;
-    TYTest YTest = ytBailliePSW;
-    TPProof PProof = ppNone;
-    std::int64_t Witness = 0;  // Pocklington's base, when PProof is ppPocklington
+struct TConfirmation {
+    TYTest YTest = TYTest::BailliePSW;
+    TPProof PProof = TPProof::None;
+    std::int64_t Witness = 0;  // Pocklington's base, when PProof is Pocklington
+    TConfirmationFailure Failure = TConfirmationFailure::None;
 };
 
-// Runs the checks above on Y (>= 2), YS = Y^S (>= Y, S >= 1 when YS > R), R >= 1 and
-// P = R*YS + 1, stopping at the first that fails. confirmation := what was run and whether it
-// passed.
-void ConfirmCandidate(const TFGInt& R, const TFGInt& Y, const TFGInt& YS, const TFGInt& P,
-                      TCandidateConfirmation& confirmation);
+// Runs the checks above on a candidate of the road (Y >= 2, YPowerS = Y^S, M = R*Y^S and
+// P = M + 1 for this R >= 1), stopping at the first that fails: Passed or Rejected, and
+// confirmation says what was run and what failed; or Stopped once `stop` said yes. `stop` is
+// asked before each check, before each of Pocklington's bases and every 64 steps of a Lucas
+// chain, so that no more than a few modular powers run between two questions.
+TVerdict ConfirmCandidate(const TFGInt& r, const TCandidate& candidate, TConfirmation& confirmation,
+                          const TStopCheck& stop = {});

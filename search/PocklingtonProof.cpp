@@ -18,7 +18,7 @@ bool IsZero(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 0; }
 }  // namespace
 
 void PocklingtonTest(const TFGInt& P, const TFGInt& Y, TPocklingtonOutcome& outcome,
-                     std::int64_t& witness) {
+                     std::int64_t& witness, const std::function<bool()>& stop) {
     const TFGInt one = Small(1);
     const bool pValid = P.Signum == fsPositive && P.Digits[1] % 2 == 1 &&
                         FGIntCompareMagnitude(P, Small(3)) != foSmaller;
@@ -33,20 +33,25 @@ void PocklingtonTest(const TFGInt& P, const TFGInt& Y, TPocklingtonOutcome& outc
             "PocklingtonTest: P must be odd and at least 3, and Y at least 2 and divide P - 1");
 
     TFGInt b, power, bMinusOne, divisor;
+    witness = 0;
     for (std::int64_t a = 2; a <= kPocklingtonLastBase; ++a) {
+        if (stop && stop()) {
+            outcome = TPocklingtonOutcome::Stopped;
+            return;
+        }
         FGIntMontgomeryPowerMod(Small(a), exponent, P, b);
         FGIntMontgomeryPowerMod(b, Y, P, power);
-        witness = a;
         if (!IsOne(power)) {  // not even a Fermat probable prime to base a
-            outcome = poComposite;
+            outcome = TPocklingtonOutcome::Composite;
+            witness = a;
             return;
         }
         if (IsOne(b)) continue;  // a is a Y-th power modulo P: no news
         FGIntDifference(b, one, bMinusOne);
         FGIntGreatestCommonDivisor(bMinusOne, P, divisor);
-        outcome = IsOne(divisor) ? poProven : poComposite;
+        outcome = IsOne(divisor) ? TPocklingtonOutcome::Proven : TPocklingtonOutcome::Composite;
+        witness = a;
         return;
     }
-    outcome = poNoWitness;
-    witness = 0;
+    outcome = TPocklingtonOutcome::NoWitness;
 }

@@ -8,13 +8,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "FGInt.h"
 
-enum TPocklingtonOutcome : std::uint8_t {
-    poProven = 0,     // a witness was found
-    poComposite = 1,  // a base showed P composite: a^(P-1) != 1, or the gcd is a proper factor
-    poNoWitness = 2,  // no base up to kPocklingtonLastBase is a witness
+enum class TPocklingtonOutcome {
+    Proven,     // a witness was found
+    Composite,  // a base showed P composite: a^(P-1) != 1, or the gcd is a proper factor
+    NoWitness,  // no base up to kPocklingtonLastBase is a witness
+    Stopped,    // the stop check said yes first
 };
 
 // The largest base tried. For a prime P each base fails only with probability 1/Y (when it is a
@@ -23,8 +25,9 @@ enum TPocklingtonOutcome : std::uint8_t {
 // keep the search going for long.
 inline constexpr std::int64_t kPocklingtonLastBase = 1000;
 
-// Tries a = 2, 3, ..., kPocklingtonLastBase in turn. outcome := poProven with witness := the
-// first a that is a witness; or poComposite with witness := the a that showed it; or poNoWitness
-// (witness := 0). P odd and >= 3, Y >= 2 dividing P - 1; else std::domain_error.
+// Tries a = 2, 3, ..., kPocklingtonLastBase in turn, asking `stop` before each. outcome :=
+// Proven with witness := the first a that is a witness; or Composite with witness := the a that
+// showed it; or NoWitness or Stopped with witness := 0. P odd and >= 3, Y >= 2 dividing P - 1;
+// else std::domain_error.
 void PocklingtonTest(const TFGInt& P, const TFGInt& Y, TPocklingtonOutcome& outcome,
-                     std::int64_t& witness);
+                     std::int64_t& witness, const std::function<bool()>& stop = {});

@@ -22,6 +22,9 @@
 #include <string>
 #include <utility>
 
+#include "IntegerRoot.h"
+#include "RunTime.h"
+
 namespace {
 
 // The primes below 100: Baillie-PSW's trial division.
@@ -55,17 +58,6 @@ void RequireNonNegative(const TFGInt& n, const char* operation) {
         throw std::domain_error(std::string(operation) + ": the candidate must not be negative");
 }
 
-std::int64_t BitLength(const TFGInt& x) {
-    const std::int64_t n = x.Digits[0];
-    std::int64_t top = x.Digits[n];
-    std::int64_t bits = 31 * (n - 1);
-    while (top != 0) {
-        ++bits;
-        top >>= 1;
-    }
-    return bits;
-}
-
 // The primes of `primes` decide a small n or find its factor: 1 for prime, 0 for composite,
 // -1 when n has no factor among them and is above the largest.
 template <std::size_t kCount>
@@ -80,26 +72,13 @@ int DecideBySmallPrimes(const TFGInt& n, const std::array<std::int64_t, kCount>&
     return -1;
 }
 
-// Whether n is the square of an integer: Newton's iteration x := (x + n/x) / 2 from a start
-// above sqrt(n) decreases to floor(sqrt(n)).
+// Whether n is the square of an integer; an odd square is 1 mod 8, which spares most roots.
 bool IsPerfectSquare(const TFGInt& n) {
     std::int64_t low = 0;
     FGIntRemainderBySmall(n, 8, low);
-    if (IsOdd(n) && low != 1) return false;  // an odd square is 1 mod 8
-    std::string powerOfTwo(static_cast<std::size_t>((BitLength(n) + 1) / 2) + 1, '0');
-    powerOfTwo[0] = '1';  // 2^ceil(bits/2) > sqrt(n)
-    TFGInt x;
-    FGIntFromBinaryText(powerOfTwo, x);
-    TFGInt q, r, next;
-    for (;;) {
-        FGIntQuotientRemainder(n, x, q, r);
-        FGIntSum(x, q, next);
-        FGIntHalve(next);
-        if (FGIntCompareMagnitude(next, x) != foSmaller) break;
-        std::swap(x, next);
-    }
-    FGIntSquareOf(x, next);
-    return FGIntCompareMagnitude(next, n) == foEqual;
+    if (IsOdd(n) && low != 1) return false;
+    TFGInt root;
+    return FGIntIsPerfectPower(n, 2, root);
 }
 
 // Jacobi symbol (a/m) for 0 <= a and odd m >= 1, machine-sized.
@@ -161,8 +140,12 @@ void AddMultipleMod(TFGInt& a, std::int64_t d, const TFGInt& b, const TFGInt& n)
         AddMod(a, reduced, n);
 }
 
-// The strong Lucas test proper, for odd n >= 3 that is no square, given D with (D/n) = -1.
-bool StrongLucasWithD(const TFGInt& n, std::int64_t d) {
+constexpr std::size_t kStepsBetweenStopChecks = 64;
+
+// The strong Lucas test proper, for odd n >= 3 that is no square, given D with (D/n) = -1: true
+// with the verdict in ok, false when `stop` said yes.
+bool StrongLucasWithD(const TFGInt& n, std::int64_t d, bool& ok,
+                      const std::function<bool()>& stop) {
     const TFGInt two = Small(2);
     const auto square = [&n, &two](const TFGInt& x, TFGInt& result) {
         FGIntMontgomeryPowerMod(x, two, n, result);
@@ -183,6 +166,7 @@ bool StrongLucasWithD(const TFGInt& n, std::int64_t d) {
     TFGInt v = Small(1);  // V_1 = P
     TFGInt uu, vv, sum, uv;
     for (std::size_t i = 1; i < bits.size(); ++i) {
+        if (i % kStepsBetweenStopChecks == 0 && stop && stop()) return false;
         square(u, uu);
         square(v, vv);
         FGIntSum(u, v, sum);
@@ -203,30 +187,29 @@ bool StrongLucasWithD(const TFGInt& n, std::int64_t d) {
             std::swap(u, sum);
         }
     }
-    if (IsZero(u) || IsZero(v)) return true;
-
-    // V_(2k) = V_k^2 - 2 Q^k, for k = 2d, 4d, ..., 2^(s-1) d.
-    if (s < 2) return false;
-    TFGInt q;
-    FGIntRemainder(Small((1 - d) / 4), n, q);
-    TFGInt qPower;
-    FGIntMontgomeryPowerMod(q, odd, n, qPower);
-    TFGInt next;
-    for (std::int64_t r = 1; r < s; ++r) {
+    // U_d = 0, or V_(2^r d) = 0 for some 0 <= r < s, with V_2k = V_k^2 - 2 Q^k.
+    ok = IsZero(u) || IsZero(v);
+    TFGInt qPower, next;
+    if (!ok && s > 1) {
+        TFGInt q;
+        FGIntRemainder(Small((1 - d) / 4), n, q);
+        FGIntMontgomeryPowerMod(q, odd, n, qPower);
+    }
+    for (std::int64_t r = 1; r < s && !ok; ++r) {
         square(v, next);
         SubtractMod(next, qPower, n);
         SubtractMod(next, qPower, n);
         std::swap(v, next);
-        if (IsZero(v)) return true;
+        ok = IsZero(v);
         square(qPower, next);
         std::swap(qPower, next);
     }
-    return false;
+    return true;
 }
 
 }  // namespace
 
-bool IsBelow2To64(const TFGInt& n) { return BitLength(n) <= 64; }
+bool IsBelow2To64(const TFGInt& n) { return FGIntBitLength(n) <= 64; }
 
 void StrongProbablePrimeTest(const TFGInt& n, std::int64_t a, bool& ok) {
     if (!IsOdd(n) || IsBelow(n, 3) || n.Signum == fsNegative || a < 2)
@@ -259,14 +242,14 @@ void StrongProbablePrimeTest(const TFGInt& n, std::int64_t a, bool& ok) {
     ok = false;
 }
 
-void StrongLucasTest(const TFGInt& n, bool& ok) {
+void StrongLucasTest(const TFGInt& n, bool& ok) { StrongLucasTest(n, ok, {}); }
+
+bool StrongLucasTest(const TFGInt& n, bool& ok, const std::function<bool()>& stop) {
     RequireNonNegative(n, "StrongLucasTest");
-    ok = false;
-    if (IsBelow(n, 3)) {
+    if (IsBelow(n, 3) || !IsOdd(n) || IsPerfectSquare(n)) {
         ok = Equals(n, 2);
-        return;
+        return true;
     }
-    if (!IsOdd(n) || IsPerfectSquare(n)) return;
     // Selfridge's method A: D = 5, -7, 9, -11, ... A non-square n meets (D/n) = -1 soon. A zero
     // symbol means gcd(|D|, n) > 1: n is composite unless n = |D|, and then n is prime, since a
     // smaller odd factor of it would have shown with an earlier D (9 is a square).
@@ -276,21 +259,32 @@ void StrongLucasTest(const TFGInt& n, bool& ok) {
         if (symbol == -1) break;
         if (symbol == 0) {
             ok = Equals(n, d < 0 ? -d : d);
-            return;
+            return true;
         }
     }
-    ok = StrongLucasWithD(n, d);
+    bool verdict = false;
+    if (!StrongLucasWithD(n, d, verdict, stop)) return false;
+    ok = verdict;
+    return true;
 }
 
-void BailliePSWTest(const TFGInt& n, bool& ok) {
+void BailliePSWTest(const TFGInt& n, bool& ok) { BailliePSWTest(n, ok, {}); }
+
+bool BailliePSWTest(const TFGInt& n, bool& ok, const std::function<bool()>& stop) {
     RequireNonNegative(n, "BailliePSWTest");
     const int small = DecideBySmallPrimes(n, kPrimesBelow100);
     if (small >= 0) {
         ok = small == 1;
-        return;
+        return true;
     }
-    StrongProbablePrimeTest(n, 2, ok);
-    if (ok) StrongLucasTest(n, ok);
+    bool passed = false;
+    StrongProbablePrimeTest(n, 2, passed);
+    if (passed) {
+        if (stop && stop()) return false;
+        if (!StrongLucasTest(n, passed, stop)) return false;
+    }
+    ok = passed;
+    return true;
 }
 
 void PrimeBelow2To64Test(const TFGInt& n, bool& ok) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "FGInt.h"
 
@@ -20,10 +21,15 @@ void StrongProbablePrimeTest(const TFGInt& n, std::int64_t a, bool& ok);
 // n + 1 = 2^s * d, d odd, U_d = 0 or V_(2^r * d) = 0 (mod n) for some 0 <= r < s.
 // 2 is prime; 0, 1, other even values and perfect squares are not.
 void StrongLucasTest(const TFGInt& n, bool& ok);
+// The same, asking `stop` every 64 steps of the Lucas chain (a test takes seconds at 16384 bits):
+// true with the verdict in ok, or false as soon as `stop` says yes, ok then unwritten.
+bool StrongLucasTest(const TFGInt& n, bool& ok, const std::function<bool()>& stop);
 
 // ok := n passes Baillie-PSW: no factor among the primes below 100 (or n is one of them), a strong
 // probable prime to base 2, and a strong Lucas probable prime. No composite is known to pass.
 void BailliePSWTest(const TFGInt& n, bool& ok);
+// The same, asking `stop` before the Lucas test and inside it, as StrongLucasTest does.
+bool BailliePSWTest(const TFGInt& n, bool& ok, const std::function<bool()>& stop);
 
 // ok := n is prime, exactly, for n < 2^64 (std::domain_error above): strong probable-prime tests
 // to the first twelve primes as bases.

@@ -40,11 +40,17 @@ Candidate FirstPrimeCandidate(const mpz_class& start, unsigned long s, RFor rFor
     }
 }
 
-TCandidateConfirmation Confirm(const Candidate& c) {
+struct Outcome {
+    TVerdict verdict = TVerdict::Stopped;
+    TConfirmation confirmation;
+};
+
+Outcome Confirm(const Candidate& c, const TStopCheck& stop = {}) {
     const mpz_class ys = Power(c.y, c.s);
-    TCandidateConfirmation confirmation;
-    ConfirmCandidate(FromMpz(c.r), FromMpz(c.y), FromMpz(ys), FromMpz(c.r * ys + 1), confirmation);
-    return confirmation;
+    const TCandidate candidate{FromMpz(c.y), FromMpz(ys), FromMpz(c.r * ys), FromMpz(c.r * ys + 1)};
+    Outcome outcome;
+    outcome.verdict = ConfirmCandidate(FromMpz(c.r), candidate, outcome.confirmation, stop);
+    return outcome;
 }
 
 TEST(ConfirmCandidate, PrimesGetTheProofOrTestTheirShapeAllows) {
@@ -60,31 +66,31 @@ TEST(ConfirmCandidate, PrimesGetTheProofOrTestTheirShapeAllows) {
         TPProof pProof;
     } cases[] = {
         {"a safe prime of 62 bits", FirstPrimeCandidate(mpz_class(1) << 60, 1, two),
-         ytProvenBelow2To64, ppPocklington},
+         TYTest::ProvenBelow2To64, TPProof::Pocklington},
         {"a safe prime with Y just below 2^64", FirstPrimeCandidate(two64 - (1 << 20), 1, two),
-         ytProvenBelow2To64, ppPocklington},
-        {"a safe prime with Y just above 2^64", FirstPrimeCandidate(two64, 1, two), ytBailliePSW,
-         ppPocklington},
-        {"a safe prime of 400 bits", FirstPrimeCandidate(mpz_class(1) << 398, 1, two), ytBailliePSW,
-         ppPocklington},
-        {"S = 3 and R = 2", FirstPrimeCandidate(mpz_class(1) << 100, 3, two), ytBailliePSW,
-         ppPocklington},
+         TYTest::ProvenBelow2To64, TPProof::Pocklington},
+        {"a safe prime with Y just above 2^64", FirstPrimeCandidate(two64, 1, two),
+         TYTest::BailliePSW, TPProof::Pocklington},
+        {"a safe prime of 400 bits", FirstPrimeCandidate(mpz_class(1) << 398, 1, two),
+         TYTest::BailliePSW, TPProof::Pocklington},
+        {"S = 3 and R = 2", FirstPrimeCandidate(mpz_class(1) << 100, 3, two), TYTest::BailliePSW,
+         TPProof::Pocklington},
         {"R = Y^S - 1, just below Y^S", FirstPrimeCandidate(10007, 1, justBelow),
-         ytProvenBelow2To64, ppPocklington},
+         TYTest::ProvenBelow2To64, TPProof::Pocklington},
         {"R = Y^S + 1, no longer below it", FirstPrimeCandidate(10007, 1, justAbove),
-         ytProvenBelow2To64, ppNone},
+         TYTest::ProvenBelow2To64, TPProof::None},
         {"R of 301 bits over a 100-bit Y", FirstPrimeCandidate(mpz_class(1) << 99, 1, large),
-         ytBailliePSW, ppNone},
+         TYTest::BailliePSW, TPProof::None},
     };
     for (const auto& c : cases) {
         // The search may step past 2^64; say so rather than test the wrong row.
-        ASSERT_EQ(c.candidate.y < two64, c.yTest == ytProvenBelow2To64) << c.name;
-        const TCandidateConfirmation confirmation = Confirm(c.candidate);
-        EXPECT_TRUE(confirmation.Confirmed) << c.name;
-        EXPECT_EQ(confirmation.Failure, cfNone) << c.name;
-        EXPECT_EQ(confirmation.YTest, c.yTest) << c.name;
-        EXPECT_EQ(confirmation.PProof, c.pProof) << c.name;
-        EXPECT_EQ(confirmation.Witness != 0, c.pProof == ppPocklington) << c.name;
+        ASSERT_EQ(c.candidate.y < two64, c.yTest == TYTest::ProvenBelow2To64) << c.name;
+        const Outcome outcome = Confirm(c.candidate);
+        EXPECT_EQ(outcome.verdict, TVerdict::Passed) << c.name;
+        EXPECT_EQ(outcome.confirmation.Failure, TConfirmationFailure::None) << c.name;
+        EXPECT_EQ(outcome.confirmation.YTest, c.yTest) << c.name;
+        EXPECT_EQ(outcome.confirmation.PProof, c.pProof) << c.name;
+        EXPECT_EQ(outcome.confirmation.Witness != 0, c.pProof == TPProof::Pocklington) << c.name;
     }
 }
 
@@ -106,29 +112,55 @@ TEST(ConfirmCandidate, RejectsCompositesThatPassTheFermatBases) {
         Candidate candidate;
         TConfirmationFailure failure;
     } cases[] = {
-        {"Chernick k = 56, Y^S > R", chernick(56, chernickY(56), 1), cfPocklington},
-        {"Chernick k = 1280, Y^S > R", chernick(1280, chernickY(1280), 1), cfPocklington},
+        {"Chernick k = 56, Y^S > R", chernick(56, chernickY(56), 1),
+         TConfirmationFailure::Pocklington},
+        {"Chernick k = 1280, Y^S > R", chernick(1280, chernickY(1280), 1),
+         TConfirmationFailure::Pocklington},
         {"Chernick k = 8589943050, Y above 2^64", chernick(8589943050, chernickY(8589943050), 1),
-         cfPocklington},
-        {"Chernick k = 56 over Y = 3, S = 2: Y^S <= R", chernick(56, 3, 2), cfPBailliePSW},
-        {"1729 = 64 * 3^3 + 1", {64, 3, 3}, cfPBailliePSW},
-        {"Y = 561, a Carmichael number, with 2Y + 1 = 1123 prime", {2, 561, 1}, cfYTest},
+         TConfirmationFailure::Pocklington},
+        {"Chernick k = 56 over Y = 3, S = 2: Y^S <= R", chernick(56, 3, 2),
+         TConfirmationFailure::PBailliePSW},
+        {"1729 = 64 * 3^3 + 1", {64, 3, 3}, TConfirmationFailure::PBailliePSW},
+        {"Y = 561, a Carmichael number, with 2Y + 1 = 1123 prime",
+         {2, 561, 1},
+         TConfirmationFailure::YTest},
         {"Y = 3825123056546413051, a strong pseudoprime to the bases 2 .. 31",
          {2, mpz_class("3825123056546413051"), 1},
-         cfYTest},
+         TConfirmationFailure::YTest},
     };
     for (const auto& c : cases) {
         const mpz_class p = c.candidate.r * Power(c.candidate.y, c.candidate.s) + 1;
-        if (c.failure == cfYTest) {
+        if (c.failure == TConfirmationFailure::YTest) {
             ASSERT_FALSE(IsPrime(c.candidate.y)) << c.name;
         } else {
             ASSERT_TRUE(IsPrime(c.candidate.y)) << c.name;
             ASSERT_FALSE(IsPrime(p)) << c.name;
             ASSERT_TRUE(PassesFermatBases2To6(p)) << c.name;
         }
-        const TCandidateConfirmation confirmation = Confirm(c.candidate);
-        EXPECT_FALSE(confirmation.Confirmed) << c.name;
-        EXPECT_EQ(confirmation.Failure, c.failure) << c.name;
+        const Outcome outcome = Confirm(c.candidate);
+        EXPECT_EQ(outcome.verdict, TVerdict::Rejected) << c.name;
+        EXPECT_EQ(outcome.confirmation.Failure, c.failure) << c.name;
+        EXPECT_EQ(outcome.confirmation.Witness, 0) << c.name;
+    }
+}
+
+// A stop check that says yes at its k-th question ends the confirmation there, whichever check
+// is running; one that never says yes changes nothing.
+TEST(ConfirmCandidate, StopsWhenTheStopCheckSaysSo) {
+    const auto two = [](const mpz_class&) { return mpz_class(2); };
+    const auto large = [](const mpz_class&) { return mpz_class((mpz_class(1) << 640) + 2); };
+    const Candidate proof = FirstPrimeCandidate(mpz_class(1) << 600, 1, two);
+    const Candidate test = FirstPrimeCandidate(mpz_class(1) << 100, 1, large);
+    for (const Candidate* c : {&proof, &test}) {
+        int questions = 0;
+        EXPECT_EQ(Confirm(*c, [&questions] { return ++questions < 0; }).verdict, TVerdict::Passed);
+        ASSERT_GE(questions, 4) << "every 64 steps of Y's and P's Lucas chains";
+        for (int k = 1; k <= questions; ++k) {
+            int asked = 0;
+            EXPECT_EQ(Confirm(*c, [&asked, k] { return ++asked == k; }).verdict, TVerdict::Stopped)
+                << "stopped at question " << k;
+            EXPECT_EQ(asked, k);
+        }
     }
 }
 

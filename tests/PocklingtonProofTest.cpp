@@ -7,7 +7,7 @@
 namespace {
 
 struct Outcome {
-    TPocklingtonOutcome outcome = poNoWitness;
+    TPocklingtonOutcome outcome = TPocklingtonOutcome::NoWitness;
     std::int64_t witness = -1;
 };
 
@@ -70,7 +70,8 @@ TEST(PocklingtonTest, FindsTheSmallestWitnessForPrimesOfTheForm) {
         mpz_class r;
         const mpz_class p = PrimeOfTheForm(random, y, s, r);
         const Outcome result = Pocklington(p, y);
-        ASSERT_EQ(result.outcome, poProven) << "P = " << r << " * " << y << "^" << s << " + 1";
+        ASSERT_EQ(result.outcome, TPocklingtonOutcome::Proven)
+            << "P = " << r << " * " << y << "^" << s << " + 1";
         ASSERT_TRUE(IsWitness(static_cast<long>(result.witness), p, y)) << p;
         for (long a = 2; a < result.witness; ++a)
             ASSERT_FALSE(IsWitness(a, p, y)) << p << ": " << a << " is a smaller witness";
@@ -90,9 +91,11 @@ TEST(PocklingtonTest, NeverProvesTheCarmichaelNumbersOfTheForm) {
         TPocklingtonOutcome outcome;
         std::int64_t witness;
     } cases[] = {
-        {"k = 56: 337 * 673 * 1009, the base 337 shows it", 56, poComposite, 337},
-        {"k = 11060: its least factor 66361 is above every base", 11060, poNoWitness, 0},
-        {"k = 8589943050: Y above 2^64", 8589943050, poNoWitness, 0},
+        {"k = 56: 337 * 673 * 1009, the base 337 shows it", 56, TPocklingtonOutcome::Composite,
+         337},
+        {"k = 11060: its least factor 66361 is above every base", 11060,
+         TPocklingtonOutcome::NoWitness, 0},
+        {"k = 8589943050: Y above 2^64", 8589943050, TPocklingtonOutcome::NoWitness, 0},
     };
     for (const auto& c : cases) {
         const mpz_class k = c.k;
@@ -119,9 +122,24 @@ TEST(PocklingtonTest, ShowsOrdinaryCompositesAtOnce) {
     for (const auto& c : cases) {
         ASSERT_EQ(mpz_probab_prime_p(c.p.get_mpz_t(), 30), 0) << c.name;
         const Outcome result = Pocklington(c.p, c.y);
-        EXPECT_EQ(result.outcome, poComposite) << c.name;
+        EXPECT_EQ(result.outcome, TPocklingtonOutcome::Composite) << c.name;
         EXPECT_EQ(result.witness, 2) << c.name;
     }
+}
+
+TEST(PocklingtonTest, AsksTheStopCheckBeforeEachBase) {
+    // 31 = 10 * 3 + 1: the base 2 is a cube modulo 31 (2^5 = 1), so 3 is the witness.
+    int asked = 0;
+    TPocklingtonOutcome outcome = TPocklingtonOutcome::Proven;
+    std::int64_t witness = -1;
+    PocklingtonTest(FGIntOf(31), FGIntOf(3), outcome, witness, [&asked] { return ++asked == 2; });
+    EXPECT_EQ(outcome, TPocklingtonOutcome::Stopped);
+    EXPECT_EQ(witness, 0);
+    EXPECT_EQ(asked, 2);
+    asked = 0;
+    PocklingtonTest(FGIntOf(31), FGIntOf(3), outcome, witness, [&asked] { return ++asked > 2; });
+    EXPECT_EQ(outcome, TPocklingtonOutcome::Proven);
+    EXPECT_EQ(witness, 3);
 }
 
 TEST(PocklingtonTest, RefusesArgumentsOutsideItsDomain) {
