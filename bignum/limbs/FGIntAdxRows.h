@@ -288,44 +288,41 @@ constexpr std::size_t Length(std::size_t n) {
     "adcx %[lo], %[h1]\n\t"                         \
     "adox %[lo], %[h1]\n\t"
 
-// t[0, 2n) := a*b: row i adds a * b[i] at limb i and stores its carry in limb i + n, which no
-// row before it has reached. t[0, n) arrives zeroed.
-template <std::size_t kN>
+// The rows of a product of a and b[0, n): row i adds .Llength limbs of a, times b[i], at limb i,
+// then `carry` stores (or drops) the row's carry out, left in h1. FGINT_PRODUCT_OPERANDS: its
+// operands, for t of `written` limbs.
+#define FGINT_PRODUCT_ROWS(length, carry)               \
+    ".set .Li, 0\n\t"                                   \
+    ".rept %c[n]\n\t"                                   \
+    "mov 8*.Li(%[b]), %%rdx\n\t"                        \
+    ".set .Llength, " length                            \
+    "\n\t"                                              \
+    ".set .Lat, .Li\n\t"                                \
+    ".set .Lfrom, 0\n\t" FGINT_FIXED_ROW("a", "") carry \
+        ".set .Li, .Li + 1\n\t"                         \
+        ".endr"
+#define FGINT_PRODUCT_OPERANDS(written)                                                 \
+    : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), "+m"(*(Limb(*)[written])t) \
+    : [t] "r"(t), [a] "r"(a), [b] "r"(b), "m"(*(const Limb(*)[kN])a),                   \
+      "m"(*(const Limb(*)[kN])b), [n] "i"(kN)                                           \
+    : "rdx", "cc"
+
+// t := a*b by rows. The whole product (kLowHalf false): t[0, 2n) := a*b, row i storing its carry
+// in limb i + n, which no row before it has reached; t[0, n) arrives zeroed. The low half:
+// t[0, n) := a*b mod 2^(64n), row i adding a[0, n - i) * b[i] and dropping its carry out; t
+// arrives zeroed.
+template <std::size_t kN, bool kLowHalf>
 inline void ProductRows(const Limb* a, const Limb* b, Limb* t) {
     Limb low, high0, high1;
-    asm(".set .Li, 0\n\t"
-        ".rept %c[n]\n\t"
-        "mov 8*.Li(%[b]), %%rdx\n\t"
-        ".set .Llength, %c[n]\n\t"
-        ".set .Lat, .Li\n\t"
-        ".set .Lfrom, 0\n\t" FGINT_FIXED_ROW("a", "")
-        "mov %[h1], 8*(.Li+%c[n])(%[t])\n\t"
-        ".set .Li, .Li + 1\n\t"
-        ".endr"
-        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), "+m"(*(Limb(*)[2 * kN])t)
-        : [t] "r"(t), [a] "r"(a), [b] "r"(b), "m"(*(const Limb(*)[kN])a), "m"(*(const Limb(*)[kN])b),
-          [n] "i"(kN)
-        : "rdx", "cc");
+    if constexpr (kLowHalf)
+        asm(FGINT_PRODUCT_ROWS("%c[n] - .Li", "") FGINT_PRODUCT_OPERANDS(kN));
+    else
+        asm(FGINT_PRODUCT_ROWS("%c[n]", "mov %[h1], 8*(.Li+%c[n])(%[t])\n\t")
+                FGINT_PRODUCT_OPERANDS(2 * kN));
 }
 
-// t[0, n) := a*b mod 2^(64n): row i adds a[0, n - i) * b[i] at limb i, its carry out dropped.
-// t arrives zeroed.
-template <std::size_t kN>
-inline void ProductLowRows(const Limb* a, const Limb* b, Limb* t) {
-    Limb low, high0, high1;
-    asm(".set .Li, 0\n\t"
-        ".rept %c[n]\n\t"
-        "mov 8*.Li(%[b]), %%rdx\n\t"
-        ".set .Llength, %c[n] - .Li\n\t"
-        ".set .Lat, .Li\n\t"
-        ".set .Lfrom, 0\n\t" FGINT_FIXED_ROW("a", "")
-        ".set .Li, .Li + 1\n\t"
-        ".endr"
-        : [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), "+m"(*(Limb(*)[kN])t)
-        : [t] "r"(t), [a] "r"(a), [b] "r"(b), "m"(*(const Limb(*)[kN])a), "m"(*(const Limb(*)[kN])b),
-          [n] "i"(kN)
-        : "rdx", "cc");
-}
+#undef FGINT_PRODUCT_OPERANDS
+#undef FGINT_PRODUCT_ROWS
 
 // The cross products of a square: row i adds a[i+1, n) * a[i] at limb 2i + 1 and stores its
 // carry in limb i + n, which no row before it has reached. t arrives zeroed.
@@ -378,7 +375,7 @@ template <std::size_t kN>
 inline void Product(const Limb* a, const Limb* b, std::size_t n, Limb* t) {
     std::fill(t, t + n, 0);
     if constexpr (kN != 0) {
-        ProductRows<kN>(a, b, t);
+        ProductRows<kN, false>(a, b, t);
     } else {
         for (std::size_t i = 0; i < n; ++i) t[i + n] = AddMulRow(t + i, a, n, b[i]);
     }

@@ -44,7 +44,7 @@ constexpr std::array<SquareKernel, sizeof...(kN)> SquareKernels(std::index_seque
 template <std::size_t kN>
 void ProductLowOf(const Limb* a, const Limb* b, std::size_t, Limb* t) {
     std::fill(t, t + kN, 0);
-    ProductLowRows<kN>(a, b, t);
+    ProductRows<kN, true>(a, b, t);
 }
 
 template <std::size_t... kN>
