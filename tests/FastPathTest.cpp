@@ -138,10 +138,12 @@ TEST_P(FastMontgomeryPower, EveryLimbCountAndTopLimbShapeAgainstGmp) {
     // The unrolled lengths one by one, the run-time length past them (every remainder modulo 8,
     // where its loops enter), Karatsuba's halves (from 32 limbs) and the reduction by whole
     // products (even counts from 128), with short exponents for large moduli (the window and
-    // the table are built all the same).
+    // the table are built all the same); at 136 limbs the reduction's low halves come down to
+    // 17 limbs, which take the rows.
     std::vector<int> limbCounts;
     for (int limbs = 1; limbs <= 24; ++limbs) limbCounts.push_back(limbs);
-    for (const int limbs : {31, 32, 33, 47, 64, 65, 97, 128, 129, 130}) limbCounts.push_back(limbs);
+    for (const int limbs : {31, 32, 33, 47, 64, 65, 97, 128, 129, 130, 136})
+        limbCounts.push_back(limbs);
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const int limbs : limbCounts) {
@@ -185,6 +187,190 @@ TEST_P(FastMontgomeryPower, SquareChainEveryLimbCountAgainstGmp) {
             EXPECT_TRUE(HoldsValue(x, expected));
         }
     }
+}
+
+// ---- Moduli of 128 limbs and more ------------------------------------------------------------
+//
+// For an even limb count n >= 128 the reduction of t finds its multiple q = t*(-M^-1) mod R of M
+// (R = 2^(64n)) and needs q*M only modulo R - 1 = (2^(32n) - 1)(2^(32n) + 1): one product modulo
+// each factor, the first again by halves while they are even and 32 limbs or more. For 128 limbs
+// the factors 2^(64k) + 1 met on the way are those of k = 64, 32 and 16 limbs. Its rare branches
+// depend on q and M modulo those factors: either of them -1 (which is 2^(64k) there, one limb
+// more than k), both -1, or their product -1. A random q meets none of them, so the cases below
+// choose q.
+//
+// The last step of x^1 mod M reduces a = x*R mod M to leave Montgomery form, with the multiple
+// q = a*(-M^-1) mod R: a chosen q gives a = -q*M mod R (kept when below M), and x = a/R mod M.
+
+constexpr unsigned long kLongLimbs = 128;  // 8192 bits
+const mpz_class kR = mpz_class(1) << (64 * kLongLimbs);
+
+mpz_class Mod(const mpz_class& a, const mpz_class& m) {
+    mpz_class r;
+    mpz_mod(r.get_mpz_t(), a.get_mpz_t(), m.get_mpz_t());
+    return r;
+}
+
+mpz_class Inverse(const mpz_class& a, const mpz_class& m) {
+    mpz_class r;
+    EXPECT_NE(mpz_invert(r.get_mpz_t(), a.get_mpz_t(), m.get_mpz_t()), 0);
+    return r;
+}
+
+// 2^(64k) + 1 and 2^(64k) - 1.
+mpz_class PlusOneFactor(unsigned long k) { return (mpz_class(1) << (64 * k)) + 1; }
+mpz_class MinusOneFactor(unsigned long k) { return (mpz_class(1) << (64 * k)) - 1; }
+
+mpz_class RandomBelow(std::mt19937_64& engine, const mpz_class& bound) {
+    mpz_class x = 0;
+    for (std::size_t bits = 0; bits < mpz_sizeinbase(bound.get_mpz_t(), 2) + 64; bits += 64)
+        x = (x << 64) + mpz_class(engine());
+    return Mod(x, bound);
+}
+
+struct Congruence {
+    mpz_class modulus, residue;
+};
+
+// A random x in [low, high) with x = residue modulo each modulus (pairwise coprime; their product
+// at most high - low).
+mpz_class SolveBetween(const std::vector<Congruence>& congruences, const mpz_class& low,
+                       const mpz_class& high, std::mt19937_64& engine) {
+    mpz_class x = 0, product = 1;
+    for (const Congruence& c : congruences) {
+        // x + product*y = residue (mod modulus)
+        x += product * Mod((c.residue - x) * Inverse(product, c.modulus), c.modulus);
+        product *= c.modulus;
+    }
+    mpz_class first, last;  // the multiples of product that keep x in range
+    mpz_cdiv_q(first.get_mpz_t(), mpz_class(low - x).get_mpz_t(), product.get_mpz_t());
+    mpz_fdiv_q(last.get_mpz_t(), mpz_class(high - 1 - x).get_mpz_t(), product.get_mpz_t());
+    return x + product * (first + RandomBelow(engine, last - first + 1));
+}
+
+// An odd modulus of exactly 128 limbs with the given residues, prime to R - 1 so that it has an
+// inverse modulo each factor.
+mpz_class LongModulus(std::mt19937_64& engine, const std::vector<Congruence>& congruences = {}) {
+    std::vector<Congruence> withParity = congruences;
+    withParity.push_back({2, 1});
+    for (;;) {
+        const mpz_class m = SolveBetween(withParity, kR / 2, kR, engine);
+        if (gcd(m, kR - 1) == 1) return m;
+    }
+}
+
+// M = (h + 1)*2^4096 + h for h = 2^4095 + 1: halves that differ by one make M = -1 modulo
+// 2^4096 + 1.
+mpz_class ModulusOfHalvesDifferingByOne() {
+    const mpz_class h = (mpz_class(1) << 4095) + 1;
+    return ((h + 1) << 4096) + h;
+}
+
+// The a whose multiple is q, or 0 when it is not below M.
+mpz_class LeavingOfMultiple(const mpz_class& q, const mpz_class& m) {
+    const mpz_class a = Mod(-q * m, kR);
+    return a < m ? a : 0;
+}
+
+// An a whose multiple q has the given residues (at most a few factors of R - 1).
+mpz_class LeavingWithMultiple(const mpz_class& m, const std::vector<Congruence>& onQ,
+                              std::mt19937_64& engine) {
+    for (;;)
+        if (const mpz_class a = LeavingOfMultiple(SolveBetween(onQ, 0, kR, engine), m); a != 0)
+            return a;
+}
+
+void ExpectPowerOneLeaves(const mpz_class& m, const mpz_class& a) {
+    const mpz_class x = Mod(a * Inverse(kR, m), m);
+    SCOPED_TRACE("M = " + m.get_str(16) + ", x " + x.get_str(16));
+    TFGInt result;
+    FGIntMontgomeryPowerMod(FromMpz(x), FGIntOf(1), FromMpz(m), result);
+    EXPECT_TRUE(HoldsValue(result, x));
+}
+
+TEST_P(FastMontgomeryPower, LongModulusOfHalvesDifferingByOneAgainstGmp) {
+    const mpz_class m = ModulusOfHalvesDifferingByOne();
+    TFGInt result;
+    FGIntMontgomeryPowerMod(FGIntOf(3), FGIntOf(65537), FromMpz(m), result);
+    EXPECT_TRUE(HoldsValue(result, PowMod(3, 65537, m)));
+}
+
+TEST_P(FastMontgomeryPower, LongModulusFactorsOfMinusOneAgainstGmp) {
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const unsigned long k : {64ul, 32ul, 16ul}) {
+        const mpz_class f = PlusOneFactor(k);
+        SCOPED_TRACE("modulo 2^" + std::to_string(64 * k) + " + 1");
+        {
+            SCOPED_TRACE("q = -1");
+            const mpz_class m = LongModulus(engine);
+            ExpectPowerOneLeaves(m, LeavingWithMultiple(m, {{f, f - 1}}, engine));
+        }
+        {
+            SCOPED_TRACE("M = -1");
+            const mpz_class m = LongModulus(engine, {{f, f - 1}});
+            ExpectPowerOneLeaves(m, LeavingWithMultiple(m, {}, engine));
+        }
+        {
+            SCOPED_TRACE("q = M = -1: their product is 1");
+            const mpz_class m = LongModulus(engine, {{f, f - 1}});
+            ExpectPowerOneLeaves(m, LeavingWithMultiple(m, {{f, f - 1}}, engine));
+        }
+        {
+            SCOPED_TRACE("M = -1, q = 1: their product is -1");
+            const mpz_class m = LongModulus(engine, {{f, f - 1}});
+            ExpectPowerOneLeaves(m, LeavingWithMultiple(m, {{f, 1}}, engine));
+        }
+        {
+            SCOPED_TRACE("q*M = -1, neither -1");
+            const mpz_class m = LongModulus(engine);
+            ExpectPowerOneLeaves(m, LeavingWithMultiple(m, {{f, f - Inverse(m, f)}}, engine));
+        }
+    }
+    SCOPED_TRACE("the halves of M differ by one");
+    const mpz_class m = ModulusOfHalvesDifferingByOne();
+    const mpz_class f = PlusOneFactor(64);
+    for (const mpz_class& q : {mpz_class(f - 1), mpz_class(1)})
+        ExpectPowerOneLeaves(m, LeavingWithMultiple(m, {{f, q}}, engine));
+}
+
+TEST_P(FastMontgomeryPower, LongModulusBorrowsAndCarriesAgainstGmp) {
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    const mpz_class m = LongModulus(engine);
+    const mpz_class low = MinusOneFactor(kLongLimbs / 2), high = PlusOneFactor(kLongLimbs / 2);
+    {
+        // The products modulo the two factors, p1 = q*M mod 2^4096 - 1 and p2 = q*M mod
+        // 2^4096 + 1, joined: p1 = p2 - c*2^64 makes p1 - p2 borrow through a zero low limb.
+        SCOPED_TRACE("p1 - p2 borrows through a zero limb");
+        mpz_class a = 0;
+        while (a == 0) {
+            const mpz_class limb = mpz_class(1) << 64;
+            const mpz_class p2 = RandomBelow(engine, high - 1 - limb) + limb;  // below 2^4096
+            const mpz_class p1 = p2 - (RandomBelow(engine, p2 >> 64) + 1) * limb;
+            const mpz_class q = SolveBetween(
+                {{low, Mod(p1 * Inverse(m, low), low)}, {high, Mod(p2 * Inverse(m, high), high)}},
+                0, kR - 1, engine);
+            a = LeavingOfMultiple(q, m);
+        }
+        ExpectPowerOneLeaves(m, a);
+    }
+    {
+        // q*M = U1*R + U0 with U1's low limb all ones and U1 + U0 >= R - 1: the high half found
+        // modulo R - 1 is below U0, and taking U0 off borrows through a zero low limb.
+        SCOPED_TRACE("U1 - U0 borrows through a zero limb");
+        mpz_class a = 0;
+        while (a == 0) {
+            const mpz_class limb = mpz_class(1) << 64;
+            const mpz_class u1 = ((m >> 64) - 1 - RandomBelow(engine, m >> 80)) * limb + limb - 1;
+            const mpz_class q = (u1 + 1) * kR / m;  // q*M just below (U1 + 1)*R
+            if (q * m / kR == u1 && Mod(q * m, kR) + u1 >= kR - 1) a = LeavingOfMultiple(q, m);
+        }
+        ExpectPowerOneLeaves(m, a);
+    }
+    // t's low half zero (the base 0), and t's low limb zero: -t mod R carries past it.
+    ExpectPowerOneLeaves(m, 0);
+    ExpectPowerOneLeaves(m, RandomBelow(engine, m >> 64) << 64);
 }
 
 TEST_P(FastMontgomeryPower, SpecialBasesAndModuli) {
