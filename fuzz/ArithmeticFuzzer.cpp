@@ -1,8 +1,13 @@
-// Differential fuzzing of the arithmetic against GMP. The first byte picks an operation family,
-// the rest decodes its operands; every call checks value, sign (negative zeros included) and
-// normal form, runs the aliasing forms the unit allows, and checks that operands stay unchanged.
-// Calls outside an operation's domain that the unit rejects at entry must throw; no other call
-// outside a domain is made.
+// Differential fuzzing of the arithmetic against GMP. The first byte picks an operation family
+// and the kernel set, the rest decodes its operands; every call checks value, sign (negative
+// zeros included) and normal form, runs the aliasing forms the unit allows, and checks that
+// operands stay unchanged. Calls outside an operation's domain that the unit rejects at entry
+// must throw; no other call outside a domain is made.
+//
+// Operands are short (the counts below) unless their header asks for a long one: up to a few
+// hundred 64-bit limbs, which reaches the unrolled kernels of every length, the run-time lengths,
+// Karatsuba's halves and the reductions of long moduli.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "limbs/FGIntLimbs.h"
 
 namespace {
 
@@ -21,6 +27,14 @@ constexpr int kMaxExponentDigits = 7;   // exponents up to 217 bits
 constexpr int kMaxPowerBaseDigits = 4;  // FGIntPower: base^e has up to 4 * e digits
 constexpr int kMaxPowerExponent = 150;
 constexpr int kStaleDigits = 5;  // a result's previous contents, to be discarded
+
+// The long operands: 640 digits are 310 limbs. Gcd, inverse and the digit-level Montgomery
+// pieces cost more than quadratic time or memory and stop earlier; a power modulo a long modulus
+// keeps kMaxLongExponentDigits of its exponent. Each input stays within milliseconds.
+constexpr int kMaxLongDigits = 640;
+constexpr int kMaxLongEuclidDigits = 200;
+constexpr int kMaxLongModulusDigits = 640;
+constexpr int kMaxLongExponentDigits = 2;
 
 TFGIntSign SignOfProduct(const TFGInt& a, const TFGInt& b) {
     return a.Signum == b.Signum ? fsPositive : fsNegative;
@@ -39,6 +53,14 @@ bool IsZero(const TFGInt& value) { return value.Digits[0] == 1 && value.Digits[1
 
 mpz_class Magnitude(const TFGInt& value) { return abs(ToMpz(value)); }
 
+// value := its lowest `count` digits, in normal form, sign kept.
+void KeepLowDigits(TFGInt& value, std::int64_t count) {
+    std::int64_t n = std::min(value.Digits[0], count);
+    while (n > 1 && value.Digits[static_cast<std::size_t>(n)] == 0) --n;
+    value.Digits.resize(static_cast<std::size_t>(n) + 1);
+    value.Digits[0] = n;
+}
+
 // Negative, zero or positive as |a| is below, equal to or above |b|.
 int OrderOfMagnitudes(const TFGInt& a, const TFGInt& b) {
     return mpz_cmpabs(ToMpz(a).get_mpz_t(), ToMpz(b).get_mpz_t());
@@ -52,7 +74,8 @@ mpz_class EuclideanRemainder(const mpz_class& a, const mpz_class& m) {
 }
 
 void CheckSum(FuzzInput& in) {
-    const TFGInt a = in.Operand(kMaxDigits), b = in.Operand(kMaxDigits);
+    const TFGInt a = in.Operand(kMaxDigits, true, kMaxLongDigits),
+                 b = in.Operand(kMaxDigits, true, kMaxLongDigits);
     NoteOperand("a", a);
     NoteOperand("b", b);
     const mpz_class sum = ToMpz(a) + ToMpz(b);  // a zero sum carries a's sign
@@ -71,7 +94,8 @@ void CheckSum(FuzzInput& in) {
 }
 
 void CheckDifference(FuzzInput& in) {
-    const TFGInt a = in.Operand(kMaxDigits), b = in.Operand(kMaxDigits);
+    const TFGInt a = in.Operand(kMaxDigits, true, kMaxLongDigits),
+                 b = in.Operand(kMaxDigits, true, kMaxLongDigits);
     NoteOperand("a", a);
     NoteOperand("b", b);
     const TFGInt bBefore = b;
@@ -95,7 +119,8 @@ void CheckDifference(FuzzInput& in) {
 }
 
 void CheckProduct(FuzzInput& in) {
-    const TFGInt a = in.Operand(kMaxDigits), b = in.Operand(kMaxDigits);
+    const TFGInt a = in.Operand(kMaxDigits, true, kMaxLongDigits),
+                 b = in.Operand(kMaxDigits, true, kMaxLongDigits);
     NoteOperand("a", a);
     NoteOperand("b", b);
     TFGInt c = in.Operand(kStaleDigits);
@@ -125,7 +150,8 @@ void CheckPower(FuzzInput& in) {
 }
 
 void CheckDivision(FuzzInput& in) {
-    const TFGInt a = in.Operand(kMaxDigits), m = in.Operand(kMaxDigits);
+    const TFGInt a = in.Operand(kMaxDigits, true, kMaxLongDigits),
+                 m = in.Operand(kMaxDigits, true, kMaxLongDigits);
     NoteOperand("a", a);
     NoteOperand("m", m);
     TFGInt q = in.Operand(kStaleDigits), r = in.Operand(kStaleDigits);
@@ -151,8 +177,9 @@ void CheckDivision(FuzzInput& in) {
 }
 
 void CheckModularProducts(FuzzInput& in) {
-    const TFGInt a = in.Operand(kMaxDigits / 2), b = in.Operand(kMaxDigits / 2),
-                 m = in.Operand(kMaxDigits);
+    const TFGInt a = in.Operand(kMaxDigits / 2, true, kMaxLongDigits / 2),
+                 b = in.Operand(kMaxDigits / 2, true, kMaxLongDigits / 2),
+                 m = in.Operand(kMaxDigits, true, kMaxLongDigits);
     NoteOperand("a", a);
     NoteOperand("b", b);
     NoteOperand("m", m);
@@ -175,9 +202,10 @@ void CheckModularProducts(FuzzInput& in) {
 // An odd modulus takes the Montgomery path, which needs it positive; an even one the plain path,
 // which works with its magnitude. Zero has no path.
 void CheckPowerMod(FuzzInput& in) {
-    const TFGInt base = in.Operand(kMaxModulusDigits + 8),
-                 exponent = in.Operand(kMaxExponentDigits);
-    const TFGInt modulus = in.Operand(kMaxModulusDigits);
+    const TFGInt base = in.Operand(kMaxModulusDigits + 8, true, kMaxLongModulusDigits + 8);
+    TFGInt exponent = in.Operand(kMaxExponentDigits);
+    const TFGInt modulus = in.Operand(kMaxModulusDigits, true, kMaxLongModulusDigits);
+    if (modulus.Digits[0] > kMaxModulusDigits) KeepLowDigits(exponent, kMaxLongExponentDigits);
     NoteOperand("base", base);
     NoteOperand("exponent", exponent);
     NoteOperand("modulus", modulus);
@@ -210,8 +238,8 @@ void CheckPowerMod(FuzzInput& in) {
 // The bit generator's chain: x squared count times modulo m, each square's lowest bit recorded;
 // it fails where the power does.
 void CheckSquareChain(FuzzInput& in) {
-    TFGInt x = in.Operand(kMaxModulusDigits + 8);
-    const TFGInt modulus = in.Operand(kMaxModulusDigits);
+    TFGInt x = in.Operand(kMaxModulusDigits + 8, true, kMaxLongModulusDigits + 8);
+    const TFGInt modulus = in.Operand(kMaxModulusDigits, true, kMaxLongModulusDigits);
     const std::int64_t count = in.Byte() % 40;
     NoteOperand("x", x);
     NoteOperand("modulus", modulus);
@@ -236,7 +264,7 @@ void CheckSquareChain(FuzzInput& in) {
 
 // The Montgomery pieces, with k and mask of an odd modulus M: R = 2^(31*(k-1)) * (mask + 1).
 void CheckMontgomeryPieces(FuzzInput& in) {
-    TFGInt modulus = in.Operand(kMaxModulusDigits, false);
+    TFGInt modulus = in.Operand(kMaxModulusDigits, false, kMaxLongEuclidDigits);
     modulus.Digits[1] |= 1;
     const auto k = static_cast<std::int32_t>(modulus.Digits[0]);
     std::int64_t mask = 1;
@@ -284,7 +312,8 @@ std::pair<mpz_class, TFGIntSign> ExpectedGcd(const TFGInt& a, const TFGInt& b) {
 }
 
 void CheckGcd(FuzzInput& in) {
-    const TFGInt a = in.Operand(kMaxEuclidDigits), b = in.Operand(kMaxEuclidDigits);
+    const TFGInt a = in.Operand(kMaxEuclidDigits, true, kMaxLongEuclidDigits),
+                 b = in.Operand(kMaxEuclidDigits, true, kMaxLongEuclidDigits);
     NoteOperand("a", a);
     NoteOperand("b", b);
     const auto [expected, zeroSign] = ExpectedGcd(a, b);
@@ -294,8 +323,8 @@ void CheckGcd(FuzzInput& in) {
 }
 
 void CheckInverse(FuzzInput& in) {
-    const TFGInt a = in.Operand(kMaxEuclidDigits);
-    TFGInt modulus = in.Operand(kMaxEuclidDigits);
+    const TFGInt a = in.Operand(kMaxEuclidDigits, true, kMaxLongEuclidDigits);
+    TFGInt modulus = in.Operand(kMaxEuclidDigits, true, kMaxLongEuclidDigits);
     FGIntMakePositive(modulus);
     NoteOperand("a", a);
     NoteOperand("m", modulus);
@@ -319,7 +348,8 @@ void CheckInverse(FuzzInput& in) {
 }
 
 void CheckCompare(FuzzInput& in) {
-    const TFGInt a = in.Operand(kMaxDigits), b = in.Operand(kMaxDigits);
+    const TFGInt a = in.Operand(kMaxDigits, true, kMaxLongDigits),
+                 b = in.Operand(kMaxDigits, true, kMaxLongDigits);
     NoteOperand("a", a);
     NoteOperand("b", b);
     const int order = OrderOfMagnitudes(a, b);
@@ -331,7 +361,7 @@ void CheckCompare(FuzzInput& in) {
 }
 
 void CheckScaleBy(FuzzInput& in) {
-    TFGInt value = in.Operand(kMaxDigits);
+    TFGInt value = in.Operand(kMaxDigits, true, kMaxLongDigits);
     const std::int64_t factor = in.NumberIn(-1, (std::int64_t{1} << 32) + 1);
     NoteOperand("value", value);
     const TFGInt before = value;
@@ -361,7 +391,7 @@ void CheckScaleBy(FuzzInput& in) {
 }
 
 void CheckSmallDivision(FuzzInput& in) {
-    TFGInt value = in.Operand(kMaxDigits);
+    TFGInt value = in.Operand(kMaxDigits, true, kMaxLongDigits);
     const std::int64_t divisor = in.NumberIn(-1, (std::int64_t{1} << 32) + 1);
     NoteOperand("value", value);
     std::int64_t remainder = -1;
@@ -386,7 +416,7 @@ void CheckSmallDivision(FuzzInput& in) {
 }
 
 void CheckShifts(FuzzInput& in) {
-    const TFGInt value = in.Operand(kMaxDigits);
+    const TFGInt value = in.Operand(kMaxDigits, true, kMaxLongDigits);
     NoteOperand("value", value);
     const mpz_class magnitude = Magnitude(value);
     TFGInt halved = value;
@@ -406,7 +436,8 @@ void CheckShifts(FuzzInput& in) {
 }
 
 void CheckInPlaceAdditive(FuzzInput& in) {
-    const TFGInt a = in.Operand(kMaxDigits), b = in.Operand(kMaxDigits);
+    const TFGInt a = in.Operand(kMaxDigits, true, kMaxLongDigits),
+                 b = in.Operand(kMaxDigits, true, kMaxLongDigits);
     NoteOperand("a", a);
     NoteOperand("b", b);
     const mpz_class magnitudeA = Magnitude(a), magnitudeB = Magnitude(b);
@@ -457,6 +488,10 @@ constexpr Check kChecks[] = {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput in(data, size);
     ClearNotedOperands();
-    kChecks[in.Byte() % std::size(kChecks)](in);
+    const std::uint8_t family = in.Byte();
+    // The top bit runs the input on the portable kernels, which a processor with BMI2 and ADX
+    // would otherwise never use.
+    fgint_limbs::UsePortableKernelsForTesting((family & 0x80) != 0);
+    kChecks[(family & 0x7F) % std::size(kChecks)](in);
     return 0;
 }

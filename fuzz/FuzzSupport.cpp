@@ -1,6 +1,8 @@
 #include "FuzzSupport.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -13,6 +15,25 @@ constexpr std::int64_t kTwoTo32 = std::int64_t{1} << 32;
 
 // How an operand's digits are drawn (bits 1-2 of its second header byte).
 enum DigitFill { kRawDigits = 0, kSpecialDigits = 1, kAllOnes = 2, kRepeatedDigit = 3 };
+
+// Bits of the second header byte beside the sign (bit 0) and the fill; the seed corpus leaves
+// them clear.
+constexpr std::uint8_t kLongCount = 0x20;
+constexpr std::uint8_t kGeneratedBytes = 0x40;
+
+// splitmix64: bytes for the digits of a long operand from an eight-byte seed.
+std::vector<std::uint8_t> GeneratedBytes(std::uint64_t seed, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; i += 8) {
+        std::uint64_t z = (seed += 0x9E3779B97F4A7C15);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+        z ^= z >> 31;
+        for (std::size_t j = i; j < std::min(count, i + 8); ++j, z >>= 8)
+            bytes[j] = static_cast<std::uint8_t>(z);
+    }
+    return bytes;
+}
 
 }  // namespace
 
@@ -51,9 +72,18 @@ std::int64_t FuzzInput::NextDigit(int fill, std::int64_t repeated) {
     }
 }
 
-TFGInt FuzzInput::Operand(int maxDigits, bool allowNegative) {
-    const int count = 1 + Byte() % maxDigits;
+int FuzzInput::LogUniformCount(int maxCount) {
+    const int bits = std::bit_width(static_cast<unsigned>(maxCount));
+    const int length = 1 + Byte() % bits;  // the count's bit length
+    const int count = (1 << (length - 1)) + static_cast<int>(Bytes(2) % (1u << (length - 1)));
+    return std::min(count, maxCount);
+}
+
+TFGInt FuzzInput::Operand(int maxDigits, bool allowNegative, int maxLongDigits) {
+    int count = 1 + Byte() % maxDigits;
     const std::uint8_t flags = Byte();
+    if ((flags & kLongCount) != 0 && maxLongDigits > maxDigits)
+        count = LogUniformCount(maxLongDigits);
     const int fill = (flags >> 1) & 3;
     const std::int64_t repeated =
         fill == kRepeatedDigit ? static_cast<std::int64_t>(Bytes(4)) & kDigitMask : 0;
@@ -61,7 +91,14 @@ TFGInt FuzzInput::Operand(int maxDigits, bool allowNegative) {
     TFGInt value;
     value.Signum = allowNegative && (flags & 1) ? fsNegative : fsPositive;
     value.Digits.assign(1, 0);
-    for (int i = 0; i < count; ++i) value.Digits.push_back(NextDigit(fill, repeated));
+    if ((flags & kGeneratedBytes) != 0) {
+        const std::vector<std::uint8_t> bytes =
+            GeneratedBytes(Bytes(8), 4 * static_cast<std::size_t>(count));
+        FuzzInput generated(bytes.data(), bytes.size());
+        for (int i = 0; i < count; ++i) value.Digits.push_back(generated.NextDigit(fill, repeated));
+    } else {
+        for (int i = 0; i < count; ++i) value.Digits.push_back(NextDigit(fill, repeated));
+    }
     std::size_t n = value.Digits.size() - 1;
     while (n > 1 && value.Digits[n] == 0) --n;  // normal form: no zero top digit
     value.Digits.resize(n + 1);

@@ -24,11 +24,16 @@ public:
     // An operand in normal form of 1 to maxDigits digits, possibly negative (a negative zero
     // included). Two header bytes give the count, the sign and how the digits are drawn: four
     // bytes each, one byte each (a small digit or one next to 2^30 or 2^31), all 2^31 - 1, or one
-    // repeated digit.
-    TFGInt Operand(int maxDigits, bool allowNegative = true);
+    // repeated digit. The header may ask for a long operand instead, of up to maxLongDigits
+    // digits (when that is more than maxDigits), its count drawn log-uniformly so that shorter
+    // ones stay common; and for the digits' bytes to come from a generator seeded by the input,
+    // so that a long operand needs no long input.
+    TFGInt Operand(int maxDigits, bool allowNegative = true, int maxLongDigits = 0);
 
 private:
     std::int64_t NextDigit(int fill, std::int64_t repeated);
+    // A count in [1, maxCount], each bit length about as likely as the next.
+    int LogUniformCount(int maxCount);
 
     const std::uint8_t* data_;
     std::size_t size_;

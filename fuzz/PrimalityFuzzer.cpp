@@ -1,8 +1,13 @@
-// The probable-prime test and the next-prime search on small decoded values (up to 40 bits),
-// against a plain reference: trial division by a sieve's odd primes below 10000 and the strong
-// probable-prime test with GMP. The input fixes the clock reading, so the Miller-Rabin bases are
-// known: the reference reseeds from the same reading and draws the same indices, which makes the
-// expected verdict exact, strong liars included.
+// The probable-prime test and the next-prime search on decoded values, against a plain
+// reference: trial division by a sieve's odd primes below 10000 and the strong probable-prime
+// test with GMP. The input fixes the clock reading, so the Miller-Rabin bases are known: the
+// reference reseeds from the same reading and draws the same indices, which makes the expected
+// verdict exact, strong liars included.
+//
+// The first byte picks the check (bits 0-1), the kernel set (bit 7: the portable one) and the
+// value's size: below 2^40 from five bytes, or (bit 2) an operand of up to about a thousand bits
+// whose powers run on the limb kernels of many lengths; bit 3 moves such a value on to the next
+// prime (by GMP), so that every round and every squaring of a round runs.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +16,19 @@
 
 #include "FGIntPrimeGeneration.h"
 #include "FuzzSupport.h"
+#include "limbs/FGIntLimbs.h"
 
 namespace {
 
-constexpr int kValueBytes = 5;  // values below 2^40
+constexpr int kValueBytes = 5;  // short values below 2^40
+// Long values: up to 34 digits (1054 bits, 17 limbs) under test, 17 digits (527 bits) as the
+// start of a search, which tests every candidate up to the next prime against the reference.
+constexpr int kMaxLongDigits = 34;
+constexpr int kMaxLongStartDigits = 17;
+
+constexpr std::uint8_t kLongValue = 0x04;
+constexpr std::uint8_t kMadePrime = 0x08;
+constexpr std::uint8_t kPortableKernels = 0x80;
 constexpr int kMaxTrialDivisionDigits = 8;
 constexpr std::int32_t kBaseCount = 1227;  // bases are drawn from all table primes but 9973
 constexpr int kSearchRounds = 4;
@@ -85,15 +99,23 @@ void CheckTable() {
 }
 
 void CheckTrialDivision(FuzzInput& in) {
-    const TFGInt n = in.Operand(kMaxTrialDivisionDigits);
+    const TFGInt n = in.Operand(kMaxTrialDivisionDigits, true, kMaxLongDigits);
     NoteOperand("n", n);
     bool ok = !PassesTrialDivision(ToMpz(n));
     FGIntTrialDivision(n, ok);
     Require(ok == PassesTrialDivision(ToMpz(n)), "FGIntTrialDivision");
 }
 
-void CheckMillerRabin(FuzzInput& in, std::int32_t rounds) {
-    const TFGInt n = FGIntOf(static_cast<std::int64_t>(in.Bytes(kValueBytes)));
+// The value under test, positive, as the mode byte asks.
+TFGInt Value(FuzzInput& in, std::uint8_t mode, int maxLongDigits) {
+    if ((mode & kLongValue) == 0) return FGIntOf(static_cast<std::int64_t>(in.Bytes(kValueBytes)));
+    mpz_class value = ToMpz(in.Operand(2, false, maxLongDigits));
+    if ((mode & kMadePrime) != 0) mpz_nextprime(value.get_mpz_t(), value.get_mpz_t());
+    return FromMpz(value);
+}
+
+void CheckMillerRabin(FuzzInput& in, std::uint8_t mode, std::int32_t rounds) {
+    const TFGInt n = Value(in, mode, kMaxLongDigits);
     NoteOperand("n", n);
     bool ok = false;
     if (ToMpz(n) < 3 || mpz_even_p(ToMpz(n).get_mpz_t())) {
@@ -106,8 +128,8 @@ void CheckMillerRabin(FuzzInput& in, std::int32_t rounds) {
             ok ? "says probable prime" : "says composite");
 }
 
-void CheckIsProbablePrime(FuzzInput& in, std::int32_t rounds) {
-    const TFGInt n = FGIntOf(static_cast<std::int64_t>(in.Bytes(kValueBytes)));
+void CheckIsProbablePrime(FuzzInput& in, std::uint8_t mode, std::int32_t rounds) {
+    const TFGInt n = Value(in, mode, kMaxLongDigits);
     NoteOperand("n", n);
     bool ok = false;
     if (ToMpz(n) == 1) {  // passes trial division, and Miller-Rabin refuses it
@@ -125,9 +147,9 @@ void CheckIsProbablePrime(FuzzInput& in, std::int32_t rounds) {
 // The search makes the start odd, then steps by 2 and returns the first candidate that passes.
 // Starts below 10000 all end at 10007 after thousands of candidates, each divided by up to the
 // whole table: slow under the sanitizers, and nothing new, so the search starts at 10000 or above.
-void CheckNextProbablePrime(FuzzInput& in) {
-    const std::uint64_t start = std::max<std::uint64_t>(in.Bytes(kValueBytes), 10000);
-    TFGInt x = FGIntOf(static_cast<std::int64_t>(start));
+void CheckNextProbablePrime(FuzzInput& in, std::uint8_t mode) {
+    TFGInt x = Value(in, mode, kMaxLongStartDigits);
+    if (ToMpz(x) < 10000) x = FGIntOf(10000);
     NoteOperand("x", x);
     if (in.Byte() & 1) {
         FGIntNegate(x);
@@ -152,11 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto clock = static_cast<std::uint32_t>(in.Bytes(4));
     SetClockReadingForTesting([clock] { return clock; });
     const std::int32_t rounds = static_cast<std::int8_t>(in.Byte()) % 9;  // -8 .. 8
+    fgint_limbs::UsePortableKernelsForTesting((mode & kPortableKernels) != 0);
     switch (mode % 4) {
     case 0: CheckTrialDivision(in); break;
-    case 1: CheckMillerRabin(in, rounds); break;
-    case 2: CheckIsProbablePrime(in, rounds); break;
-    default: CheckNextProbablePrime(in); break;
+    case 1: CheckMillerRabin(in, mode, rounds); break;
+    case 2: CheckIsProbablePrime(in, mode, rounds); break;
+    default: CheckNextProbablePrime(in, mode); break;
     }
     return 0;
 }
