@@ -13,8 +13,8 @@
 //
 // all modulo the odd n, where halving is exact after adding n to an odd value. The product
 // U_k * V_k is ((U_k + V_k)^2 - U_k^2 - V_k^2) / 2, so that a step costs three squarings, which
-// run on the unit's Montgomery power (a square there costs a fifth of a product with a long
-// division). After the chain, V_(2k) = V_k^2 - 2 Q^k carries on for the powers of two.
+// run on the unit's Montgomery power (a square there costs a quarter or less of a product with a
+// long division). After the chain, V_2k = V_k^2 - 2 Q^k carries on for the powers of two.
 #include "StrongPrimality.h"
 
 #include <array>
