@@ -59,21 +59,6 @@ bool PassesTrialDivision(const mpz_class& n) {
     return true;
 }
 
-// n odd and at least 3: a^d == 1 or a^(d*2^j) == n - 1 for some 0 <= j < s, where n - 1 = 2^s * d.
-bool IsStrongProbablePrime(const mpz_class& n, long base) {
-    const mpz_class nMinus1 = n - 1;
-    const auto s = static_cast<unsigned long>(mpz_scan1(nMinus1.get_mpz_t(), 0));
-    const mpz_class d = nMinus1 >> s;
-    mpz_class z;
-    mpz_powm(z.get_mpz_t(), mpz_class(base).get_mpz_t(), d.get_mpz_t(), n.get_mpz_t());
-    if (z == 1 || z == nMinus1) return true;
-    for (unsigned long j = 1; j < s; ++j) {
-        z = z * z % n;
-        if (z == nMinus1) return true;
-    }
-    return false;
-}
-
 // Reseeds the shared generator as the test does, then one drawn base per round until one fails.
 bool ExpectedMillerRabin(const mpz_class& n, std::int32_t rounds) {
     Randomize();
