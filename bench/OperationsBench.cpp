@@ -24,23 +24,27 @@ const std::vector<std::int64_t> kBlumBlumShubBits{512, 2048};
 constexpr int kSearchStarts = 4;  // next-prime searches per iteration, to even out prime gaps
 
 // The operands of one size n: a and b of n bits, a dividend of 2n bits over an n-bit divisor,
-// odd and even n-bit moduli, a base below both and an exponent of n bits.
+// odd and even n-bit moduli, a base below both, an exponent of n bits, and a value below the odd
+// modulus that has an inverse modulo it.
 template <typename Number>
 struct Operands {
-    Number a, b, dividend, divisor, oddModulus, evenModulus, base, exponent;
+    Number a, b, dividend, divisor, oddModulus, evenModulus, base, exponent, unit;
 };
 
 Operands<mpz_class> GmpOperands(std::int64_t bits) {
     RandomValues random(kSeed + static_cast<unsigned long>(bits));
     const auto n = static_cast<unsigned long>(bits);
-    return {random.OfBits(n),    random.OfBits(n),     random.OfBits(2 * n), random.OfBits(n),
-            random.OddOfBits(n), random.EvenOfBits(n), random.OfBits(n - 1), random.OfBits(n)};
+    Operands<mpz_class> x{random.OfBits(n),     random.OfBits(n),    random.OfBits(2 * n),
+                          random.OfBits(n),     random.OddOfBits(n), random.EvenOfBits(n),
+                          random.OfBits(n - 1), random.OfBits(n),    random.OfBits(n - 1)};
+    while (gcd(x.unit, x.oddModulus) != 1) ++x.unit;
+    return x;
 }
 
 Operands<TFGInt> FGIntOperands(const Operands<mpz_class>& x) {
     return {FromMpz(x.a),       FromMpz(x.b),          FromMpz(x.dividend),
             FromMpz(x.divisor), FromMpz(x.oddModulus), FromMpz(x.evenModulus),
-            FromMpz(x.base),    FromMpz(x.exponent)};
+            FromMpz(x.base),    FromMpz(x.exponent),   FromMpz(x.unit)};
 }
 
 template <typename Number>
@@ -58,6 +62,11 @@ void OurPowerModEven(const Operands<TFGInt>& x, TFGInt& r) {
     FGIntPowerMod(x.base, x.exponent, x.evenModulus, r);
 }
 
+void OurGcd(const Operands<TFGInt>& x, TFGInt& r) { FGIntGreatestCommonDivisor(x.a, x.b, r); }
+void OurInverseMod(const Operands<TFGInt>& x, TFGInt& r) {
+    FGIntInverseMod(x.unit, x.oddModulus, r);
+}
+
 void GmpProduct(const Operands<mpz_class>& x, mpz_class& r) {
     mpz_mul(r.get_mpz_t(), x.a.get_mpz_t(), x.b.get_mpz_t());
 }
@@ -72,6 +81,13 @@ void GmpPowerModOdd(const Operands<mpz_class>& x, mpz_class& r) {
 }
 void GmpPowerModEven(const Operands<mpz_class>& x, mpz_class& r) {
     mpz_powm(r.get_mpz_t(), x.base.get_mpz_t(), x.exponent.get_mpz_t(), x.evenModulus.get_mpz_t());
+}
+
+void GmpGcd(const Operands<mpz_class>& x, mpz_class& r) {
+    mpz_gcd(r.get_mpz_t(), x.a.get_mpz_t(), x.b.get_mpz_t());
+}
+void GmpInverseMod(const Operands<mpz_class>& x, mpz_class& r) {
+    mpz_invert(r.get_mpz_t(), x.unit.get_mpz_t(), x.oddModulus.get_mpz_t());
 }
 
 void ExpectSame(benchmark::State& state, const mpz_class& ours, const mpz_class& gmps) {
@@ -202,6 +218,9 @@ int main(int argc, char** argv) {
     Register("PowerModOdd", RunOurs<OurPowerModOdd, GmpPowerModOdd>, RunGmps<GmpPowerModOdd>,
              kArithmeticBits);
     Register("PowerModEven", RunOurs<OurPowerModEven, GmpPowerModEven>, RunGmps<GmpPowerModEven>,
+             kArithmeticBits);
+    Register("GCD", RunOurs<OurGcd, GmpGcd>, RunGmps<GmpGcd>, kArithmeticBits);
+    Register("InverseMod", RunOurs<OurInverseMod, GmpInverseMod>, RunGmps<GmpInverseMod>,
              kArithmeticBits);
     Register("NextPrime", OurNextPrime, GmpNextPrime, kPrimeSearchBits);
     Register("BlumBlumShub", OurBlumBlumShub, GmpBlumBlumShub, kBlumBlumShubBits);

@@ -1,6 +1,7 @@
-// The reference forms: the straightforward Montgomery power and long division that the fast roads
-// (the limb engine of limbs/, Knuth's algorithm D in FGIntDivision.cpp) must agree with, and the
-// digit-form pieces of that Montgomery power (FGIntMontgomeryReduce, FGIntLowDigits,
+// The reference forms: the straightforward Montgomery power, long division, and Euclid's gcd and
+// inverse on whole values that the fast roads (the limb engine of limbs/, Knuth's algorithm D in
+// FGIntDivision.cpp, Lehmer's gcd in limbs/FGIntLimbGcd.cpp) must agree with, and the digit-form
+// pieces of that Montgomery power (FGIntMontgomeryReduce, FGIntLowDigits,
 // FGIntProductLowDigits). Slow on purpose: each step is the textbook one, so that it can be read
 // against the argument for it. Everything here is variable-time.
 //
@@ -94,6 +95,7 @@ namespace {
 
 using fgint_internal::ApplyEuclideanSigns;
 using fgint_internal::Constant;
+using fgint_internal::IsZero;
 using fgint_internal::kDigitMask;
 using fgint_internal::RejectZeroDivisor;
 using fgint_internal::TrimDigits;
@@ -292,4 +294,75 @@ void FGIntQuotientRemainderReference(const TFGInt& a, const TFGInt& m, TFGInt& q
         TrimDigits(q.Digits, positions);
     }
     ApplyEuclideanSigns(a, m, &q, r);
+}
+
+// ==== Euclid on whole values ====
+//
+// Every step a long division of the unit (and, for the inverse, a product and a difference), each
+// allocating its results.
+
+void FGIntGreatestCommonDivisorReference(const TFGInt& a, const TFGInt& b, TFGInt& result) {
+    switch (FGIntCompareMagnitude(a, b)) {
+    case foEqual:
+        FGIntDuplicate(a, result);  // also gcd(0, 0): the zero of a, with a's sign
+        return;
+    case foSmaller:
+        FGIntGreatestCommonDivisorReference(b, a, result);  // now |a| > |b|: one level deep
+        return;
+    case foLarger: break;
+    }
+    // x keeps its sign until it is replaced by a remainder, which is always positive; so the
+    // result carries an operand's sign only when no remainder was ever non-zero.
+    TFGInt x, y, r;
+    FGIntDuplicate(a, x);
+    FGIntDuplicate(b, y);
+    while (!IsZero(y)) {
+        FGIntRemainder(x, y, r);
+        std::swap(x, y);  // x := y
+        std::swap(y, r);  // y := r
+    }
+    result = std::move(x);
+}
+
+void FGIntInverseModReference(const TFGInt& a, const TFGInt& m, TFGInt& result) {
+    // gcd(0, m) = m passes the coprimality test when |m| = 1, and Euclid would then divide by 0.
+    if (IsZero(a) && m.Digits[0] == 1 && m.Digits[1] == 1)
+        throw std::domain_error("FGIntInverseModReference: 0 is not invertible modulo 1 or -1");
+
+    const TFGInt one = Constant("1");
+    TFGInt g;
+    FGIntGreatestCommonDivisorReference(a, m, g);
+    if (FGIntCompareMagnitude(one, g) != foEqual) return;  // no inverse: result stays as it was
+    // Modulo 1 every value is 0, its inverse included; Euclid's coefficient would say 1.
+    if (FGIntCompareMagnitude(m, one) == foEqual) {
+        result = Constant("0");
+        return;
+    }
+
+    // Invariant: r0 = s0 * a (mod m) and r1 = s1 * a (mod m). The remainders fall strictly
+    // in magnitude, so the loop ends, and r0 ends as the gcd 1 with s0 its coefficient.
+    TFGInt r0, r1, q, rem, qs1, t;
+    FGIntDuplicate(m, r0);
+    FGIntDuplicate(a, r1);
+    TFGInt s0 = Constant("0");
+    TFGInt s1 = one;
+    do {
+        FGIntQuotientRemainder(r0, r1, q, rem);
+        std::swap(r0, r1);   // r0 := r1
+        std::swap(r1, rem);  // r1 := rem
+        FGIntProduct(s1, q, qs1);
+        FGIntDifference(s0, qs1, t);
+        std::swap(s0, s1);  // s0 := s1
+        std::swap(s1, t);   // s1 := s0 - s1 * q
+    } while (!IsZero(r1));
+
+    // r0 is a remainder, hence +1, unless the loop stopped at once with r0 = a: then a = -1
+    // and s0 = 1 is the coefficient of -1; the inverse of -1 is -1.
+    if (r0.Signum == fsNegative) FGIntNegate(s0);
+
+    // The coefficient lies in (-|m|, |m|); like every remainder of the unit, the inverse lies in
+    // [0, |m|), whatever the sign of m (adding a negative m would leave it below zero).
+    TFGInt inverse;
+    FGIntRemainder(s0, m, inverse);
+    result = std::move(inverse);
 }

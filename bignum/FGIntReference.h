@@ -13,3 +13,9 @@ void FGIntMontgomeryPowerModReference(const TFGInt& base, const TFGInt& exponent
 // FGIntQuotientRemainder by unnormalised long division: each quotient digit built up from
 // estimates that never overshoot, with no add-back step.
 void FGIntQuotientRemainderReference(const TFGInt& a, const TFGInt& m, TFGInt& q, TFGInt& r);
+
+// FGIntGreatestCommonDivisor by Euclid's remainders, each a long division of whole values.
+void FGIntGreatestCommonDivisorReference(const TFGInt& a, const TFGInt& b, TFGInt& result);
+// FGIntInverseMod by the extended Euclidean algorithm on whole values, tracking only the
+// coefficient of a.
+void FGIntInverseModReference(const TFGInt& a, const TFGInt& m, TFGInt& result);

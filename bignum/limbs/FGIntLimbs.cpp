@@ -72,8 +72,27 @@ Limbs NegatedInverse(const Limbs& m, Limb negatedInverse) {
     return x;
 }
 
-// limbs := |value| as limbs, least significant first: as many as the value needs, or `minimum`
-// if that is more (zero-padded).
+std::atomic<bool> portableOnly{false};
+
+// The mulx/adcx/adox kernels where the processor has them (asked once), else the portable ones.
+const Kernels& KernelsFor(std::size_t n) {
+    static const bool adx = [] {
+#if defined(__x86_64__)
+        unsigned eax = 0, ebx = 0, ecx = 0,
+                 edx = 0;  // leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX
+        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 8)) != 0 &&
+               (ebx & (1u << 19)) != 0;
+#else
+        return false;
+#endif
+    }();
+    if (adx && !portableOnly.load(std::memory_order_relaxed))
+        if (const Kernels* kernels = AdxKernels(n)) return *kernels;
+    return PortableKernels(n);
+}
+
+}  // namespace
+
 void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
     const auto n = static_cast<std::size_t>(value.Digits[0]);
     limbs.assign(std::max(minimum, (kDigitBits * n + 63) / 64), 0);
@@ -98,7 +117,6 @@ void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
     limbs.resize(size);
 }
 
-// value := the positive number whose limbs are given, in normal form.
 void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
     value.Digits.resize((64 * count + kDigitBits - 1) / kDigitBits + 1);
     std::int64_t* const digits = value.Digits.data();
@@ -121,27 +139,6 @@ void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
     fgint_internal::TrimDigits(value.Digits, static_cast<std::int64_t>(i - 1));
     value.Signum = fsPositive;
 }
-
-std::atomic<bool> portableOnly{false};
-
-// The mulx/adcx/adox kernels where the processor has them (asked once), else the portable ones.
-const Kernels& KernelsFor(std::size_t n) {
-    static const bool adx = [] {
-#if defined(__x86_64__)
-        unsigned eax = 0, ebx = 0, ecx = 0,
-                 edx = 0;  // leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX
-        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 8)) != 0 &&
-               (ebx & (1u << 19)) != 0;
-#else
-        return false;
-#endif
-    }();
-    if (adx && !portableOnly.load(std::memory_order_relaxed))
-        if (const Kernels* kernels = AdxKernels(n)) return *kernels;
-    return PortableKernels(n);
-}
-
-}  // namespace
 
 void UsePortableKernelsForTesting(bool portable) {
     portableOnly.store(portable, std::memory_order_relaxed);

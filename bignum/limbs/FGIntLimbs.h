@@ -15,6 +15,12 @@
 
 namespace fgint_limbs {
 
+// limbs := |value| as limbs, least significant first: as many as the value needs (one for zero),
+// or `minimum` if that is more (zero-padded).
+void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs);
+// value := the positive number whose limbs are given, in normal form.
+void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value);
+
 class MontgomeryContext {
 public:
     explicit MontgomeryContext(const TFGInt& modulus);
