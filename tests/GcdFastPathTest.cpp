@@ -10,6 +10,7 @@
 
 #include "FGIntReference.h"
 #include "FGIntTesting.h"
+#include "limbs/FGIntLimbGcd.h"
 
 namespace {
 
@@ -17,6 +18,95 @@ mpz_class Pow2(unsigned long bits) {
     mpz_class power;
     mpz_ui_pow_ui(power.get_mpz_t(), 2, bits);
     return power;
+}
+
+using fgint_limbs::Wide;
+
+mpz_class ToMpz(Wide x) {
+    mpz_class high(static_cast<unsigned long>(x >> 64)), low(static_cast<unsigned long>(x));
+    return high << 64 | low;
+}
+
+Wide RandomWide(std::mt19937_64& engine) { return static_cast<Wide>(engine()) << 64 | engine(); }
+
+// A run of quotients found from the top bits a >= b must be a and b's own Euclid, and must end
+// where the test that makes it hold for every longer pair with those top bits still passes:
+// r_(j+1) >= y_(j+1) and r_j - r_(j+1) >= y_j + y_(j+1) for the remainders r and cofactors y
+// of b it ends at. From 128 random bits it takes off about 64.
+TEST(LehmerRun, IsEuclidsAndPassesTheTestAtItsEnd) {
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    const Wide top = Wide{1} << 127;
+    struct Shape {
+        const char* name;
+        std::function<std::pair<Wide, Wide>()> make;
+    };
+    const Shape shapes[] = {
+        {"random, top bit set",
+         [&] {
+             return std::pair{RandomWide(engine) | top, RandomWide(engine)};
+         }},
+        {"both top bits set",
+         [&] {
+             return std::pair{RandomWide(engine) | top, RandomWide(engine) | top};
+         }},
+        {"b just below a",
+         [&] {
+             const Wide a = RandomWide(engine) | top;
+             return std::pair{a, a - engine() % 1000};
+         }},
+        {"b far below a",
+         [&] {
+             return std::pair{RandomWide(engine) | top, Wide{engine() >> (engine() % 64)}};
+         }},
+        {"b zero",
+         [&] {
+             return std::pair{RandomWide(engine) | top, Wide{0}};
+         }},
+        {"a below 2^100",
+         [&] {
+             const Wide a = RandomWide(engine) >> 28;
+             return std::pair{a, a / 3};
+         }},
+        {"consecutive Fibonacci numbers",
+         [&] {
+             Wide f0 = 0, f1 = 1;
+             while (f1 < top) f1 = f0 + std::exchange(f0, f1);
+             return std::pair{f1, f0};
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        std::size_t bitsLeft = 0;
+        constexpr int kTrials = 20000;  // the test at the end fails for few pairs when it is wrong
+        for (int trial = 0; trial < kTrials; ++trial) {
+            auto [a, b] = shape.make();
+            if (a < b) std::swap(a, b);
+            const fgint_limbs::Run run = fgint_limbs::FindRun(a, b);
+            // Euclid on a and b themselves, with the cofactors of b; while the run's test holds,
+            // they stay below 2^64.
+            Wide r0 = a, r1 = b, y0 = 0, y1 = 1, x0 = 1, x1 = 0;
+            bool ok = true;
+            for (std::size_t i = 0; i < run.steps && ok; ++i) {
+                ok = r1 != 0;
+                const Wide q = ok ? r0 / r1 : 0;
+                r0 = std::exchange(r1, r0 - q * r1);
+                x0 = std::exchange(x1, x0 + q * x1);
+                y0 = std::exchange(y1, y0 + q * y1);
+            }
+            ok = ok && run.x0 == x0 && run.y0 == y0 && run.x1 == x1 && run.y1 == y1 &&
+                 y1 < Wide{1} << 63;
+            if (run.steps > 0) ok = ok && r1 >= y1 && r0 - r1 >= y0 + y1;
+            if (!ok) {
+                ADD_FAILURE() << shape.name << ": a = " << ToMpz(a).get_str(16)
+                              << ", b = " << ToMpz(b).get_str(16) << ", " << run.steps << " steps";
+                break;
+            }
+            bitsLeft += mpz_sizeinbase(ToMpz(r0).get_mpz_t(), 2);
+        }
+        if (std::string(shape.name).starts_with("random")) {
+            EXPECT_LT(bitsLeft / kTrials, 72u) << shape.name;  // 128 bits, about 64 taken off
+        }
+    }
 }
 
 // A random value of exactly `limbs` 64-bit limbs (the top one not zero).

@@ -27,10 +27,15 @@
 // y_(j+1)^2 < 2^128; runs stop below 2^63 so that one signed pass applies them). The new pair
 // (R_j, R_(j+1)) costs four limb products a limb.
 //
-// A run is found in two stages: the top 64 bits of a and b approximate A and B at the shift
-// s + 64 and give the first half of the run in single words; a and b's own remainders after it
-// take the run on in double words. Where no quotient passes (*), A and B are far apart, and one
-// long division takes the step.
+// A run is found in three stages, each in the cheapest words that serve. (1) The top 64 bits of a
+// and b approximate A and B at the shift s + 64: single words. (2) a and b's own remainders after
+// (1), r_0 and r_1 with cofactors Y_0, Y_1 of A and B, are approximated by their top 64 bits at a
+// shift t: c = r_0 >> t, d = r_1 >> t. Quotients of c and d with cofactors x, y of their own are
+// a and b's by (*); the cofactors of A and B after k of them are x_k Y_0 + y_k Y_1 <=
+// y_k (Y_0 + Y_1), and the errors of c, d's remainders are below 2^t y_k, so they are A and B's
+// as well when (*) holds with K y in place of y, for K >= 1 + (Y_0 + Y_1) / 2^t: single words
+// again. (3) The last few quotients from the exact remainders of a and b: double words. Where no
+// quotient passes (*), A and B are far apart, and one long division takes the step.
 //
 // The inverse. R_i = (-1)^(i+1) Y_i B (mod A), so when R_j = 1 the inverse of B modulo A is
 // (-1)^(j+1) Y_j. A run from R_j, R_(j+1) with cofactors x, y of its own moves the cofactors on by
@@ -69,23 +74,17 @@ Wide BitsFrom(const Limb* x, std::size_t n, std::size_t s) {
     return k == 0 ? low : low >> k | limb(i + 2) << (128 - k);
 }
 
-// A run of `steps` quotients and its cofactors: it takes the pair (A, B) it starts from to
-//     (R_j, R_(j+1)) = ((-1)^j (x0 A - y0 B), (-1)^(j+1) (x1 A - y1 B)),    j = steps.
-struct Run {
-    Limb x0 = 1, y0 = 0, x1 = 0, y1 = 1;
-    std::size_t steps = 0;
-};
-
-// Adds the next quotient of the remainders r0 >= r1 of a and b to the run when (*) shows it to be
-// A and B's too; false, and nothing changed, when it does not.
+// Adds the next quotient of the remainders r0 >= r1 to the run when (*) with k y in place of y
+// shows it to be A and B's too, and its cofactors stay below limit; false, and nothing changed,
+// when not. k * limit < 2^126.
 template <class Word>
-bool NextQuotient(Word& r0, Word& r1, Run& run) {
+bool NextQuotient(Word& r0, Word& r1, Run& run, Limb k = 1, Limb limit = kCofactorLimit) {
     if (r1 == 0) return false;
     const Word q = r0 / r1;
-    if (q >= kCofactorLimit) return false;  // y2 would be as large
+    if (q >= limit) return false;  // y2 would be as large
     const Word r2 = r0 - q * r1;
     const Wide y2 = run.y0 + static_cast<Wide>(q) * run.y1;
-    if (y2 >= kCofactorLimit || r2 < y2 || r1 - r2 < y2 + run.y1) return false;
+    if (y2 >= limit || r2 < k * y2 || r1 - r2 < k * (y2 + run.y1)) return false;
     const Limb x2 = run.x0 + static_cast<Limb>(q) * run.x1;  // x2 <= y2
     run = {run.x1, run.y1, x2, static_cast<Limb>(y2), run.steps + 1};
     r0 = r1;
@@ -93,14 +92,8 @@ bool NextQuotient(Word& r0, Word& r1, Run& run) {
     return true;
 }
 
-// The longest run that (*) shows for the top bits a >= b of A and B.
-Run FindRun(Wide a, Wide b) {
-    Run run;
-    Limb ah = static_cast<Limb>(a >> 64), bh = static_cast<Limb>(b >> 64);
-    while (NextQuotient(ah, bh, run)) {
-    }
-    // a and b's own remainders after the run so far (exact: they lie in [0, a]).
-    Wide r0, r1;
+// (r0, r1) := the pair that the run takes (a, b) to, for remainders known to fit.
+void Remainders(const Run& run, Wide a, Wide b, Wide& r0, Wide& r1) {
     if (run.steps % 2 == 0) {
         r0 = run.x0 * a - run.y0 * b;
         r1 = run.y1 * b - run.x1 * a;
@@ -108,10 +101,46 @@ Run FindRun(Wide a, Wide b) {
         r0 = run.y0 * b - run.x0 * a;
         r1 = run.x1 * a - run.y1 * b;
     }
+}
+
+// The run `first` followed by `next`, which starts from the pair `first` ends at.
+Run Followed(const Run& first, const Run& next) {
+    return {next.x0 * first.x0 + next.y0 * first.x1, next.x0 * first.y0 + next.y0 * first.y1,
+            next.x1 * first.x0 + next.y1 * first.x1, next.x1 * first.y0 + next.y1 * first.y1,
+            first.steps + next.steps};
+}
+
+}  // namespace
+
+Run FindRun(Wide a, Wide b) {
+    Run run;
+    Limb ah = static_cast<Limb>(a >> 64), bh = static_cast<Limb>(b >> 64);
+    while (NextQuotient(ah, bh, run)) {
+    }
+    Wide r0, r1;  // a and b's own remainders after the run so far (exact: they lie in [0, a])
+    Remainders(run, a, b, r0, r1);
+
+    const Limb high = static_cast<Limb>(r0 >> 64);
+    const int t = high == 0 ? 0 : 64 - std::countl_zero(high);
+    const Wide sum = static_cast<Wide>(run.y0) + run.y1;
+    const Wide k = 1 + ((sum + (Wide{1} << t) - 1) >> t);
+    if (k < kCofactorLimit) {
+        Run next;
+        Limb c = static_cast<Limb>(r0 >> t), d = static_cast<Limb>(r1 >> t);
+        while (NextQuotient(c, d, next, static_cast<Limb>(k),
+                            static_cast<Limb>(kCofactorLimit / sum))) {
+        }
+        if (next.steps != 0) {
+            Remainders(next, r0, r1, r0, r1);  // a and b by value
+            run = Followed(run, next);
+        }
+    }
     while (NextQuotient(r0, r1, run)) {
     }
     return run;
 }
+
+namespace {
 
 // (u, v) := (p u - q v, s v - r u) over n limbs, for p, q, r, s < 2^63 and results known to lie
 // in [0, 2^(64n)). Each column stays inside a signed 128-bit sum: |p u_i - q v_i| < 2^127 - 2^64,
