@@ -1,0 +1,12 @@
+#include "Road.h"
+#include "WindowRoad.h"
+
+const std::vector<std::string>& RoadNames() {
+    static const std::vector<std::string> names = {"window"};
+    return names;
+}
+
+std::unique_ptr<const TRoad> MakeRoad(std::string_view name, const TRoadInputs& inputs) {
+    if (name == "window") return std::make_unique<TWindowRoad>(inputs);
+    return nullptr;
+}

@@ -1,0 +1,25 @@
+#include "WindowRoad.h"
+
+TWindowRoad::TWindowRoad(const TRoadInputs& inputs) : bits_(inputs.Bits) {
+    FGIntDuplicate(inputs.R, r_);
+    FGIntDuplicate(inputs.S, s_);
+}
+
+TCandidateResult TWindowRoad::TestCandidate(std::uint64_t /*number*/,
+                                            const TStopCheck& stop) const {
+    TCandidate candidate;
+    TCandidateResult result;
+    if (!DrawCandidate(bits_, r_, s_, candidate, stop)) {
+        result.Verdict = TVerdict::Stopped;
+        return result;
+    }
+    TFermatHooks hooks;
+    hooks.Stop = stop;
+    result.Verdict = FermatVerdict(candidate, hooks);
+    if (result.Verdict == TVerdict::Passed) {
+        result.Record.Y = std::move(candidate.Y);
+        result.Record.YPowerS = std::move(candidate.YPowerS);
+        result.Record.P = std::move(candidate.P);
+    }
+    return result;
+}
