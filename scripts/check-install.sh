@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs a built configuration into a temporary prefix and checks what lands there: the program,
-# a valid desktop entry that names it and its icon, and the padlock at every size of the icon
-# theme (each PNG of the size its folder says).
+# Installs a built configuration into a temporary prefix and checks what lands there: the program
+# and the command-line tool, a valid desktop entry that names the program and its icon, and the
+# padlock at every size of the icon theme (each PNG of the size its folder says).
 #   scripts/check-install.sh [build-dir]      (default build/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +14,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "check-install: $*" >&2; exit 1; }
 
 [ -x "$prefix/bin/Project1" ] || fail "bin/Project1 is missing or not executable"
+[ -x "$prefix/bin/fgprime" ] || fail "bin/fgprime is missing or not executable"
+"$prefix/bin/fgprime" --version >/dev/null || fail "the installed fgprime does not run"
 
 entry="$prefix/share/applications/Project1.desktop"
 [ -f "$entry" ] || fail "share/applications/Project1.desktop is missing"
@@ -32,4 +34,4 @@ for size in 16 24 32 48 128; do
 done
 grep -q '<svg' "$icons/scalable/apps/Project1.svg" 2>/dev/null || fail "the scalable icon is missing"
 
-echo "check-install: Project1, its desktop entry and icons install under a prefix"
+echo "check-install: Project1, fgprime, the desktop entry and icons install under a prefix"

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkgconf          # toolchain
   qt6-base-dev                           # the windowing platform
+  libcli11-dev nlohmann-json3-dev        # fgprime's options and JSON output
   libgtest-dev libbenchmark-dev          # tests and benchmarks
   libgmp-dev                             # the tests' and benchmarks' reference arithmetic
   fonts-liberation2                      # a sans with the metrics the window was laid out for
