@@ -1,17 +1,19 @@
 // Modular exponentiation: base^e mod M by square-and-multiply, from the lowest exponent bit up.
 //
-// An even M takes the plain road: every product and square is followed by a long division.
 // An odd M takes Montgomery's road, which needs no long division inside the loop: residues are
 // kept multiplied by a radix R, and each product is reduced by R instead of by M.
 // FGIntReference.cpp explains it on the digits, in the form the fast road is held to; limbs/ runs
-// it on 64-bit limbs with a per-modulus cache of its constants and a sliding window. Everything
-// here is variable-time.
+// it on 64-bit limbs with a per-modulus cache of its constants and a sliding window. An even M is
+// split into 2^k and an odd q, with a power modulo each joined by the Chinese remainder theorem
+// (limbs/FGIntEvenPower.cpp); the plain road, a long division after every product and square, is
+// its reference form. Everything here is variable-time.
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "FGInt.h"
 #include "FGIntInternal.h"
+#include "limbs/FGIntEvenPower.h"
 #include "limbs/FGIntLimbs.h"
 
 namespace {
@@ -28,21 +30,12 @@ void FGIntPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& mod
         FGIntMontgomeryPowerMod(base, exponent, modulus, result);
         return;
     }
-    // The remainders are Euclidean, so a negative even modulus acts as its magnitude.
-    std::string bits;
-    FGIntToBinaryText(exponent, bits);
-    TFGInt power = Constant("1");
-    TFGInt square, next;
-    FGIntDuplicate(base, square);  // reduced by its first squaring, or by the first product
-    for (auto bit = bits.rbegin(); bit != bits.rend(); ++bit) {
-        if (*bit == '1') {
-            FGIntProductRemainder(power, square, modulus, next);
-            std::swap(power, next);
-        }
-        FGIntSquareRemainder(square, modulus, next);  // also after the top bit, unused then
-        std::swap(square, next);
+    // A negative even modulus acts as its magnitude, as in the remainders.
+    if (IsZero(exponent)) {
+        result = Constant("1");
+        return;
     }
-    result = std::move(power);  // exponent 0: 1, unreduced
+    fgint_limbs::EvenPowerMod(base, exponent, modulus, result);
 }
 
 void FGIntSquareChain(TFGInt& x, const TFGInt& modulus, std::int64_t count, std::string& bits) {

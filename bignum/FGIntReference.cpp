@@ -1,9 +1,10 @@
-// The reference forms: the straightforward Montgomery power, long division, and Euclid's gcd and
-// inverse on whole values that the fast roads (the limb engine of limbs/, Knuth's algorithm D in
-// FGIntDivision.cpp, Lehmer's gcd in limbs/FGIntLimbGcd.cpp) must agree with, and the digit-form
-// pieces of that Montgomery power (FGIntMontgomeryReduce, FGIntLowDigits,
-// FGIntProductLowDigits). Slow on purpose: each step is the textbook one, so that it can be read
-// against the argument for it. Everything here is variable-time.
+// The reference forms: the straightforward Montgomery power, long division, Euclid's gcd and
+// inverse on whole values, and the plain power that the fast roads (the limb engine of limbs/,
+// Knuth's algorithm D in FGIntDivision.cpp, Lehmer's gcd in limbs/FGIntLimbGcd.cpp, the split even
+// power in limbs/FGIntEvenPower.cpp) must agree with, and the digit-form pieces of that Montgomery
+// power (FGIntMontgomeryReduce, FGIntLowDigits, FGIntProductLowDigits). Slow on purpose: each step
+// is the textbook one, so that it can be read against the argument for it. Everything here is
+// variable-time.
 //
 // ==== The Montgomery power ====
 //
@@ -365,4 +366,25 @@ void FGIntInverseModReference(const TFGInt& a, const TFGInt& m, TFGInt& result) 
     TFGInt inverse;
     FGIntRemainder(s0, m, inverse);
     result = std::move(inverse);
+}
+
+// ==== The plain power ====
+
+void FGIntPlainPowerModReference(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
+                                 TFGInt& result) {
+    // The remainders are Euclidean, so a negative modulus acts as its magnitude.
+    std::string bits;
+    FGIntToBinaryText(exponent, bits);
+    TFGInt power = Constant("1");
+    TFGInt square, next;
+    FGIntDuplicate(base, square);  // reduced by its first squaring, or by the first product
+    for (auto bit = bits.rbegin(); bit != bits.rend(); ++bit) {
+        if (*bit == '1') {
+            FGIntProductRemainder(power, square, modulus, next);
+            std::swap(power, next);
+        }
+        FGIntSquareRemainder(square, modulus, next);  // also after the top bit, unused then
+        std::swap(square, next);
+    }
+    result = std::move(power);  // exponent 0: 1, unreduced
 }

@@ -10,6 +10,11 @@
 void FGIntMontgomeryPowerModReference(const TFGInt& base, const TFGInt& exponent,
                                       const TFGInt& modulus, TFGInt& result);
 
+// FGIntPowerMod's plain road, the one an even modulus took: square-and-multiply from the lowest
+// exponent bit, each product and square followed by a long division. Any modulus but 0.
+void FGIntPlainPowerModReference(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
+                                 TFGInt& result);
+
 // FGIntQuotientRemainder by unnormalised long division: each quotient digit built up from
 // estimates that never overshoot, with no add-back step.
 void FGIntQuotientRemainderReference(const TFGInt& a, const TFGInt& m, TFGInt& q, TFGInt& r);

@@ -26,15 +26,35 @@ namespace {
 using fgint_internal::kDigitBits;
 using fgint_internal::kDigitMask;
 
-// -a^-1 mod 2^64 for odd a. a*a = 1 (mod 8), and each Newton step x := x*(2 - a*x) doubles
-// the number of correct low bits: 3, 6, 12, 24, 48, 96.
+std::atomic<bool> portableOnly{false};
+
+// The mulx/adcx/adox kernels where the processor has them (asked once), else the portable ones.
+const Kernels& KernelsFor(std::size_t n) {
+    static const bool adx = [] {
+#if defined(__x86_64__)
+        unsigned eax = 0, ebx = 0, ecx = 0,
+                 edx = 0;  // leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX
+        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 8)) != 0 &&
+               (ebx & (1u << 19)) != 0;
+#else
+        return false;
+#endif
+    }();
+    if (adx && !portableOnly.load(std::memory_order_relaxed))
+        if (const Kernels* kernels = AdxKernels(n)) return *kernels;
+    return PortableKernels(n);
+}
+
+}  // namespace
+
+// a*a = 1 (mod 8) for odd a, and each Newton step x := x*(2 - a*x) doubles the number of correct
+// low bits: 3, 6, 12, 24, 48, 96.
 Limb NegatedInverse(Limb a) {
     Limb x = a;
     for (int i = 0; i < 5; ++i) x *= 2 - a * x;
     return ~x + 1;
 }
 
-// out[0, k) := x*y mod 2^(64k) for x, y of k limbs, by rows (only ever run once per modulus).
 void ProductLow(const Limb* x, const Limb* y, std::size_t k, Limb* out) {
     std::fill(out, out + k, 0);
     for (std::size_t i = 0; i < k; ++i) {
@@ -47,8 +67,7 @@ void ProductLow(const Limb* x, const Limb* y, std::size_t k, Limb* out) {
     }
 }
 
-// -m^-1 mod 2^(64n) for odd m of n limbs, given -m^-1 mod 2^64: the Newton step
-// x := x*(2 - m*x) doubles the number of correct limbs of x = m^-1.
+// The Newton step x := x*(2 - m*x) doubles the number of correct limbs of x = m^-1.
 Limbs NegatedInverse(const Limbs& m, Limb negatedInverse) {
     const std::size_t n = m.size();
     Limbs x(n, 0), e(n), next(n);
@@ -71,27 +90,6 @@ Limbs NegatedInverse(const Limbs& m, Limb negatedInverse) {
     }
     return x;
 }
-
-std::atomic<bool> portableOnly{false};
-
-// The mulx/adcx/adox kernels where the processor has them (asked once), else the portable ones.
-const Kernels& KernelsFor(std::size_t n) {
-    static const bool adx = [] {
-#if defined(__x86_64__)
-        unsigned eax = 0, ebx = 0, ecx = 0,
-                 edx = 0;  // leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX
-        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 8)) != 0 &&
-               (ebx & (1u << 19)) != 0;
-#else
-        return false;
-#endif
-    }();
-    if (adx && !portableOnly.load(std::memory_order_relaxed))
-        if (const Kernels* kernels = AdxKernels(n)) return *kernels;
-    return PortableKernels(n);
-}
-
-}  // namespace
 
 void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
     const auto n = static_cast<std::size_t>(value.Digits[0]);

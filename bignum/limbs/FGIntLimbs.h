@@ -21,6 +21,13 @@ void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs);
 // value := the positive number whose limbs are given, in normal form.
 void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value);
 
+// -a^-1 mod 2^64 for odd a.
+Limb NegatedInverse(Limb a);
+// -m^-1 mod 2^(64n) for odd m of n limbs, given -m^-1 mod 2^64.
+Limbs NegatedInverse(const Limbs& m, Limb negatedInverse);
+// out[0, k) := x*y mod 2^(64k) for x, y of k limbs, by rows; out apart from x and y.
+void ProductLow(const Limb* x, const Limb* y, std::size_t k, Limb* out);
+
 class MontgomeryContext {
 public:
     explicit MontgomeryContext(const TFGInt& modulus);
