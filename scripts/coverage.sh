@@ -17,6 +17,7 @@ folders=("$@")
 build=build/coverage
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=--coverage \
   -DFGINT_BUILD_BENCHMARKS=OFF >/dev/null
+find "$build" -name '*.gcda' -delete  # before the build too: test discovery runs the tests
 cmake --build "$build"
 find "$build" -name '*.gcda' -delete
 ctest --test-dir "$build" -j 8 --output-on-failure ${FGINT_COVERAGE_TESTS:+-R "$FGINT_COVERAGE_TESTS"} |
@@ -33,8 +34,9 @@ mkdir -p "$reports"
 patterns=()
 for folder in "${folders[@]}"; do patterns+=("$root/${folder%/}/"); done
 # gcov's line counts: '-' cannot run, '#####' or '=====' did not run, a number (maybe with '*')
-# ran. A branch line follows its source line; a function line comes before its first line.
-# Templates repeat their lines once for each instantiation.
+# ran. A branch line follows its source line (an assert's failing branch is not reported); a
+# function line comes before its first line. Templates repeat their lines once for each
+# instantiation.
 find "$reports" -name '*.gcov' -print0 | xargs -0 awk -v patterns="${patterns[*]}" -v root="$root/" '
   FNR == 1 { keep = 0 }
   /^ *-: *0:Source:/ {
@@ -52,7 +54,7 @@ find "$reports" -name '*.gcov' -print0 | xargs -0 awk -v patterns="${patterns[*]
     next
   }
   /^branch / {
-    if ($0 ~ /\(throw\)/) next
+    if ($0 ~ /\(throw\)/ || asserting) next
     key = name SUBSEP line SUBSEP $2
     branch[key] = 1
     if ($0 ~ / taken [1-9]/) taken[key] = 1
@@ -60,6 +62,7 @@ find "$reports" -name '*.gcov' -print0 | xargs -0 awk -v patterns="${patterns[*]
   }
   /^ *[-#=0-9*]+: *[0-9]+:/ {
     count = $1; sub(/:$/, "", count); line = $2; sub(/:$/, "", line)
+    asserting = $0 ~ /[^_[:alnum:]]assert\(/
     if (pending_function) {
       functions[name SUBSEP line SUBSEP function_name] = 1
       if (calls + 0 > 0) called[name SUBSEP line SUBSEP function_name] = 1

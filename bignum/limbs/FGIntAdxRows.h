@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 
 #include "FGIntLimbKernels.h"
@@ -26,6 +27,7 @@ constexpr std::size_t kLongestFixed = 16;  // limbs: moduli up to 1024 bits get 
 // negative index up to 0 with lea and jrcxz, which leave both carry flags alone; the first pass
 // enters at step (-n mod 8), with the index moved back as far.
 inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
+    assert(n >= 1);  // n = 0 would loop 2^61 times over the memory past t
     Limb low, high0, high1;
     Limb index = ~static_cast<Limb>(n) + 1;  // -n
     Limb entry;
@@ -104,98 +106,80 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
     return high1;
 }
 
-// z := x + y (Subtract: x - y) over n >= 1 limbs, modulo 2^(64n); returns the carry (the
-// borrow). z may be x or y. One adc (sbb) chain: unrolled for a fixed length, else a loop of
-// eight steps a pass like AddMulRow's, which enters at step (-n mod 8).
-#define FGINT_CARRY_CHAIN(op)                                                      \
-    if constexpr (kN != 0) {                                                       \
-        asm("xor %k[c], %k[c]\n\t" /* clears CF */                                 \
-            ".set .Lj, 0\n\t"                                                      \
-            ".rept %c[n]\n\t"                                                      \
-            "mov 8*.Lj(%[x]), %[r]\n\t" op                                         \
-            " 8*.Lj(%[y]), %[r]\n\t"                                               \
-            "mov %[r], 8*.Lj(%[z])\n\t"                                            \
-            ".set .Lj, .Lj + 1\n\t"                                                \
-            ".endr\n\t"                                                            \
-            "setc %b[c]"                                                           \
-            : [c] "=&r"(carry), [r] "=&r"(limb), "+m"(*(Limb(*)[kN])z)             \
-            : [z] "r"(z), [x] "r"(x), [y] "r"(y), "m"(*(const Limb(*)[kN])x),      \
-              "m"(*(const Limb(*)[kN])y), [n] "i"(kN)                              \
-            : "cc");                                                               \
-    } else {                                                                       \
-        Limb index = ~static_cast<Limb>(n) + 1;                                    \
-        Limb entry;                                                                \
-        asm volatile(                                                              \
-            ".macro fgint_chain_step k\n\t"                                        \
-            "mov 8*\\k(%[x],%[i],8), %[r]\n\t" op                                  \
-            " 8*\\k(%[y],%[i],8), %[r]\n\t"                                        \
-            "mov %[r], 8*\\k(%[z],%[i],8)\n\t"                                     \
-            ".endm\n\t"                                                            \
-            "xor %k[c], %k[c]\n\t"                                                 \
-            "mov %k[i], %k[e]\n\t"                                                 \
-            "and $7, %k[e]\n\t"                                                    \
-            "sub %[e], %[i]\n\t"                                                   \
-            "cmp $4, %k[e]\n\t"                                                    \
-            "jae 24f\n\t"                                                          \
-            "cmp $2, %k[e]\n\t"                                                    \
-            "jae 22f\n\t"                                                          \
-            "test %k[e], %k[e]\n\t"                                                \
-            "clc\n\t" /* mov, lea and jumps leave CF alone */                      \
-            "jz 10f\n\t"                                                           \
-            "jmp 11f\n"                                                            \
-            "22:\n\t"                                                              \
-            "clc\n\t"                                                              \
-            "je 12f\n\t"                                                           \
-            "jmp 13f\n"                                                            \
-            "24:\n\t"                                                              \
-            "cmp $6, %k[e]\n\t"                                                    \
-            "jae 26f\n\t"                                                          \
-            "cmp $4, %k[e]\n\t"                                                    \
-            "clc\n\t"                                                              \
-            "je 14f\n\t"                                                           \
-            "jmp 15f\n"                                                            \
-            "26:\n\t"                                                              \
-            "clc\n\t"                                                              \
-            "je 16f\n\t"                                                           \
-            "jmp 17f\n"                                                            \
-            "10:\n\t"                                                              \
-            "fgint_chain_step 0\n\t"                                               \
-            "11:\n\t"                                                              \
-            "fgint_chain_step 1\n\t"                                               \
-            "12:\n\t"                                                              \
-            "fgint_chain_step 2\n\t"                                               \
-            "13:\n\t"                                                              \
-            "fgint_chain_step 3\n\t"                                               \
-            "14:\n\t"                                                              \
-            "fgint_chain_step 4\n\t"                                               \
-            "15:\n\t"                                                              \
-            "fgint_chain_step 5\n\t"                                               \
-            "16:\n\t"                                                              \
-            "fgint_chain_step 6\n\t"                                               \
-            "17:\n\t"                                                              \
-            "fgint_chain_step 7\n\t"                                               \
-            "lea 8(%[i]), %[i]\n\t"                                                \
-            "jrcxz 2f\n\t"                                                         \
-            "jmp 10b\n"                                                            \
-            "2:\n\t"                                                               \
-            "setc %b[c]\n\t"                                                       \
-            ".purgem fgint_chain_step"                                             \
-            : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index), [e] "=&r"(entry) \
-            : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                       \
-            : "cc", "memory");                                                     \
-    }
+// z := x + y (SubtractChain: x - y) over n >= 1 limbs, modulo 2^(64n); returns the carry (the
+// borrow). z may be x or y. One adc (sbb) chain, a loop of eight steps a pass like AddMulRow's,
+// which enters at step (-n mod 8).
+#define FGINT_CARRY_CHAIN(op)                                                  \
+    asm volatile(                                                              \
+        ".macro fgint_chain_step k\n\t"                                        \
+        "mov 8*\\k(%[x],%[i],8), %[r]\n\t" op                                  \
+        " 8*\\k(%[y],%[i],8), %[r]\n\t"                                        \
+        "mov %[r], 8*\\k(%[z],%[i],8)\n\t"                                     \
+        ".endm\n\t"                                                            \
+        "xor %k[c], %k[c]\n\t"                                                 \
+        "mov %k[i], %k[e]\n\t"                                                 \
+        "and $7, %k[e]\n\t"                                                    \
+        "sub %[e], %[i]\n\t"                                                   \
+        "cmp $4, %k[e]\n\t"                                                    \
+        "jae 24f\n\t"                                                          \
+        "cmp $2, %k[e]\n\t"                                                    \
+        "jae 22f\n\t"                                                          \
+        "test %k[e], %k[e]\n\t"                                                \
+        "clc\n\t" /* mov, lea and jumps leave CF alone */                      \
+        "jz 10f\n\t"                                                           \
+        "jmp 11f\n"                                                            \
+        "22:\n\t"                                                              \
+        "clc\n\t"                                                              \
+        "je 12f\n\t"                                                           \
+        "jmp 13f\n"                                                            \
+        "24:\n\t"                                                              \
+        "cmp $6, %k[e]\n\t"                                                    \
+        "jae 26f\n\t"                                                          \
+        "cmp $4, %k[e]\n\t"                                                    \
+        "clc\n\t"                                                              \
+        "je 14f\n\t"                                                           \
+        "jmp 15f\n"                                                            \
+        "26:\n\t"                                                              \
+        "clc\n\t"                                                              \
+        "je 16f\n\t"                                                           \
+        "jmp 17f\n"                                                            \
+        "10:\n\t"                                                              \
+        "fgint_chain_step 0\n\t"                                               \
+        "11:\n\t"                                                              \
+        "fgint_chain_step 1\n\t"                                               \
+        "12:\n\t"                                                              \
+        "fgint_chain_step 2\n\t"                                               \
+        "13:\n\t"                                                              \
+        "fgint_chain_step 3\n\t"                                               \
+        "14:\n\t"                                                              \
+        "fgint_chain_step 4\n\t"                                               \
+        "15:\n\t"                                                              \
+        "fgint_chain_step 5\n\t"                                               \
+        "16:\n\t"                                                              \
+        "fgint_chain_step 6\n\t"                                               \
+        "17:\n\t"                                                              \
+        "fgint_chain_step 7\n\t"                                               \
+        "lea 8(%[i]), %[i]\n\t"                                                \
+        "jrcxz 2f\n\t"                                                         \
+        "jmp 10b\n"                                                            \
+        "2:\n\t"                                                               \
+        "setc %b[c]\n\t"                                                       \
+        ".purgem fgint_chain_step"                                             \
+        : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index), [e] "=&r"(entry) \
+        : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                       \
+        : "cc", "memory")
 
-template <std::size_t kN>
-inline Limb AddRowsOf(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
-    Limb carry, limb;
-    FGINT_CARRY_CHAIN("adc")
+inline Limb AddChain(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
+    assert(n >= 1);
+    Limb carry, limb, index = ~static_cast<Limb>(n) + 1, entry;
+    FGINT_CARRY_CHAIN("adc");
     return carry;
 }
 
-template <std::size_t kN>
-inline Limb SubtractRowsOf(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
-    Limb carry, limb;
-    FGINT_CARRY_CHAIN("sbb")
+inline Limb SubtractChain(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
+    assert(n >= 1);
+    Limb carry, limb, index = ~static_cast<Limb>(n) + 1, entry;
+    FGINT_CARRY_CHAIN("sbb");
     return carry;
 }
 
@@ -401,6 +385,7 @@ inline void Square(const Limb* a, std::size_t n, Limb* t) {
 // which leave both carry flags alone), its carry stored in the limb it cleared. The first pass
 // is entered apart, so that the row's limb 1, the next q's, is kept from its register.
 inline void ReductionRowsBy32(Limb* t, const Limb* m, std::size_t n, Limb inverse) {
+    assert(n >= 32 && n % 32 == 0);
     Limb low, high0, high1, rows, end, next;
     asm volatile(
         ".macro fgint_reduction_step k, prev, high\n\t"
@@ -508,10 +493,10 @@ inline void Reduce(const MontgomeryConstants& c, Limb* t, Limb* out) {
     if constexpr (kN != 0) {
         if (SumAndSubtract<kN>(t, m, out)) std::copy(t, t + n, out);
     } else {
-        const Limb carry = AddRowsOf<0>(out, t + n, t, n);
+        const Limb carry = AddChain(out, t + n, t, n);
         // out - M, into the free low half: kept when the sum is at least M, that is when its
         // carry is set (then the subtraction borrows too) or the subtraction does not borrow.
-        if (SubtractRowsOf<0>(t, out, m, n) == carry) std::copy(t, t + n, out);
+        if (SubtractChain(t, out, m, n) == carry) std::copy(t, t + n, out);
     }
 }
 

@@ -6,6 +6,7 @@
 // instead, one asm block a product or square (FGIntAdxRegisters.h).
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <utility>
 
@@ -24,42 +25,9 @@ namespace {
 
 using namespace adx;
 
-// The unrolled products, squares and low halves of products by length, for the halves of
-// Karatsuba that come down to kLongestFixed limbs or fewer; entry 0 is the run-time length (none
-// for the low halves).
-using ProductKernel = void (*)(const Limb* a, const Limb* b, std::size_t n, Limb* t);
-using SquareKernel = void (*)(const Limb* a, std::size_t n, Limb* t);
-
-template <std::size_t... kN>
-constexpr std::array<ProductKernel, sizeof...(kN)> ProductKernels(std::index_sequence<kN...>) {
-    return {&Product<kN>...};
-}
-
-template <std::size_t... kN>
-constexpr std::array<SquareKernel, sizeof...(kN)> SquareKernels(std::index_sequence<kN...>) {
-    return {&Square<kN>...};
-}
-
-// t[0, n) := a*b mod 2^(64n) for n = kN.
-template <std::size_t kN>
-void ProductLowOf(const Limb* a, const Limb* b, std::size_t, Limb* t) {
-    std::fill(t, t + kN, 0);
-    ProductRows<kN, true>(a, b, t);
-}
-
-template <std::size_t... kN>
-constexpr std::array<ProductKernel, sizeof...(kN) + 1> ProductLowKernels(
-    std::index_sequence<kN...>) {
-    return {nullptr, &ProductLowOf<kN + 1>...};
-}
-
-constexpr auto kProducts = ProductKernels(std::make_index_sequence<kLongestFixed + 1>());
-constexpr auto kSquares = SquareKernels(std::make_index_sequence<kLongestFixed + 1>());
-constexpr auto kProductLows = ProductLowKernels(std::make_index_sequence<kLongestFixed>());
-
 // z[0, n) += x[0, k), k <= n, the carry carried on; returns the carry out of z.
 inline Limb AddInto(Limb* z, std::size_t n, const Limb* x, std::size_t k) {
-    Limb carry = AddRowsOf<0>(z, z, x, k);
+    Limb carry = AddChain(z, z, x, k);
     for (std::size_t j = k; carry != 0 && j < n; ++j) carry = ++z[j] == 0 ? 1 : 0;
     return carry;
 }
@@ -69,25 +37,27 @@ inline bool Difference(const Limb* x, std::size_t l, const Limb* y, std::size_t 
     bool less = k == l && !AtLeast(x, y, l);
     if (k == l) {
         if (less)
-            SubtractRowsOf<0>(d, y, x, l);
+            SubtractChain(d, y, x, l);
         else
-            SubtractRowsOf<0>(d, x, y, l);
+            SubtractChain(d, x, y, l);
         return less;
     }
     // k = l - 1: y's missing top limb is 0
     less = x[l - 1] == 0 && !AtLeast(x, y, k);
     if (less) {
-        SubtractRowsOf<0>(d, y, x, k);
+        SubtractChain(d, y, x, k);
         d[k] = 0;
     } else {
-        d[k] = x[k] - SubtractRowsOf<0>(d, x, y, k);
+        d[k] = x[k] - SubtractChain(d, x, y, k);
     }
     return less;
 }
 
 // Karatsuba with halves of l = ceil(n/2) and h = n - l limbs, x = x1*B^l + x0:
 // x*y = x1*y1*B^(2l) + (x0*y0 + x1*y1 - (x0 - x1)(y0 - y1))*B^l + x0*y0. Below the thresholds
-// (measured) the rows are faster; halves of 16 limbs or fewer take the unrolled rows.
+// (measured) the rows are faster. No product here is shorter than kLongestFixed limbs: the
+// run-time length starts above it, and halves of 32 limbs or more have 16 or more; those of
+// exactly kLongestFixed take its unrolled rows.
 constexpr std::size_t kKaratsubaProductLimbs = 32;
 constexpr std::size_t kKaratsubaSquareLimbs = 32;
 
@@ -102,7 +72,7 @@ inline void AddMiddle(Limb* z, std::size_t n, std::size_t l, Limb* mid, bool add
     if (add) {
         top = AddInto(mid, 2 * l, z, 2 * l);
     } else {
-        top = ~SubtractRowsOf<0>(mid, z, mid, 2 * l) + 1;  // 0 or -1: the middle term is >= 0
+        top = ~SubtractChain(mid, z, mid, 2 * l) + 1;  // 0 or -1: the middle term is >= 0
     }
     top += AddInto(mid, 2 * l, z + 2 * l, 2 * h);
     AddInto(z + l, 2 * n - l, mid, 2 * l);
@@ -111,8 +81,12 @@ inline void AddMiddle(Limb* z, std::size_t n, std::size_t l, Limb* mid, bool add
 
 // z[0, 2n) := a*b for a, b of n limbs.
 void KaratsubaProduct(const Limb* a, const Limb* b, std::size_t n, Limb* z, Limb* work) {
+    assert(n >= kLongestFixed);
     if (n < kKaratsubaProductLimbs) {
-        kProducts[n <= kLongestFixed ? n : 0](a, b, n, z);
+        if (n == kLongestFixed)
+            Product<kLongestFixed>(a, b, n, z);
+        else
+            Product<0>(a, b, n, z);
         return;
     }
     const std::size_t l = (n + 1) / 2, h = n - l;
@@ -129,8 +103,12 @@ void KaratsubaProduct(const Limb* a, const Limb* b, std::size_t n, Limb* z, Limb
 
 // z[0, 2n) := a^2 for a of n limbs.
 void KaratsubaSquare(const Limb* a, std::size_t n, Limb* z, Limb* work) {
+    assert(n >= kLongestFixed);
     if (n < kKaratsubaSquareLimbs) {
-        kSquares[n <= kLongestFixed ? n : 0](a, n, z);
+        if (n == kLongestFixed)
+            adx::Square<kLongestFixed>(a, n, z);
+        else
+            adx::Square<0>(a, n, z);
         return;
     }
     const std::size_t l = (n + 1) / 2, h = n - l;
@@ -168,21 +146,17 @@ inline void Decrement(Limb* x) {
     }
 }
 
-inline bool AllOnes(const Limb* x, std::size_t n) {
-    return std::all_of(x, x + n, [](Limb limb) { return limb == ~Limb{0}; });
-}
-
 // out[0, k) := x[0, k) + x[k, 2k) mod 2^(64k) - 1, in [0, 2^(64k) - 1] (the top value is 0).
 // The sum is below 2(2^(64k) - 1), so its carry, brought around, carries no further.
 inline void FoldAdd(const Limb* x, std::size_t k, Limb* out) {
-    if (AddRowsOf<0>(out, x, x + k, k) != 0) Increment(out, k);
+    if (AddChain(out, x, x + k, k) != 0) Increment(out, k);
 }
 
 // out[0, k] := x[0, k) - x[k, 2k) mod 2^(64k) + 1, in [0, 2^(64k)]: k limbs and a top limb of 0
 // or 1. A borrow stands for -2^(64k) = +1.
 inline void FoldSubtract(const Limb* x, std::size_t k, Limb* out) {
     out[k] = 0;
-    if (SubtractRowsOf<0>(out, x, x + k, k) != 0) out[k] = Increment(out, k);
+    if (SubtractChain(out, x, x + k, k) != 0) out[k] = Increment(out, k);
 }
 
 // out[0, n) := a*b mod 2^(64n) for a, b of n limbs: the low half of Karatsuba, two low halves
@@ -190,13 +164,12 @@ inline void FoldSubtract(const Limb* x, std::size_t k, Limb* out) {
 constexpr std::size_t ProductLowWork(std::size_t n) { return 8 * n + 128; }
 
 void ProductLow(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb* work) {
-    if (n <= kLongestFixed) {
-        kProductLows[n](a, b, n, out);
-        return;
-    }
     if (n < kKaratsubaProductLimbs) {
         std::fill(out, out + n, 0);
-        for (std::size_t i = 0; i < n; ++i) AddMulRow(out + i, a, n - i, b[i]);
+        if (n == kLongestFixed)  // the halves' halves of 32 and 33 limbs; none are shorter
+            ProductRows<kLongestFixed, true>(a, b, out);
+        else
+            for (std::size_t i = 0; i < n; ++i) AddMulRow(out + i, a, n - i, b[i]);
         return;
     }
     const std::size_t l = (n + 1) / 2, h = n - l;
@@ -206,9 +179,9 @@ void ProductLow(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb* wo
     KaratsubaProduct(a, b, l, full, next);
     std::copy(full, full + n, out);
     ProductLow(a + l, b, h, cross, next);
-    AddRowsOf<0>(out + l, out + l, cross, h);
+    AddChain(out + l, out + l, cross, h);
     ProductLow(a, b + l, h, cross, next);
-    AddRowsOf<0>(out + l, out + l, cross, h);
+    AddChain(out + l, out + l, cross, h);
 }
 
 // out[0, n) := a*b mod 2^(64n) - 1 for a, b of n limbs, n = 2k even, in [0, 2^(64n) - 1] (the
@@ -257,17 +230,18 @@ void ProductWrapped(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb
     } else {
         std::copy(p2, p2 + k, full);
     }
-    if (SubtractRowsOf<0>(p1, p1, full, k) != 0) Decrement(p1);  // a borrow is -2^(64k) = -1
+    if (SubtractChain(p1, p1, full, k) != 0) Decrement(p1);  // a borrow is -2^(64k) = -1
     const Limb lowBit = p1[0] & 1;
     for (std::size_t j = 0; j + 1 < k; ++j) p1[j] = (p1[j] >> 1) | (p1[j + 1] << 63);
     p1[k - 1] = (p1[k - 1] >> 1) | (lowBit << 63);
 
-    // out = p2 + y + y*2^(64k) <= 2^(64n) + 2^(64k) - 1; past 2^(64n), subtract 2^(64n) - 1.
-    Limb carry = AddRowsOf<0>(out, p1, p2, k);
+    // out = p2 + y + y*2^(64k) < 2^(64n): it could reach 2^(64n) only for y = 2^(64k) - 1 and
+    // p2 > 0, but y is all ones only when v is, which takes p1 = 2^(64k) - 1 and p2 = 0.
+    Limb carry = AddChain(out, p1, p2, k);
     std::copy(p1, p1 + k, out + k);
     carry += p2[k];
-    Limb top = AddInto(out + k, k, &carry, 1);
-    if (top != 0) Increment(out, n);
+    [[maybe_unused]] const Limb top = AddInto(out + k, k, &carry, 1);
+    assert(top == 0);
 }
 
 // out := t / R mod M for t < M*R of 2n limbs, n even; t is consumed. work holds
@@ -289,12 +263,13 @@ void ReduceByProducts(const MontgomeryConstants& c, Limb* t, Limb* out, Limb* wo
         t[j] = ~t[j] + carry;
         carry = carry != 0 && t[j] == 0 ? 1 : 0;
     }
-    if (SubtractRowsOf<0>(high, high, t, n) != 0) Decrement(high);  // a borrow is -2^(64n) = -1
-    if (AllOnes(high, n)) std::fill(high, high + n, 0);
+    // U1 < M < R - 1, so the difference is U1 itself (the all-ones form of 0 would take a high of
+    // all ones and U0 = 0, that is q = 0, whose product is 0).
+    if (SubtractChain(high, high, t, n) != 0) Decrement(high);  // a borrow is -2^(64n) = -1
     // (t + U) / R = t1 + U1 + (1 if the low halves summed to R), below 2M.
-    carry = AddRowsOf<0>(out, t + n, high, n);
+    carry = AddChain(out, t + n, high, n);
     if (lowNonZero) carry += Increment(out, n);
-    if (SubtractRowsOf<0>(t, out, m, n) == carry) std::copy(t, t + n, out);
+    if (SubtractChain(t, out, m, n) == carry) std::copy(t, t + n, out);
 }
 
 // The row kernels of one fixed length as the arithmetic of WindowPower; scratch holds the whole
