@@ -35,8 +35,8 @@ inline TFGInt Constant(const char* decimalText) {
 // Throws std::domain_error naming the operation when the divisor m is zero.
 void RejectZeroDivisor(const TFGInt& m, const char* operation);
 
-// Gives the magnitudes' quotient q (when given) and remainder r the signs of Euclidean division;
-// both forms of division end with it.
-void ApplyEuclideanSigns(const TFGInt& a, const TFGInt& m, TFGInt* q, TFGInt& r);
+// Gives the magnitudes' quotient q (when given) and remainder r the signs of Euclidean division
+// of a dividend of the given sign by m; both forms of division end with it.
+void ApplyEuclideanSigns(TFGIntSign dividendSign, const TFGInt& m, TFGInt* q, TFGInt& r);
 
 }  // namespace fgint_internal

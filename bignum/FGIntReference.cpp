@@ -1,10 +1,10 @@
 // The reference forms: the straightforward Montgomery power, long division, Euclid's gcd and
-// inverse on whole values, and the plain power that the fast roads (the limb engine of limbs/,
-// Knuth's algorithm D in FGIntDivision.cpp, Lehmer's gcd in limbs/FGIntLimbGcd.cpp, the split even
-// power in limbs/FGIntEvenPower.cpp) must agree with, and the digit-form pieces of that Montgomery
-// power (FGIntMontgomeryReduce, FGIntLowDigits, FGIntProductLowDigits). Slow on purpose: each step
-// is the textbook one, so that it can be read against the argument for it. Everything here is
-// variable-time.
+// inverse on whole values, the plain modular power, and schoolbook products, squares and powers
+// on the digits, that the fast roads must agree with (the limb engine of limbs/: its Montgomery
+// power, products and divisions, Lehmer's gcd in FGIntLimbGcd.cpp, the split even power in
+// FGIntEvenPower.cpp), and the digit-form pieces of that Montgomery power (FGIntMontgomeryReduce,
+// FGIntLowDigits, FGIntProductLowDigits). Slow on purpose: each step is the textbook one, so that
+// it can be read against the argument for it. Everything here is variable-time.
 //
 // ==== The Montgomery power ====
 //
@@ -79,6 +79,22 @@
 // top(D)/(top(D)+1) of r, so a pass divides r by at least about top(D) + 1, and a quotient digit
 // (r/D < 2^31) takes up to about 31/log2(top(D) + 1) passes: one or two when top(D) is large,
 // some twenty to thirty when it is 1 or 2 (2^62 div 2^32 takes 20). Each pass forms T anew.
+//
+// ==== Schoolbook products ====
+//
+// FGIntProductReference multiplies row by row: row i adds a*b[i] into the result from digit i,
+// t = z[i+j] + a[j]*b[i] + carry <= (2^31 - 1)*(2^31 + 1) < 2^62, so every carry is below 2^31 and
+// each row's final carry is already a digit; it lands in a slot no earlier row reached.
+//
+// FGIntSquareOfReference forms each cross product a[i]*a[j], i < j, once and doubles it:
+// 2*a[i]*a[j] <= 2^63 - 2^33 + 2 and a slot and a carry are each below 2^32, so t < 2^64; t does
+// reach 2^63 - 1 (six or more digits of 2^31 - 1), so the accumulator is unsigned and the shift
+// logical. A carry can reach 2^32 - 1, so the value a row stores in z[n+i] is not yet a digit; the
+// next row adds into that slot (its last cross term, or the last row's diagonal) and masks it.
+// Only z[2n-1] is final as stored: a^2 < B^(2n).
+//
+// FGIntPowerReference squares s = a, a^2, a^4, ... from the exponent's lowest bit up and
+// multiplies the result by each s whose bit is set, over those two forms.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -97,9 +113,46 @@ namespace {
 using fgint_internal::ApplyEuclideanSigns;
 using fgint_internal::Constant;
 using fgint_internal::IsZero;
+using fgint_internal::kDigitBits;
 using fgint_internal::kDigitMask;
 using fgint_internal::RejectZeroDivisor;
 using fgint_internal::TrimDigits;
+
+// ---- Schoolbook products ----
+
+std::uint64_t U(std::int64_t digit) { return static_cast<std::uint64_t>(digit); }
+std::int64_t S(std::uint64_t digit) { return static_cast<std::int64_t>(digit); }
+
+// z := x * y, row by row, for z of nx + ny zero digits.
+void MultiplyVV(const std::int64_t* x, std::size_t nx, const std::int64_t* y, std::size_t ny,
+                std::int64_t* z) {
+    for (std::size_t i = 0; i < ny; ++i) {
+        const std::uint64_t yi = U(y[i]);
+        std::uint64_t carry = 0;
+        for (std::size_t j = 0; j < nx; ++j) {
+            const std::uint64_t t = U(z[i + j]) + U(x[j]) * yi + carry;
+            z[i + j] = S(t & U(kDigitMask));
+            carry = t >> kDigitBits;
+        }
+        z[nx + i] = S(carry);
+    }
+}
+
+// z := x^2 for z of 2n zero digits.
+void SquareV(const std::int64_t* x, std::size_t n, std::int64_t* z) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t xi = U(x[i]);
+        std::uint64_t t = U(z[2 * i]) + xi * xi;
+        z[2 * i] = S(t & U(kDigitMask));
+        std::uint64_t carry = t >> kDigitBits;
+        for (std::size_t j = i + 1; j < n; ++j) {
+            t = U(z[i + j]) + ((xi * U(x[j])) << 1) + carry;
+            z[i + j] = S(t & U(kDigitMask));
+            carry = t >> kDigitBits;
+        }
+        z[n + i] = S(carry);
+    }
+}
 
 // z[0 .. n) := (x[0 .. nx) * y[0 .. ny)) mod B^n, B = 2^31, for n <= nx + ny; z arrives zeroed.
 // Partial products that would land at position n or above are never formed.
@@ -294,7 +347,7 @@ void FGIntQuotientRemainderReference(const TFGInt& a, const TFGInt& m, TFGInt& q
         // The top position stays zero when |a| < |m|*B^(positions-1).
         TrimDigits(q.Digits, positions);
     }
-    ApplyEuclideanSigns(a, m, &q, r);
+    ApplyEuclideanSigns(a.Signum, m, &q, r);
 }
 
 // ==== Euclid on whole values ====
@@ -387,4 +440,45 @@ void FGIntPlainPowerModReference(const TFGInt& base, const TFGInt& exponent, con
         std::swap(square, next);
     }
     result = std::move(power);  // exponent 0: 1, unreduced
+}
+
+// ==== Schoolbook products ====
+
+void FGIntProductReference(const TFGInt& a, const TFGInt& b, TFGInt& c) {
+    const std::int64_t na = a.Digits[0], nb = b.Digits[0];
+    std::vector<std::int64_t> digits(static_cast<std::size_t>(na + nb) + 1, 0);
+    MultiplyVV(a.Digits.data() + 1, static_cast<std::size_t>(na), b.Digits.data() + 1,
+               static_cast<std::size_t>(nb), digits.data() + 1);
+    TrimDigits(digits, na + nb);
+    c.Digits = std::move(digits);
+    c.Signum = a.Signum == b.Signum ? fsPositive : fsNegative;
+}
+
+void FGIntSquareOfReference(const TFGInt& a, TFGInt& c) {
+    const std::int64_t n = a.Digits[0];
+    std::vector<std::int64_t> digits(static_cast<std::size_t>(2 * n) + 1, 0);
+    SquareV(a.Digits.data() + 1, static_cast<std::size_t>(n), digits.data() + 1);
+    TrimDigits(digits, 2 * n);
+    c.Digits = std::move(digits);
+    c.Signum = fsPositive;
+}
+
+void FGIntPowerReference(const TFGInt& a, const TFGInt& e, TFGInt& c) {
+    std::string bits;
+    FGIntToBinaryText(e, bits);  // most significant first: bits.back() is bit 0
+    if (bits.back() == '0')
+        c = Constant("1");
+    else
+        FGIntDuplicate(a, c);
+    TFGInt square;
+    FGIntDuplicate(a, square);
+    TFGInt next;
+    for (std::size_t k = bits.size() - 1; k-- > 0;) {
+        FGIntSquareOfReference(square, next);
+        std::swap(square, next);
+        if (bits[k] == '1') {
+            FGIntProductReference(c, square, next);
+            std::swap(c, next);
+        }
+    }
 }

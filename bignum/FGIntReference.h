@@ -24,3 +24,10 @@ void FGIntGreatestCommonDivisorReference(const TFGInt& a, const TFGInt& b, TFGIn
 // FGIntInverseMod by the extended Euclidean algorithm on whole values, tracking only the
 // coefficient of a.
 void FGIntInverseModReference(const TFGInt& a, const TFGInt& m, TFGInt& result);
+
+// FGIntProduct by schoolbook rows on the digits: na*nb digit products, one pass.
+void FGIntProductReference(const TFGInt& a, const TFGInt& b, TFGInt& c);
+// FGIntSquareOf on the digits: each cross product once, doubled, and the diagonal.
+void FGIntSquareOfReference(const TFGInt& a, TFGInt& c);
+// FGIntPower by squares of a from the exponent's lowest bit up, over the two forms above.
+void FGIntPowerReference(const TFGInt& a, const TFGInt& e, TFGInt& c);

@@ -19,13 +19,78 @@ namespace fgint_limbs::adx {
 
 constexpr std::size_t kLongestFixed = 16;  // limbs: moduli up to 1024 bits get unrolled rows
 
+// The loop of a row kernel, around a step macro `fgint_row_step k, prev, high` that the kernel
+// defines for step k of a pass. The loop takes eight steps a pass, counting a negative index up
+// to 0 with lea and jrcxz, which leave both carry flags alone; the first pass enters at step
+// (-n mod 8), with the index moved back as far. The register holding the high half of the step
+// before alternates between h1 (even steps) and h0; the one the entry step reads is cleared, by
+// an xor that clears both flags too, and then `start` sets the flags the kernel begins with. The
+// last step leaves its high half in h1.
+#define FGINT_ROW_LOOP(start)            \
+    "mov %k[i], %k[e]\n\t"               \
+    "and $7, %k[e]\n\t"                  \
+    "sub %[e], %[i]\n\t"                 \
+    "cmp $4, %k[e]\n\t"                  \
+    "jae 24f\n\t"                        \
+    "cmp $2, %k[e]\n\t"                  \
+    "jae 22f\n\t"                        \
+    "test %k[e], %k[e]\n\t"              \
+    "jnz 21f\n\t"                        \
+    "xor %k[h1], %k[h1]\n\t" start       \
+    "jmp 10f\n"                          \
+    "21:\n\t"                            \
+    "xor %k[h0], %k[h0]\n\t" start       \
+    "jmp 11f\n"                          \
+    "22:\n\t"                            \
+    "jne 23f\n\t"                        \
+    "xor %k[h1], %k[h1]\n\t" start       \
+    "jmp 12f\n"                          \
+    "23:\n\t"                            \
+    "xor %k[h0], %k[h0]\n\t" start       \
+    "jmp 13f\n"                          \
+    "24:\n\t"                            \
+    "cmp $6, %k[e]\n\t"                  \
+    "jae 26f\n\t"                        \
+    "cmp $4, %k[e]\n\t"                  \
+    "jne 25f\n\t"                        \
+    "xor %k[h1], %k[h1]\n\t" start       \
+    "jmp 14f\n"                          \
+    "25:\n\t"                            \
+    "xor %k[h0], %k[h0]\n\t" start       \
+    "jmp 15f\n"                          \
+    "26:\n\t"                            \
+    "jne 27f\n\t"                        \
+    "xor %k[h1], %k[h1]\n\t" start       \
+    "jmp 16f\n"                          \
+    "27:\n\t"                            \
+    "xor %k[h0], %k[h0]\n\t" start       \
+    "jmp 17f\n"                          \
+    "10:\n\t"                            \
+    "fgint_row_step 0, %[h1], %[h0]\n"   \
+    "11:\n\t"                            \
+    "fgint_row_step 1, %[h0], %[h1]\n"   \
+    "12:\n\t"                            \
+    "fgint_row_step 2, %[h1], %[h0]\n"   \
+    "13:\n\t"                            \
+    "fgint_row_step 3, %[h0], %[h1]\n"   \
+    "14:\n\t"                            \
+    "fgint_row_step 4, %[h1], %[h0]\n"   \
+    "15:\n\t"                            \
+    "fgint_row_step 5, %[h0], %[h1]\n"   \
+    "16:\n\t"                            \
+    "fgint_row_step 6, %[h1], %[h0]\n"   \
+    "17:\n\t"                            \
+    "fgint_row_step 7, %[h0], %[h1]\n\t" \
+    "lea 8(%[i]), %[i]\n\t"              \
+    "jrcxz 2f\n\t"                       \
+    "jmp 10b\n"                          \
+    "2:\n\t"
+
 // t[0, n) += a[0, n) * b; returns the carry out, the limb above t[n - 1]. n >= 1. The carry fits
 // in a limb: t + a*b < 2^(64n) + (2^(64n) - 1)(2^64 - 1) < 2^(64(n + 1)).
 //
-// Each step adds a[j]*b's low half and t[j] to the high half of the step before; the register
-// holding that high half alternates between two. The loop takes eight steps a pass, counting a
-// negative index up to 0 with lea and jrcxz, which leave both carry flags alone; the first pass
-// enters at step (-n mod 8), with the index moved back as far.
+// Each step adds a[j]*b's low half and t[j] (on the carry flag) to the high half of the step
+// before (on the overflow flag).
 inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
     assert(n >= 1);  // n = 0 would loop 2^61 times over the memory past t
     Limb low, high0, high1;
@@ -37,65 +102,7 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
         "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
         "adox \\prev, %[lo]\n\t"
         "mov %[lo], 8*\\k(%[t],%[i],8)\n\t"
-        ".endm\n\t"
-        "mov %k[i], %k[e]\n\t"
-        "and $7, %k[e]\n\t"
-        "sub %[e], %[i]\n\t"
-        "cmp $4, %k[e]\n\t"
-        "jae 24f\n\t"
-        "cmp $2, %k[e]\n\t"
-        "jae 22f\n\t"
-        "test %k[e], %k[e]\n\t"
-        "jnz 21f\n\t"
-        "xor %k[h1], %k[h1]\n\t"
-        "jmp 10f\n"
-        "21:\n\t"
-        "xor %k[h0], %k[h0]\n\t"
-        "jmp 11f\n"
-        "22:\n\t"
-        "jne 23f\n\t"
-        "xor %k[h1], %k[h1]\n\t"
-        "jmp 12f\n"
-        "23:\n\t"
-        "xor %k[h0], %k[h0]\n\t"
-        "jmp 13f\n"
-        "24:\n\t"
-        "cmp $6, %k[e]\n\t"
-        "jae 26f\n\t"
-        "cmp $4, %k[e]\n\t"
-        "jne 25f\n\t"
-        "xor %k[h1], %k[h1]\n\t"
-        "jmp 14f\n"
-        "25:\n\t"
-        "xor %k[h0], %k[h0]\n\t"
-        "jmp 15f\n"
-        "26:\n\t"
-        "jne 27f\n\t"
-        "xor %k[h1], %k[h1]\n\t"
-        "jmp 16f\n"
-        "27:\n\t"
-        "xor %k[h0], %k[h0]\n\t"
-        "jmp 17f\n"
-        "10:\n\t"
-        "fgint_row_step 0, %[h1], %[h0]\n"
-        "11:\n\t"
-        "fgint_row_step 1, %[h0], %[h1]\n"
-        "12:\n\t"
-        "fgint_row_step 2, %[h1], %[h0]\n"
-        "13:\n\t"
-        "fgint_row_step 3, %[h0], %[h1]\n"
-        "14:\n\t"
-        "fgint_row_step 4, %[h1], %[h0]\n"
-        "15:\n\t"
-        "fgint_row_step 5, %[h0], %[h1]\n"
-        "16:\n\t"
-        "fgint_row_step 6, %[h1], %[h0]\n"
-        "17:\n\t"
-        "fgint_row_step 7, %[h0], %[h1]\n\t"
-        "lea 8(%[i]), %[i]\n\t"
-        "jrcxz 2f\n\t"
-        "jmp 10b\n"
-        "2:\n\t"
+        ".endm\n\t" FGINT_ROW_LOOP("")
         "mov $0, %k[lo]\n\t"
         "adcx %[lo], %[h1]\n\t"
         "adox %[lo], %[h1]\n\t"
@@ -105,6 +112,38 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
         : "cc", "memory");  // volatile and "memory": t[0, n) is written, a length no operand states
     return high1;
 }
+
+// t[0, n) -= a[0, n) * b; returns the borrow out, the limb taken from above t[n - 1]. n >= 1.
+//
+// Each step forms the product's limb p = a[j]*b's low half + the high half of the step before
+// (on the overflow flag) and adds ~p to t[j] (on the carry flag, which starts at 1): over the
+// row, t + (2^(64n) - 1 - P) + 1 = t - P + 2^(64n) for the row's low limbs P. The borrow is the
+// product's top limb plus 1 when that sum did not carry out.
+inline Limb SubMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
+    assert(n >= 1);
+    Limb low, high0, high1;
+    Limb index = ~static_cast<Limb>(n) + 1;  // -n
+    Limb entry;
+    asm volatile(
+        ".macro fgint_row_step k, prev, high\n\t"
+        "mulx 8*\\k(%[a],%[i],8), %[lo], \\high\n\t"
+        "adox \\prev, %[lo]\n\t"
+        "not %[lo]\n\t"
+        "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
+        "mov %[lo], 8*\\k(%[t],%[i],8)\n\t"
+        ".endm\n\t" FGINT_ROW_LOOP("stc\n\t")
+        "mov $0, %k[lo]\n\t"
+        "adox %[lo], %[h1]\n\t"
+        "cmc\n\t"
+        "adc %[lo], %[h1]\n\t"
+        ".purgem fgint_row_step"
+        : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry)
+        : [t] "r"(t + n), [a] "r"(a + n), "d"(b)
+        : "cc", "memory");
+    return high1;
+}
+
+#undef FGINT_ROW_LOOP
 
 // z := x + y (SubtractChain: x - y) over n >= 1 limbs, modulo 2^(64n); returns the carry (the
 // borrow). z may be x or y. One adc (sbb) chain, a loop of eight steps a pass like AddMulRow's,
@@ -185,26 +224,12 @@ inline Limb SubtractChain(Limb* z, const Limb* x, const Limb* y, std::size_t n) 
 
 #undef FGINT_CARRY_CHAIN
 
-// t[0, 2n) := 2t + the squares a[i]^2 at limbs 2i, for t below 2^(128n - 1) and a result below
-// 2^(128n) (the square's cross products and diagonal). The doubling runs on the carry flag, the
-// squares on the overflow flag.
+// DoubleAndAddSquares of FGIntLimbKernels.h; for a fixed length the doubling runs on the carry
+// flag, the squares on the overflow flag.
 template <std::size_t kN>
 inline void DoubleAndAddSquares(Limb* t, const Limb* a, std::size_t n) {
     if constexpr (kN == 0) {
-        Limb shifted = 0;  // the top bit of the limb below, shifted in
-        Limb carry = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Wide square = static_cast<Wide>(a[i]) * a[i];
-            const Limb low = (t[2 * i] << 1) | shifted;
-            const Limb high = (t[2 * i + 1] << 1) | (t[2 * i] >> 63);
-            shifted = t[2 * i + 1] >> 63;
-            const Wide sumLow = static_cast<Wide>(low) + static_cast<Limb>(square) + carry;
-            const Wide sumHigh = static_cast<Wide>(high) + static_cast<Limb>(square >> 64) +
-                                 static_cast<Limb>(sumLow >> 64);
-            t[2 * i] = static_cast<Limb>(sumLow);
-            t[2 * i + 1] = static_cast<Limb>(sumHigh);
-            carry = static_cast<Limb>(sumHigh >> 64);
-        }
+        fgint_limbs::DoubleAndAddSquares(t, a, n);
     } else {
         Limb low, high, even, odd;
         asm("xor %k[lo], %k[lo]\n\t"  // clears CF and OF

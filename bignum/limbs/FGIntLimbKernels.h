@@ -62,6 +62,9 @@ constexpr auto KernelTable(std::index_sequence<kN...>) {
 const Kernels& PortableKernels(std::size_t n);
 // The mulx/adcx/adox kernels for n limbs, or null on a build for another processor.
 const Kernels* AdxKernels(std::size_t n);
+// True when the mulx/adcx/adox kernels run: the processor has BMI2 and ADX (asked once) and
+// UsePortableKernelsForTesting(true) is not in force.
+bool ProcessorKernelsChosen();
 
 // out := t / R mod M for t < R (n limbs): out of Montgomery form, portable. out may be t;
 // scratch holds n limbs.
@@ -83,6 +86,37 @@ inline Limb SubtractRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
         z[j] = out;
     }
     return borrow;
+}
+
+// z := x + y over n limbs, modulo 2^(64n); returns the carry. z may be x or y.
+inline Limb AddRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
+    Limb carry = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const Limb s = x[j] + y[j];
+        const Limb out = s + carry;
+        carry = static_cast<Limb>(s < x[j]) | static_cast<Limb>(out < s);
+        z[j] = out;
+    }
+    return carry;
+}
+
+// t[0, 2n) := 2t + the squares a[i]^2 at limbs 2i, for t below 2^(128n - 1) and a result below
+// 2^(128n): a square from its cross products (each formed once) and its diagonal.
+inline void DoubleAndAddSquares(Limb* t, const Limb* a, std::size_t n) {
+    Limb shifted = 0;  // the top bit of the limb below, shifted in
+    Limb carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Wide square = static_cast<Wide>(a[i]) * a[i];
+        const Limb low = (t[2 * i] << 1) | shifted;
+        const Limb high = (t[2 * i + 1] << 1) | (t[2 * i] >> 63);
+        shifted = t[2 * i + 1] >> 63;
+        const Wide sumLow = static_cast<Wide>(low) + static_cast<Limb>(square) + carry;
+        const Wide sumHigh = static_cast<Wide>(high) + static_cast<Limb>(square >> 64) +
+                             static_cast<Limb>(sumLow >> 64);
+        t[2 * i] = static_cast<Limb>(sumLow);
+        t[2 * i + 1] = static_cast<Limb>(sumHigh);
+        carry = static_cast<Limb>(sumHigh >> 64);
+    }
 }
 
 }  // namespace fgint_limbs

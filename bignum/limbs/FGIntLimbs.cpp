@@ -1,5 +1,6 @@
 // Montgomery exponentiation on 64-bit limbs: the per-modulus constants and their cache, the
-// repacking between 31-bit digits and limbs at the edges of a power, and the choice of kernels.
+// edges of a power (repacked by FGIntLimbConversion.h), and the choice of kernels, for the
+// Montgomery kernels and for the limb arithmetic of FGIntLimbArithmetic.h alike.
 //
 // R = 2^(64n) for an M of n limbs. The kernels (FGIntLimbKernels.h) multiply and square in
 // Montgomery form; the power is the sliding window of FGIntWindowPower.h over them.
@@ -17,6 +18,8 @@
 #endif
 
 #include "FGIntInternal.h"
+#include "FGIntLimbArithmetic.h"
+#include "FGIntLimbConversion.h"
 #include "FGIntLimbKernels.h"
 
 namespace fgint_limbs {
@@ -24,23 +27,12 @@ namespace fgint_limbs {
 namespace {
 
 using fgint_internal::kDigitBits;
-using fgint_internal::kDigitMask;
 
 std::atomic<bool> portableOnly{false};
 
-// The mulx/adcx/adox kernels where the processor has them (asked once), else the portable ones.
+// The mulx/adcx/adox kernels where the processor has them, else the portable ones.
 const Kernels& KernelsFor(std::size_t n) {
-    static const bool adx = [] {
-#if defined(__x86_64__)
-        unsigned eax = 0, ebx = 0, ecx = 0,
-                 edx = 0;  // leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX
-        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 8)) != 0 &&
-               (ebx & (1u << 19)) != 0;
-#else
-        return false;
-#endif
-    }();
-    if (adx && !portableOnly.load(std::memory_order_relaxed))
+    if (ProcessorKernelsChosen())
         if (const Kernels* kernels = AdxKernels(n)) return *kernels;
     return PortableKernels(n);
 }
@@ -91,55 +83,28 @@ Limbs NegatedInverse(const Limbs& m, Limb negatedInverse) {
     return x;
 }
 
-void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
-    const auto n = static_cast<std::size_t>(value.Digits[0]);
-    limbs.assign(std::max(minimum, (kDigitBits * n + 63) / 64), 0);
-    Limb pending = 0;  // the low `count` bits of the next limb, count < 64
-    int count = 0;
-    std::size_t j = 0;
-    for (std::size_t i = 1; i <= n; ++i) {
-        const auto digit = static_cast<Limb>(value.Digits[i]);
-        pending |= digit << count;
-        if (count + kDigitBits < 64) {
-            count += kDigitBits;
-        } else {  // count >= 33: the digit's top count - 33 bits start the next limb
-            limbs[j++] = pending;
-            pending = digit >> (64 - count);
-            count -= 64 - kDigitBits;
-        }
-    }
-    if (count > 0) limbs[j] = pending;
-    // 31 bits a digit leave the top limb empty now and then (a 256-bit value has 9 digits).
-    std::size_t size = limbs.size();
-    while (size > std::max<std::size_t>(minimum, 1) && limbs[size - 1] == 0) --size;
-    limbs.resize(size);
-}
-
-void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
-    value.Digits.resize((64 * count + kDigitBits - 1) / kDigitBits + 1);
-    std::int64_t* const digits = value.Digits.data();
-    std::size_t i = 1;
-    Limb pending = 0;  // the low `bits` bits of the next digit, bits < 31
-    int bits = 0;
-    for (std::size_t j = 0; j < count; ++j) {
-        const Limb limb = limbs[j];
-        digits[i++] = static_cast<std::int64_t>((pending | (limb << bits)) & kDigitMask);
-        Limb rest = limb >> (kDigitBits - bits);  // 33 + bits of the limb are left
-        int left = 64 - kDigitBits + bits;
-        for (; left >= kDigitBits; left -= kDigitBits) {
-            digits[i++] = static_cast<std::int64_t>(rest & kDigitMask);
-            rest >>= kDigitBits;
-        }
-        pending = rest;
-        bits = left;
-    }
-    if (bits > 0) digits[i++] = static_cast<std::int64_t>(pending);
-    fgint_internal::TrimDigits(value.Digits, static_cast<std::int64_t>(i - 1));
-    value.Signum = fsPositive;
-}
-
 void UsePortableKernelsForTesting(bool portable) {
     portableOnly.store(portable, std::memory_order_relaxed);
+}
+
+bool ProcessorKernelsChosen() {
+    static const bool adx = [] {  // asked once
+#if defined(__x86_64__)
+        unsigned eax = 0, ebx = 0, ecx = 0,
+                 edx = 0;  // leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX
+        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 8)) != 0 &&
+               (ebx & (1u << 19)) != 0;
+#else
+        return false;
+#endif
+    }();
+    return adx && !portableOnly.load(std::memory_order_relaxed);
+}
+
+const Arithmetic& ArithmeticInUse() {
+    if (ProcessorKernelsChosen())
+        if (const Arithmetic* arithmetic = AdxArithmetic()) return *arithmetic;
+    return PortableArithmetic();
 }
 
 MontgomeryContext::MontgomeryContext(const TFGInt& modulus) : modulus_(modulus) {

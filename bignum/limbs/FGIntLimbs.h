@@ -11,15 +11,10 @@
 #include <string>
 
 #include "FGInt.h"
+#include "FGIntLimbConversion.h"
 #include "FGIntLimbKernels.h"
 
 namespace fgint_limbs {
-
-// limbs := |value| as limbs, least significant first: as many as the value needs (one for zero),
-// or `minimum` if that is more (zero-padded).
-void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs);
-// value := the positive number whose limbs are given, in normal form.
-void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value);
 
 // -a^-1 mod 2^64 for odd a.
 Limb NegatedInverse(Limb a);

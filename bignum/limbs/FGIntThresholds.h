@@ -1,0 +1,33 @@
+// Internal to the unit: the lengths, in 64-bit limbs, at which the limb arithmetic changes
+// algorithm. Measured on the machine of bench/README.md with the mulx/adcx/adox kernels;
+// bench/ThresholdsBench re-measures each one and says when the machine at hand would want
+// another value. The portable kernels use the same values.
+#pragma once
+
+#include <cstddef>
+
+namespace fgint_limbs {
+
+struct Thresholds {
+    // Products (and squares) of at least this many limbs split in halves (Karatsuba): three
+    // products of half the length instead of four.
+    std::size_t karatsubaProduct;
+    std::size_t karatsubaSquare;
+    // Products (and squares) of at least this many limbs split in thirds (Toom-3): five products
+    // of a third of the length instead of nine.
+    std::size_t toom3Product;
+    std::size_t toom3Square;
+    // Divisions whose quotient has at least this many limbs divide recursively, the quotient in
+    // halves, each half by a division of half the length and a product (Burnikel and Ziegler).
+    std::size_t recursiveDivision;
+};
+
+inline constexpr Thresholds kThresholds{
+    .karatsubaProduct = 32,
+    .karatsubaSquare = 32,
+    .toom3Product = 120,
+    .toom3Square = 120,
+    .recursiveDivision = 40,
+};
+
+}  // namespace fgint_limbs

@@ -1,0 +1,405 @@
+// Products, squares, powers and divisions on 64-bit limbs held to GMP and to their reference
+// forms on the digits, on each set of kernels: at the lengths where the algorithms change (each
+// threshold +-1 limb, and the lengths whose halves or thirds land there), past them, and with
+// the operands that drive the rare corrections. Value, sign (negative zeros included) and normal
+// form must match exactly.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FGIntReference.h"
+#include "FGIntTesting.h"
+#include "limbs/FGIntLimbArithmetic.h"
+#include "limbs/FGIntLimbs.h"
+
+namespace {
+
+using fgint_limbs::kThresholds;
+using fgint_limbs::Limb;
+
+enum class Kernels { Processor, Portable };
+
+class LimbArithmetic : public ::testing::TestWithParam<Kernels> {
+protected:
+    void SetUp() override {
+        fgint_limbs::UsePortableKernelsForTesting(GetParam() == Kernels::Portable);
+    }
+    void TearDown() override { fgint_limbs::UsePortableKernelsForTesting(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(KernelSets, LimbArithmetic,
+                         ::testing::Values(Kernels::Processor, Kernels::Portable),
+                         [](const auto& info) {
+                             return info.param == Kernels::Portable ? "Portable" : "Processor";
+                         });
+
+// The shapes of an operand of n limbs: random limbs; every limb all ones (the largest value, the
+// longest carries); a lone top bit over zeros and a random low limb (the smallest top); runs of
+// zero and all-ones limbs (differences of halves that cancel).
+enum Shape { kRandom, kAllOnes, kTopBit, kRuns, kShapes };
+
+mpz_class FromLimbs(const std::vector<Limb>& limbs) {
+    mpz_class x;
+    mpz_import(x.get_mpz_t(), limbs.size(), -1, sizeof(Limb), 0, 0, limbs.data());
+    return x;
+}
+
+// A value of exactly n limbs (its top limb not zero) in the given shape.
+mpz_class LimbValue(std::mt19937_64& engine, std::size_t n, int shape) {
+    std::vector<Limb> limbs(n, 0);
+    Limb run = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        switch (shape) {
+        case kRandom: limbs[i] = engine(); break;
+        case kAllOnes: limbs[i] = ~Limb{0}; break;
+        case kTopBit: limbs[i] = i == 0 ? engine() : 0; break;
+        default:
+            if (engine() % 4 == 0) run = ~run;
+            limbs[i] = engine() % 8 == 0 ? engine() : run;
+            break;
+        }
+    }
+    if (shape == kTopBit) limbs[n - 1] = Limb{1} << (engine() % 64);
+    if (limbs[n - 1] == 0) limbs[n - 1] = engine() | 1;
+    return FromLimbs(limbs);
+}
+
+// The value with a random sign.
+TFGInt Signed(std::mt19937_64& engine, const mpz_class& magnitude) {
+    return FromMpz(engine() % 2 == 0 ? mpz_class(-magnitude) : magnitude,
+                   engine() % 2 == 0 ? fsNegative : fsPositive);
+}
+
+std::string Limbs(std::size_t n) { return std::to_string(n) + " limbs"; }
+
+// Lengths at and around each threshold t (t - 1, t, t + 1), and around 2t and 3t, where the
+// halves and thirds of a split come to t.
+std::vector<std::size_t> AroundThresholds(std::initializer_list<std::size_t> thresholds) {
+    std::vector<std::size_t> lengths{1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17};
+    for (const std::size_t t : thresholds)
+        for (const std::size_t around : {t, 2 * t, 3 * t})
+            for (const std::size_t n : {around - 1, around, around + 1}) lengths.push_back(n);
+    std::sort(lengths.begin(), lengths.end());
+    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+    return lengths;
+}
+
+// The reference forms are quadratic on the digits: they check operands up to this length.
+constexpr std::size_t kLongestForReference = 400;
+
+void ExpectProduct(const TFGInt& a, const TFGInt& b, bool withReference) {
+    TFGInt c;
+    FGIntProduct(a, b, c);
+    ASSERT_TRUE(HoldsValue(c, ToMpz(a) * ToMpz(b), a.Signum == b.Signum ? fsPositive : fsNegative))
+        << Describe(a) << " * " << Describe(b);
+    if (withReference) {
+        TFGInt reference;
+        FGIntProductReference(a, b, reference);
+        ASSERT_EQ(Describe(c), Describe(reference));
+    }
+}
+
+void ExpectSquare(const TFGInt& a, bool withReference) {
+    TFGInt c;
+    FGIntSquareOf(a, c);
+    ASSERT_TRUE(HoldsValue(c, ToMpz(a) * ToMpz(a))) << Describe(a) << "^2";
+    if (withReference) {
+        TFGInt reference;
+        FGIntSquareOfReference(a, reference);
+        ASSERT_EQ(Describe(c), Describe(reference));
+    }
+}
+
+TEST_P(LimbArithmetic, ProductsOfEqualLengthsAtEveryBoundary) {
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const std::size_t n :
+         AroundThresholds({kThresholds.karatsubaProduct, kThresholds.toom3Product})) {
+        for (int shape = 0; shape < kShapes; ++shape) {
+            SCOPED_TRACE(Limbs(n) + ", shape " + std::to_string(shape));
+            const TFGInt a = Signed(engine, LimbValue(engine, n, shape));
+            const TFGInt b = Signed(engine, LimbValue(engine, n, (shape + 1) % kShapes));
+            ExpectProduct(a, b, n <= kLongestForReference);
+            ExpectProduct(a, a, false);  // equal digits: the road of a square, a product's sign
+        }
+    }
+}
+
+TEST_P(LimbArithmetic, ProductsOfUnequalLengths) {
+    // ny = (nx + 1)/2 is the longest y taken in pieces, one more goes to Karatsuba;
+    // ny = 2*ceil(nx/3) the longest that Toom-3 leaves to Karatsuba; below the Karatsuba
+    // threshold every length of x goes by rows; pieces end with a short one.
+    const std::size_t K = kThresholds.karatsubaProduct, T = kThresholds.toom3Product;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs{{2 * K + 1, K + 1},
+                                                           {2 * K + 1, K + 2},
+                                                           {2 * K, K},
+                                                           {2 * K, K + 1},
+                                                           {3 * T, 2 * T},
+                                                           {3 * T, 2 * T + 1},
+                                                           {3 * T + 1, 2 * T + 2},
+                                                           {3 * T - 1, 2 * T + 1},
+                                                           {1000, K - 1},
+                                                           {1000, K},
+                                                           {7 * K + 5, K + 3},
+                                                           {5 * T + 7, T},
+                                                           {T + 9, T},
+                                                           {2 * T + 3, T + 1},
+                                                           {3 * K, 1},
+                                                           {K + 1, K}};
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const auto& [nx, ny] : pairs) {
+        for (int shape = 0; shape < kShapes; ++shape) {
+            SCOPED_TRACE(Limbs(nx) + " by " + Limbs(ny) + ", shape " + std::to_string(shape));
+            const TFGInt a = Signed(engine, LimbValue(engine, nx, shape));
+            const TFGInt b = Signed(engine, LimbValue(engine, ny, (shape + 2) % kShapes));
+            ExpectProduct(a, b, nx <= kLongestForReference);
+            ExpectProduct(b, a, false);
+        }
+    }
+}
+
+TEST_P(LimbArithmetic, SquaresAtEveryBoundary) {
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const std::size_t n :
+         AroundThresholds({kThresholds.karatsubaSquare, kThresholds.toom3Square})) {
+        for (int shape = 0; shape < kShapes; ++shape) {
+            SCOPED_TRACE(Limbs(n) + ", shape " + std::to_string(shape));
+            ExpectSquare(Signed(engine, LimbValue(engine, n, shape)), n <= kLongestForReference);
+        }
+    }
+}
+
+TEST_P(LimbArithmetic, ProductsWithZeroAndOneKeepTheirSigns) {
+    const TFGInt negativeZero = MakeFGInt({0}, fsNegative);
+    const TFGInt big = FromMpz(-(mpz_class(1) << 5000) + 12345);
+    const TFGInt one = FGIntOf(1);
+    TFGInt c;
+    FGIntProduct(big, negativeZero, c);
+    EXPECT_TRUE(HoldsValue(c, 0, fsPositive));  // two negative signs
+    FGIntProduct(negativeZero, FGIntOf(7), c);
+    EXPECT_TRUE(HoldsValue(c, 0, fsNegative));
+    FGIntProduct(one, big, c);
+    EXPECT_TRUE(HoldsValue(c, ToMpz(big)));
+    FGIntSquareOf(negativeZero, c);
+    EXPECT_TRUE(HoldsValue(c, 0, fsPositive));
+}
+
+// ---- Powers ------------------------------------------------------------------------------
+
+TEST_P(LimbArithmetic, PowersAgreeWithGmpAndTheReference) {
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    struct Case {
+        std::size_t limbs;
+        unsigned long exponent;
+    };
+    // Results from a few limbs to a few thousand, through every product algorithm; exponents
+    // with runs of ones and of zeros, odd and even.
+    const Case cases[] = {{1, 2},    {1, 3},    {1, 63},  {1, 64},  {2, 17},  {3, 100},
+                          {4, 255},  {5, 256},  {9, 129}, {20, 40}, {33, 31}, {70, 7},
+                          {1, 4000}, {2, 1537}, {130, 3}, {250, 2}, {6, 600}};
+    for (const Case& c : cases) {
+        for (int shape = 0; shape < kShapes; ++shape) {
+            const TFGInt a = Signed(engine, LimbValue(engine, c.limbs, shape));
+            TFGInt e = FGIntOf(static_cast<std::int64_t>(c.exponent));
+            if (engine() % 2 == 0) FGIntNegate(e);  // only |e| counts
+            SCOPED_TRACE("a = " + Describe(a) + ", e = " + std::to_string(c.exponent));
+            mpz_class expected;
+            mpz_pow_ui(expected.get_mpz_t(), ToMpz(a).get_mpz_t(), c.exponent);
+            TFGInt power, reference;
+            FGIntPower(a, e, power);
+            ASSERT_TRUE(HoldsValue(power, expected));
+            if (c.limbs * c.exponent <= 2 * kLongestForReference) {
+                FGIntPowerReference(a, e, reference);
+                EXPECT_EQ(Describe(power), Describe(reference));
+            }
+        }
+    }
+}
+
+TEST_P(LimbArithmetic, PowersOfZeroAndOneKeepTheReferenceSigns) {
+    for (const TFGInt& a : {FGIntOf(0), MakeFGInt({0}, fsNegative), FGIntOf(1), FGIntOf(-1)}) {
+        for (const std::int64_t e :
+             std::vector<std::int64_t>{0, 1, 2, 3, -3, std::int64_t{1} << 40}) {
+            TFGInt power, reference;
+            FGIntPower(a, FGIntOf(e), power);
+            FGIntPowerReference(a, FGIntOf(e), reference);
+            EXPECT_EQ(Describe(power), Describe(reference))
+                << Describe(a) << " ^ " << std::to_string(e);
+        }
+    }
+}
+
+// ---- Division ----------------------------------------------------------------------------
+
+// Quotient and remainder of a by m against GMP (Euclidean: floor for m > 0, ceiling for m < 0)
+// and, when both are short, against the reference; FGIntRemainder must give the same remainder.
+void ExpectDivision(const TFGInt& a, const TFGInt& m) {
+    SCOPED_TRACE("a = " + Describe(a) + ", m = " + Describe(m));
+    TFGInt q, r, rAlone;
+    FGIntQuotientRemainder(a, m, q, r);
+    FGIntRemainder(a, m, rAlone);
+    const mpz_class A = ToMpz(a), M = ToMpz(m);
+    mpz_class gq, gr;
+    if (M > 0)
+        mpz_fdiv_qr(gq.get_mpz_t(), gr.get_mpz_t(), A.get_mpz_t(), M.get_mpz_t());
+    else
+        mpz_cdiv_qr(gq.get_mpz_t(), gr.get_mpz_t(), A.get_mpz_t(), M.get_mpz_t());
+    ASSERT_TRUE(HoldsValue(q, gq, a.Signum == m.Signum ? fsPositive : fsNegative));
+    ASSERT_TRUE(HoldsValue(r, gr));
+    ASSERT_EQ(Describe(rAlone), Describe(r));
+    if (a.Digits[0] <= 200) {
+        TFGInt qRef, rRef;
+        FGIntQuotientRemainderReference(a, m, qRef, rRef);
+        EXPECT_EQ(Describe(q), Describe(qRef));
+        EXPECT_EQ(Describe(r), Describe(rRef));
+    }
+}
+
+TEST_P(LimbArithmetic, DivisionsAtEveryBoundary) {
+    // Divisor lengths and quotient lengths around the recursive division's threshold R: one
+    // limb, two (the shortest for the three-by-two estimate), R +- 1, 2R +- 1 (whose halves
+    // come to R), and quotients shorter than, as long as and longer than the divisor.
+    const std::size_t R = kThresholds.recursiveDivision;
+    const std::size_t divisorLengths[] = {1,     2,         3,     R - 1,     R,
+                                          R + 1, 2 * R - 1, 2 * R, 2 * R + 1, 150};
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const std::size_t nd : divisorLengths) {
+        const std::size_t quotientLengths[] = {1,      2,      R - 1,  R,         R + 1,
+                                               nd - 1, nd + 1, 2 * nd, 3 * nd + 2};
+        for (const std::size_t k : quotientLengths) {
+            if (k == 0) continue;
+            const int shape = static_cast<int>(engine() % kShapes);
+            const TFGInt m = Signed(engine, LimbValue(engine, nd, shape));
+            const TFGInt a = Signed(engine, LimbValue(engine, nd + k - 1, (shape + 1) % kShapes));
+            SCOPED_TRACE(Limbs(nd) + " into " + Limbs(nd + k - 1));
+            ExpectDivision(a, m);
+        }
+    }
+}
+
+TEST_P(LimbArithmetic, DivisionsWhoseEstimatesNeedCorrection) {
+    // Divisors just above a power of two (the reciprocal at its largest, the lower limbs
+    // lowering the true quotient limb), all ones, and with a top limb of 1 (the widest shift);
+    // dividends d*B^k - 1, whose quotient is B^k - 1 and whose top limbs equal the divisor's
+    // (the shortcut of both the schoolbook and the recursive step), and d*B^k - d + small.
+    const std::size_t R = kThresholds.recursiveDivision;
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const std::size_t nd : std::vector<std::size_t>{2, 3, 5, 17, R + 3, 2 * R + 1}) {
+        const mpz_class top = mpz_class(1) << (64 * nd - 1);
+        std::vector<mpz_class> divisors{top,
+                                        top + 1,
+                                        top + (mpz_class(1) << 64) - 1,
+                                        (mpz_class(1) << (64 * nd)) - 1,
+                                        (mpz_class(1) << (64 * nd - 63)) + engine(),
+                                        LimbValue(engine, nd, kRandom)};
+        for (const mpz_class& d : divisors) {
+            for (const std::size_t k : std::vector<std::size_t>{1, 2, R, nd, 2 * nd + 1}) {
+                const mpz_class power = mpz_class(1) << (64 * k);
+                for (const mpz_class& a :
+                     {mpz_class(d * power - 1), mpz_class(d * power - d + 5),
+                      mpz_class(d * (power - 1)), mpz_class(power * power - 1)}) {
+                    ExpectDivision(FromMpz(a), FromMpz(d));
+                    ExpectDivision(FromMpz(-a), FromMpz(-d));
+                }
+            }
+        }
+    }
+}
+
+TEST_P(LimbArithmetic, ModularFormsKeepOnLimbsAndTheirSigns) {
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    const std::size_t R = kThresholds.recursiveDivision;
+    for (const std::size_t n : std::vector<std::size_t>{1, 2, 4, R, 3 * R + 1}) {
+        for (int shape = 0; shape < kShapes; ++shape) {
+            const TFGInt a = Signed(engine, LimbValue(engine, n, shape));
+            const TFGInt b = Signed(engine, LimbValue(engine, n + 3, (shape + 1) % kShapes));
+            for (const std::size_t nm : {std::size_t{1}, n, 2 * n + 4}) {
+                const TFGInt m = Signed(engine, LimbValue(engine, nm, (shape + 2) % kShapes));
+                SCOPED_TRACE(Describe(a) + ", " + Describe(b) + " mod " + Describe(m));
+                mpz_class expected;
+                TFGInt r;
+                FGIntProductRemainder(a, b, m, r);
+                mpz_mod(expected.get_mpz_t(), mpz_class(ToMpz(a) * ToMpz(b)).get_mpz_t(),
+                        ToMpz(m).get_mpz_t());
+                ASSERT_TRUE(HoldsValue(r, expected));
+                FGIntSquareRemainder(a, m, r);
+                mpz_mod(expected.get_mpz_t(), mpz_class(ToMpz(a) * ToMpz(a)).get_mpz_t(),
+                        ToMpz(m).get_mpz_t());
+                ASSERT_TRUE(HoldsValue(r, expected));
+            }
+        }
+    }
+    // A zero product of either sign has remainder 0.
+    TFGInt r;
+    FGIntProductRemainder(MakeFGInt({0}, fsNegative), FGIntOf(5), FGIntOf(7), r);
+    EXPECT_TRUE(HoldsValue(r, 0));
+}
+
+// ---- Every algorithm from short lengths on ---------------------------------------------------
+
+// The limb arithmetic itself, with thresholds that make every split happen on short operands
+// and so in many more shapes of length, remainder and recursion than the real ones reach, and
+// with thresholds that keep everything on rows.
+TEST_P(LimbArithmetic, EveryAlgorithmUnderOtherThresholds) {
+    const fgint_limbs::Thresholds settings[] = {
+        {.karatsubaProduct = 2,
+         .karatsubaSquare = 2,
+         .toom3Product = 32,
+         .toom3Square = 32,
+         .recursiveDivision = 4},
+        {.karatsubaProduct = 5,
+         .karatsubaSquare = 7,
+         .toom3Product = 40,
+         .toom3Square = 33,
+         .recursiveDivision = 9},
+        {.karatsubaProduct = 1000,
+         .karatsubaSquare = 1000,
+         .toom3Product = 1000,
+         .toom3Square = 1000,
+         .recursiveDivision = 1000},
+    };
+    const fgint_limbs::Arithmetic& arithmetic = fgint_limbs::ArithmeticInUse();
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const fgint_limbs::Thresholds& t : settings) {
+        for (int i = 0; i < 150; ++i) {
+            const std::size_t nx = 1 + engine() % 160;
+            const std::size_t ny = 1 + engine() % nx;
+            std::vector<Limb> x(nx), y(ny);
+            const mpz_class X = LimbValue(engine, nx, static_cast<int>(engine() % kShapes));
+            const mpz_class Y = LimbValue(engine, ny, static_cast<int>(engine() % kShapes));
+            mpz_export(x.data(), nullptr, -1, sizeof(Limb), 0, 0, X.get_mpz_t());
+            mpz_export(y.data(), nullptr, -1, sizeof(Limb), 0, 0, Y.get_mpz_t());
+            SCOPED_TRACE(Limbs(nx) + " and " + Limbs(ny) + ": " + X.get_str(16) + ", " +
+                         Y.get_str(16));
+
+            std::vector<Limb> z(nx + ny), work(fgint_limbs::MultiplyWork(nx, ny));
+            arithmetic.multiply(x.data(), nx, y.data(), ny, z.data(), work.data(), t);
+            ASSERT_EQ(FromLimbs(z), X * Y);
+            std::vector<Limb> square(2 * nx), squareWork(fgint_limbs::SquareWork(nx));
+            arithmetic.square(x.data(), nx, square.data(), squareWork.data(), t);
+            ASSERT_EQ(FromLimbs(square), X * X);
+
+            std::vector<Limb> u(z);  // X*Y + Y - 1 by Y: quotient X, remainder Y - 1
+            u.push_back(0);
+            const mpz_class U = X * Y + Y - 1;
+            mpz_export(u.data(), nullptr, -1, sizeof(Limb), 0, 0, U.get_mpz_t());
+            const std::size_t nu = mpz_size(U.get_mpz_t());
+            std::vector<Limb> q(nu - ny + 1), r(ny), divideWork(fgint_limbs::DivideWork(nu, ny));
+            arithmetic.divide(u.data(), nu, y.data(), ny, q.data(), r.data(), divideWork.data(), t);
+            ASSERT_EQ(FromLimbs(q), X);
+            ASSERT_EQ(FromLimbs(r), Y - 1);
+        }
+    }
+}
+
+}  // namespace
