@@ -2,24 +2,47 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace fgint_limbs {
 
 namespace {
 
+// The two forms line up every 1984 bits: a block of 64 digits is 31 limbs. Within a block,
+// limb J starts at bit s = 64J mod 31 of digit 64J / 31 and takes that digit's upper bits, the
+// next two digits and, for s = 30, the low bit of a third; digit I starts at bit s = 31I mod 64
+// of limb 31I / 64 and takes its low bits from the limb above when s > 33. Whole blocks are
+// repacked by unrolled code with those shifts fixed, the last, partial one word by word.
 constexpr int kDigitBits = 31;
 constexpr Limb kDigitMask = 0x7FFFFFFF;
+constexpr std::size_t kBlockDigits = 64;
+constexpr std::size_t kBlockLimbs = 31;
 
-}  // namespace
+Limb U(std::int64_t digit) { return static_cast<Limb>(digit); }
 
-std::size_t ToLimbs(const TFGInt& value, Limb* limbs) {
-    const auto n = static_cast<std::size_t>(value.Digits[0]);
-    const std::int64_t* const digits = value.Digits.data() + 1;
+template <std::size_t kJ>
+Limb PackLimb(const std::int64_t* d) {
+    constexpr std::size_t i = 64 * kJ / kDigitBits;
+    constexpr int s = 64 * kJ % kDigitBits;
+    Limb limb =
+        (U(d[i]) >> s) | (U(d[i + 1]) << (kDigitBits - s)) | (U(d[i + 2]) << (2 * kDigitBits - s));
+    if constexpr (s == 30) limb |= U(d[i + 3]) << 63;
+    return limb;
+}
+
+template <std::size_t... kJ>
+void PackBlock(const std::int64_t* d, Limb* limbs, std::index_sequence<kJ...>) {
+    ((limbs[kJ] = PackLimb<kJ>(d)), ...);
+}
+
+// limbs[0, ceil(31t / 64)) from the t digits d[0, t), digit by digit: a short road for the
+// last, partial block, whose loop the branch predictor learns.
+void PackDigits(const std::int64_t* d, std::size_t t, Limb* limbs) {
     Limb pending = 0;  // the low `count` bits of the next limb, count < 64
     int count = 0;
     std::size_t j = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto digit = static_cast<Limb>(digits[i]);
+    for (std::size_t i = 0; i < t; ++i) {
+        const Limb digit = U(d[i]);
         pending |= digit << count;
         if (count + kDigitBits < 64) {
             count += kDigitBits;
@@ -29,25 +52,30 @@ std::size_t ToLimbs(const TFGInt& value, Limb* limbs) {
             count -= 64 - kDigitBits;
         }
     }
-    if (count > 0) limbs[j++] = pending;
-    // 31 bits a digit leave the top limb empty now and then (a 256-bit value has 9 digits).
-    while (j > 1 && limbs[j - 1] == 0) --j;
-    return j;
+    if (count > 0) limbs[j] = pending;
 }
 
-void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
-    limbs.assign(std::max(minimum, LimbCountOf(value)), 0);
-    limbs.resize(std::max(minimum, ToLimbs(value, limbs.data())));
+template <std::size_t kI>
+std::int64_t UnpackDigit(const Limb* x) {
+    constexpr std::size_t j = kDigitBits * kI / 64;
+    constexpr int s = kDigitBits * kI % 64;
+    Limb digit = x[j] >> s;
+    if constexpr (s > 64 - kDigitBits) digit |= x[j + 1] << (64 - s);
+    return static_cast<std::int64_t>(digit & kDigitMask);
 }
 
-void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
-    value.Digits.resize((64 * count + kDigitBits - 1) / kDigitBits + 1);
-    std::int64_t* const digits = value.Digits.data();
-    std::size_t i = 1;
+template <std::size_t... kI>
+void UnpackBlock(const Limb* x, std::int64_t* digits, std::index_sequence<kI...>) {
+    ((digits[kI] = UnpackDigit<kI>(x)), ...);
+}
+
+// digits[0, ceil(64m / 31)) from the m limbs x[0, m), limb by limb (as PackDigits).
+void UnpackLimbs(const Limb* x, std::size_t m, std::int64_t* digits) {
+    std::size_t i = 0;
     Limb pending = 0;  // the low `bits` bits of the next digit, bits < 31
     int bits = 0;
-    for (std::size_t j = 0; j < count; ++j) {
-        const Limb limb = limbs[j];
+    for (std::size_t j = 0; j < m; ++j) {
+        const Limb limb = x[j];
         digits[i++] = static_cast<std::int64_t>((pending | (limb << bits)) & kDigitMask);
         Limb rest = limb >> (kDigitBits - bits);  // 33 + bits of the limb are left
         int left = 64 - kDigitBits + bits;
@@ -58,9 +86,39 @@ void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
         pending = rest;
         bits = left;
     }
-    if (bits > 0) digits[i++] = static_cast<std::int64_t>(pending);
-    std::size_t top = i - 1;
-    while (top > 1 && digits[top] == 0) --top;
+    if (bits > 0) digits[i] = static_cast<std::int64_t>(pending);
+}
+
+}  // namespace
+
+std::size_t ToLimbs(const TFGInt& value, Limb* limbs) {
+    const auto n = static_cast<std::size_t>(value.Digits[0]);
+    const std::int64_t* d = value.Digits.data() + 1;
+    std::size_t i = 0, j = 0;
+    for (; i + kBlockDigits <= n; i += kBlockDigits, j += kBlockLimbs)
+        PackBlock(d + i, limbs + j, std::make_index_sequence<kBlockLimbs>());
+    if (i < n) PackDigits(d + i, n - i, limbs + j);
+    // 31 bits a digit leave the top limb empty now and then (a 256-bit value has 9 digits).
+    std::size_t count = LimbCountOf(value);
+    while (count > 1 && limbs[count - 1] == 0) --count;
+    return count;
+}
+
+void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
+    limbs.assign(std::max(minimum, LimbCountOf(value)), 0);
+    limbs.resize(std::max(minimum, ToLimbs(value, limbs.data())));
+}
+
+void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
+    const std::size_t n = (64 * count + kDigitBits - 1) / kDigitBits;
+    value.Digits.resize(n + 1);
+    std::int64_t* const digits = value.Digits.data() + 1;
+    std::size_t i = 0, j = 0;
+    for (; j + kBlockLimbs <= count; i += kBlockDigits, j += kBlockLimbs)
+        UnpackBlock(limbs + j, digits + i, std::make_index_sequence<kBlockDigits>());
+    if (j < count) UnpackLimbs(limbs + j, count - j, digits + i);
+    std::size_t top = n;
+    while (top > 1 && digits[top - 1] == 0) --top;
     value.Digits.resize(top + 1);
     value.Digits[0] = static_cast<std::int64_t>(top);
     value.Signum = fsPositive;
