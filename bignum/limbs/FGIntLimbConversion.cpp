@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "FGIntInternal.h"
+
 namespace fgint_limbs {
 
 namespace {
@@ -13,8 +15,8 @@ namespace {
 // next two digits and, for s = 30, the low bit of a third; digit I starts at bit s = 31I mod 64
 // of limb 31I / 64 and takes its low bits from the limb above when s > 33. Whole blocks are
 // repacked by unrolled code with those shifts fixed, the last, partial one word by word.
-constexpr int kDigitBits = 31;
-constexpr Limb kDigitMask = 0x7FFFFFFF;
+using fgint_internal::kDigitBits;
+constexpr auto kDigitMask = static_cast<Limb>(fgint_internal::kDigitMask);
 constexpr std::size_t kBlockDigits = 64;
 constexpr std::size_t kBlockLimbs = 31;
 
@@ -117,10 +119,7 @@ void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
     for (; j + kBlockLimbs <= count; i += kBlockDigits, j += kBlockLimbs)
         UnpackBlock(limbs + j, digits + i, std::make_index_sequence<kBlockDigits>());
     if (j < count) UnpackLimbs(limbs + j, count - j, digits + i);
-    std::size_t top = n;
-    while (top > 1 && digits[top - 1] == 0) --top;
-    value.Digits.resize(top + 1);
-    value.Digits[0] = static_cast<std::int64_t>(top);
+    fgint_internal::TrimDigits(value.Digits, static_cast<std::int64_t>(n));
     value.Signum = fsPositive;
 }
 
