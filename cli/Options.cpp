@@ -21,8 +21,10 @@ const char* const kSynopsis =
     "\n"
     "Searches for probable primes P = R*Y^S + 1 as the window of this project does: Y is the\n"
     "next probable prime above a Blum-Blum-Shub number of at most N - 1 bits, and P passes\n"
-    "Fermat's test to the bases 2, 3, 4, 5 and 6. Prints the primes on stdout, one line each,\n"
-    "and a progress line on stderr while that is a terminal.\n";
+    "Fermat's test to the bases 2, 3, 4, 5 and 6. Then Y is proven prime (below 2^64) or\n"
+    "passes Baillie-PSW, and P is proven prime given Y by Pocklington's theorem (when\n"
+    "Y^S > R) or else passes Baillie-PSW. Prints the primes on stdout, one line each, and a\n"
+    "progress line on stderr while that is a terminal.\n";
 
 const char* const kFooter =
     "Example: ten safe primes P = 2Y + 1 of at most 512 bits, as JSON Lines, on every core:\n"
@@ -144,7 +146,8 @@ TCommand ParseCommandLine(int argc, const char* const* argv, unsigned cores) {
     text("--road", road, "window", "the road of the search: the window's own (default)");
     text("--format", format, "text|json",
          "text: each P in decimal (default); json: one JSON object per\n"
-         "prime with bits, R, S, Y, YS, P, candidates and seconds");
+         "prime with bits, R, S, Y, YS, P, candidates, seconds, Y_test\n"
+         "and P_proof (with Pocklington's witness)");
     CLI::Option* quietFlag = app.add_flag("--quiet", quiet, "no progress line");
     CLI::Option* progressFlag =
         app.add_flag("--progress", progress, "the progress line also when stderr is no terminal");

@@ -57,6 +57,20 @@ std::string OneDecimal(double value) {
     return text;
 }
 
+// ", turned down after the Fermat bases: 1 by P's proof", or nothing while none was.
+std::string TurnedDownText(const TTurnedDown& turnedDown) {
+    std::string text;
+    const auto add = [&text](std::uint64_t count, const char* check) {
+        if (count == 0) return;
+        text += text.empty() ? ", turned down after the Fermat bases: " : ", ";
+        text += std::to_string(count) + " by " + check;
+    };
+    add(turnedDown.ByYTest, "Y's test");
+    add(turnedDown.ByPProof, "P's proof");
+    add(turnedDown.ByPTest, "P's test");
+    return text;
+}
+
 }  // namespace
 
 void WriteWhole(int fd, const std::string& text) {
@@ -81,7 +95,7 @@ void TProgressLine::Show(const TProgress& progress) {
     std::string line = "found " + std::to_string(progress.Found) + " of " +
                        std::to_string(progress.Wanted) + ", " + std::to_string(progress.Tested) +
                        " candidates tested, " + OneDecimal(perSecond) + " per second, " +
-                       OneDecimal(progress.Seconds) + " s";
+                       OneDecimal(progress.Seconds) + " s" + TurnedDownText(progress.TurnedDown);
     const std::size_t width = line.size();
     if (width < width_) line.append(width_ - width, ' ');  // over the longer line before
     line.insert(line.begin(), '\r');

@@ -24,7 +24,8 @@ public:
 std::unique_ptr<TPrimeWriter> MakeWriter(TOutputFormat format, const TRoadInputs& inputs);
 
 // "found 3 of 30, 1204 candidates tested, 401 per second, 3.0 s", rewritten in place on stderr
-// at most ten times a second, and cleared before anything else is written there.
+// at most ten times a second, and cleared before anything else is written there. Candidates
+// turned down after their Fermat bases, if ever, are counted at its end.
 class TProgressLine {
 public:
     explicit TProgressLine(bool shown) : shown_(shown) {}

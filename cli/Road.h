@@ -7,8 +7,9 @@
 // keeps all state of a candidate local (TestCandidate is const and runs concurrently), asks
 // `stop` between its long steps and returns Stopped when it says yes (a higher number has
 // already been outrun, or the run is ending), and returns Rejected or Passed with the record
-// otherwise. The scheduler emits the lowest-numbered passing candidates in number order; the
-// writers print the record's fields and then its Extra fields in JSON. A new road is a TRoad
+// otherwise. A candidate whose Fermat bases pass goes on to ConfirmedResult (Confirmation.h)
+// before it may pass. The scheduler emits the lowest-numbered passing candidates in number order;
+// the writers print the record's fields and then its Extra fields in JSON. A new road is a TRoad
 // subclass in its own files and one line in MakeRoad (Roads.cpp).
 #pragma once
 
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CandidateConfirmation.h"
 #include "FGInt.h"
 #include "GenerationRoad.h"
 
@@ -40,6 +42,8 @@ struct TPrimeRecord {
 struct TCandidateResult {
     TVerdict Verdict = TVerdict::Rejected;
     TPrimeRecord Record;  // when Passed
+    // When Rejected after the Fermat bases had passed: the check that turned the candidate down.
+    TConfirmationFailure Failure = TConfirmationFailure::None;
 };
 
 class TRoad {

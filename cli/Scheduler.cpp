@@ -31,6 +31,9 @@ struct TShared {
     std::atomic<std::uint64_t> cutoff{kNone};  // the K-th lowest passing number known so far
     std::atomic<bool> ending{false};
     std::atomic<std::uint64_t> tested{0};
+    std::atomic<std::uint64_t> turnedDownByYTest{0};
+    std::atomic<std::uint64_t> turnedDownByPProof{0};
+    std::atomic<std::uint64_t> turnedDownByPTest{0};
 
     std::mutex mutex;  // guards what follows
     std::condition_variable changed;
@@ -40,7 +43,17 @@ struct TShared {
     std::exception_ptr error;
 };
 
+void CountTurnedDown(TShared& shared, TConfirmationFailure failure) {
+    switch (failure) {
+    case TConfirmationFailure::None: break;
+    case TConfirmationFailure::YTest: shared.turnedDownByYTest.fetch_add(1); break;
+    case TConfirmationFailure::Pocklington: shared.turnedDownByPProof.fetch_add(1); break;
+    case TConfirmationFailure::PBailliePSW: shared.turnedDownByPTest.fetch_add(1); break;
+    }
+}
+
 void Settle(TShared& shared, std::uint64_t number, TCandidateResult result) {
+    CountTurnedDown(shared, result.Failure);
     const std::lock_guard lock(shared.mutex);
     if (result.Verdict == TVerdict::Passed) {
         shared.passing.insert(number);
@@ -153,8 +166,12 @@ TSearchEnd Coordinate(TShared& shared, TReporter& reporter, TSearchListener& lis
         const TClock::time_point now = TClock::now();
         if (shared.settings.Deadline && now >= *shared.settings.Deadline) return TSearchEnd::TimeUp;
         if (now - lastProgress >= kTick) {
-            listener.Progress({reporter.Found(), shared.settings.Count, shared.tested.load(),
-                               SecondsBetween(start, now)});
+            listener.Progress({reporter.Found(),
+                               shared.settings.Count,
+                               shared.tested.load(),
+                               SecondsBetween(start, now),
+                               {shared.turnedDownByYTest.load(), shared.turnedDownByPProof.load(),
+                                shared.turnedDownByPTest.load()}});
             lastProgress = now;
         }
     }

@@ -30,11 +30,20 @@ struct TFoundPrime {
     TPrimeRecord Record;
 };
 
+// Candidates that passed the Fermat bases and were then turned down (it should never happen), by
+// the check that did it.
+struct TTurnedDown {
+    std::uint64_t ByYTest = 0;
+    std::uint64_t ByPProof = 0;
+    std::uint64_t ByPTest = 0;
+};
+
 struct TProgress {
     std::uint64_t Found = 0;
     std::uint64_t Wanted = 0;
     std::uint64_t Tested = 0;  // candidates tested to the end
     double Seconds = 0;
+    TTurnedDown TurnedDown;
 };
 
 // What a search reports, always on the thread that runs it.

@@ -1,5 +1,7 @@
 #include "WindowRoad.h"
 
+#include "Confirmation.h"
+
 TWindowRoad::TWindowRoad(const TRoadInputs& inputs) : bits_(inputs.Bits) {
     FGIntDuplicate(inputs.R, r_);
     FGIntDuplicate(inputs.S, s_);
@@ -16,10 +18,6 @@ TCandidateResult TWindowRoad::TestCandidate(std::uint64_t /*number*/,
     TFermatHooks hooks;
     hooks.Stop = stop;
     result.Verdict = FermatVerdict(candidate, hooks);
-    if (result.Verdict == TVerdict::Passed) {
-        result.Record.Y = std::move(candidate.Y);
-        result.Record.YPowerS = std::move(candidate.YPowerS);
-        result.Record.P = std::move(candidate.P);
-    }
-    return result;
+    if (result.Verdict != TVerdict::Passed) return result;
+    return ConfirmedResult(r_, candidate, stop);
 }

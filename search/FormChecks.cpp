@@ -4,6 +4,7 @@
 
 #include "IntegerRoot.h"
 #include "RunTime.h"
+#include "StrongPrimality.h"
 
 namespace {
 
@@ -46,12 +47,21 @@ TFormCheck ConstantP(const TFGInt& r, const TStopCheck& stop) {
     TFermatHooks hooks;
     hooks.Stop = stop;
     switch (FermatVerdict(constant, hooks)) {
-    case TVerdict::Passed: return {};
+    case TVerdict::Passed: break;
     case TVerdict::Stopped: return {TFormFault::None, "", true};
-    case TVerdict::Rejected: break;
+    case TVerdict::Rejected:
+        return Fault(TFormFault::ConstantPFails,
+                     "with S = 0 every P is R + 1 = " + Shown(constant.P) +
+                         ", which fails Fermat's test to the bases 2 to 6");
     }
-    return Fault(TFormFault::ConstantPFails, "with S = 0 every P is R + 1 = " + Shown(constant.P) +
-                                                 ", which fails Fermat's test to the bases 2 to 6");
+    // A Fermat pseudoprime to every base (29341 = 13*37*61) would pass there and be turned down
+    // after, candidate after candidate: the command line's road puts P to Baillie-PSW too.
+    bool prime = false;
+    if (!BailliePSWTest(constant.P, prime, stop)) return {TFormFault::None, "", true};
+    if (prime) return {};
+    return Fault(TFormFault::ConstantPFails,
+                 "with S = 0 every P is R + 1 = " + Shown(constant.P) +
+                     ", which passes Fermat's test to the bases 2 to 6 but fails Baillie-PSW");
 }
 
 // q | R*y^S + 1 for every y prime to q exactly when R = -1 (mod q) and y^S = 1 for every such y,

@@ -22,7 +22,7 @@ enum class TFormFault {
     None,
     ZeroMultiplier,    // R = 0: every P is 1
     TooLarge,          // P could exceed kLargestPBits
-    ConstantPFails,    // S = 0: every P is R + 1, which fails a Fermat base
+    ConstantPFails,    // S = 0: every P is R + 1, which fails a Fermat base or Baillie-PSW
     SmallPrimeFactor,  // a prime q < 10000 divides every P
     AlgebraicFactor,   // R*y^S + 1 factors as a polynomial in y
 };
@@ -33,9 +33,10 @@ struct TFormCheck {
     bool Stopped = false;  // the stop check ended the check before a verdict
 };
 
-// The checks in this order: R = 0; the size of P; for S = 0 the Fermat bases of R + 1 (stop is
-// asked before each base); for S >= 1 every prime q < 10000 with q | R + 1 and (q - 1) | S, which
-// divides R*y^S + 1 for every y prime to q; then the algebraic factors, which exist exactly when
-// (Capelli) R = c^t for an odd prime t | S, giving the factor c*y^(S/t) + 1, or R = 4*d^4 with
-// 4 | S, giving 2x^2 + 2x + 1 with x = d*y^(S/4) (Sophie Germain's identity).
+// The checks in this order: R = 0; the size of P; for S = 0 the Fermat bases of R + 1 and then
+// Baillie-PSW (stop is asked before each base and inside Baillie-PSW); for S >= 1 every prime q <
+// 10000 with q | R + 1 and (q - 1) | S, which divides R*y^S + 1 for every y prime to q; then the
+// algebraic factors, which exist exactly when (Capelli) R = c^t for an odd prime t | S, giving the
+// factor c*y^(S/t) + 1, or R = 4*d^4 with 4 | S, giving 2x^2 + 2x + 1 with x = d*y^(S/4) (Sophie
+// Germain's identity).
 TFormCheck CheckForm(const TFGInt& r, const TFGInt& s, std::int32_t n, const TStopCheck& stop = {});

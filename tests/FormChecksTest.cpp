@@ -149,11 +149,21 @@ TEST(FormChecks, RefusePAboveTheSizeCapBeforeAnyPower) {
     EXPECT_EQ(CheckForm(huge, FGIntOf(1), 2).Fault, TFormFault::TooLarge);
 }
 
-// S = 0: R + 1 passing the bases is a search that succeeds at once; its check can be stopped.
-TEST(FormChecks, ConstantPIsCheckedByTheFermatBasesAndCanBeStopped) {
-    EXPECT_EQ(Check(6, 0).Fault, TFormFault::None);      // 7
-    EXPECT_EQ(Check(29340, 0).Fault, TFormFault::None);  // 29341 = 13*37*61 passes bases 2..6
+// S = 0: R + 1 passing the bases and Baillie-PSW is a search that succeeds at once; its check
+// can be stopped.
+TEST(FormChecks, ConstantPIsCheckedByTheFermatBasesAndBailliePSWAndCanBeStopped) {
+    EXPECT_EQ(Check(6, 0).Fault, TFormFault::None);  // 7
+    EXPECT_EQ(Check(mpz_class("170141183460469231731687303715884105726"), 0).Fault,
+              TFormFault::None);  // 2^127 - 1
     EXPECT_EQ(Check(4, 0).Fault, TFormFault::ConstantPFails);
+    // 29341 = 13*37*61 and the Carmichael number 1729 = 7*13*19 pass the bases 2..6.
+    for (const long r : {29340, 1728}) {
+        const TFormCheck check = Check(r, 0);
+        EXPECT_EQ(check.Fault, TFormFault::ConstantPFails) << r;
+        EXPECT_EQ(check.Reason, "with S = 0 every P is R + 1 = " + std::to_string(r + 1) +
+                                    ", which passes Fermat's test to the bases 2 to 6 but fails "
+                                    "Baillie-PSW");
+    }
     int asks = 0;
     const TFormCheck stopped =
         CheckForm(FGIntOf(6), FGIntOf(0), 64, [&asks] { return ++asks == 2; });

@@ -108,6 +108,41 @@ std::vector<std::string> Lines(const std::string& text) {
 bool IsProbablePrime(const mpz_class& n) { return mpz_probab_prime_p(n.get_mpz_t(), 25) > 0; }
 
 // Every line is whole and a prime: what an interrupted run leaves on stdout.
+// a is Pocklington's witness for P and Y: a^(P-1) = 1 and gcd(a^((P-1)/Y) - 1, P) = 1 modulo P.
+bool IsPocklingtonWitness(long a, const mpz_class& p, const mpz_class& y) {
+    mpz_class power, divisor;
+    mpz_powm(power.get_mpz_t(), mpz_class(a).get_mpz_t(), mpz_class(p - 1).get_mpz_t(),
+             p.get_mpz_t());
+    if (power != 1) return false;
+    mpz_powm(power.get_mpz_t(), mpz_class(a).get_mpz_t(), mpz_class((p - 1) / y).get_mpz_t(),
+             p.get_mpz_t());
+    mpz_gcd(divisor.get_mpz_t(), mpz_class(power - 1).get_mpz_t(), p.get_mpz_t());
+    return divisor == 1;
+}
+
+// What a record says of Y's test and P's proof holds: "proven below 2^64" exactly for Y < 2^64;
+// Pocklington's proof exactly when Y^S > R, with the smallest witness, as GMP confirms;
+// otherwise no proof and Baillie-PSW.
+void ExpectTheVerdictsHold(const nlohmann::json& record) {
+    const mpz_class r(record["R"].get<std::string>());
+    const mpz_class y(record["Y"].get<std::string>());
+    const mpz_class ys(record["YS"].get<std::string>());
+    const mpz_class p(record["P"].get<std::string>());
+    EXPECT_EQ(record["Y_test"], y < mpz_class(1) << 64 ? "proven below 2^64" : "bpsw") << record;
+    const nlohmann::json& proof = record["P_proof"];
+    if (ys <= r) {
+        EXPECT_EQ(proof, nlohmann::json({{"method", "none"}, {"P_test", "bpsw"}})) << record;
+        return;
+    }
+    ASSERT_EQ(proof.size(), 3u) << record;
+    EXPECT_EQ(proof["method"], "pocklington") << record;
+    EXPECT_EQ(proof["given"], "Y prime") << record;
+    const long witness = proof["witness"].get<long>();
+    EXPECT_TRUE(IsPocklingtonWitness(witness, p, y)) << record;
+    for (long a = 2; a < witness; ++a)
+        EXPECT_FALSE(IsPocklingtonWitness(a, p, y)) << a << " is a smaller witness: " << record;
+}
+
 void ExpectWholeLinesOfPrimes(const std::string& out) {
     if (out.empty()) return;
     EXPECT_EQ(out.back(), '\n');
@@ -195,7 +230,8 @@ TEST(FgPrime, HelpAndVersionGoToStdout) {
 }
 
 // Each record is a JSON object on its own line whose numbers GMP confirms: Y a probable prime of
-// at most `bits` bits (10007 below 15), YS = Y^S, P = R*YS + 1 a probable prime.
+// at most `bits` bits (10007 below 15), YS = Y^S, P = R*YS + 1 a probable prime, and what it
+// says of Y's test and P's proof.
 TEST(FgPrime, JsonRecordsHoldProbablePrimesOfTheForm) {
     const struct {
         const char* bits;
@@ -207,6 +243,7 @@ TEST(FgPrime, JsonRecordsHoldProbablePrimesOfTheForm) {
         {"48", "6", "3"},
         {"10", "24", "1"},
         {"64", "6", "0"},
+        {"65", "2", "1"},
     };
     for (const auto& c : cases) {
         const ProcessRun run = RunFgPrime({"--bits", c.bits, "--r", c.r, "--s", c.s, "--count", "3",
@@ -233,6 +270,7 @@ TEST(FgPrime, JsonRecordsHoldProbablePrimesOfTheForm) {
                       std::max<std::size_t>(std::stoul(c.bits), 14));
             EXPECT_GE(record["candidates"].get<std::int64_t>(), 1);
             EXPECT_GE(record["seconds"].get<double>(), 0.0);
+            ExpectTheVerdictsHold(record);
         }
     }
 }
