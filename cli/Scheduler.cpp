@@ -53,7 +53,6 @@ void CountTurnedDown(TShared& shared, TConfirmationFailure failure) {
 }
 
 void Settle(TShared& shared, std::uint64_t number, TCandidateResult result) {
-    CountTurnedDown(shared, result.Failure);
     const std::lock_guard lock(shared.mutex);
     if (result.Verdict == TVerdict::Passed) {
         shared.passing.insert(number);
@@ -62,8 +61,9 @@ void Settle(TShared& shared, std::uint64_t number, TCandidateResult result) {
         if (shared.passing.size() == shared.settings.Count)
             shared.cutoff.store(*shared.passing.rbegin());
     }
-    shared.settled.emplace(number, std::move(result));
     shared.tested.fetch_add(1);
+    CountTurnedDown(shared, result.Failure);  // after: read first, they never exceed the tested
+    shared.settled.emplace(number, std::move(result));
     shared.changed.notify_all();
 }
 
@@ -166,12 +166,15 @@ TSearchEnd Coordinate(TShared& shared, TReporter& reporter, TSearchListener& lis
         const TClock::time_point now = TClock::now();
         if (shared.settings.Deadline && now >= *shared.settings.Deadline) return TSearchEnd::TimeUp;
         if (now - lastProgress >= kTick) {
-            listener.Progress({reporter.Found(),
-                               shared.settings.Count,
-                               shared.tested.load(),
-                               SecondsBetween(start, now),
-                               {shared.turnedDownByYTest.load(), shared.turnedDownByPProof.load(),
-                                shared.turnedDownByPTest.load()}});
+            TProgress progress;
+            progress.TurnedDown = {shared.turnedDownByYTest.load(),
+                                   shared.turnedDownByPProof.load(),
+                                   shared.turnedDownByPTest.load()};
+            progress.Found = reporter.Found();
+            progress.Wanted = shared.settings.Count;
+            progress.Tested = shared.tested.load();
+            progress.Seconds = SecondsBetween(start, now);
+            listener.Progress(progress);
             lastProgress = now;
         }
     }

@@ -364,4 +364,22 @@ TEST(FgPrime, ProgressLineOnlyWhenAskedAndBlankedAtTheEnd) {
         << "the last write blanks the line and returns to its start";
 }
 
+// Below 15 bits every Y is 10007, so every P is R*10007 + 1; for this R that is Chernick's
+// Carmichael number (6k + 1)(12k + 1)(18k + 1) with k = 165 * 10007, which passes every Fermat
+// base. Each candidate is turned down by P's Baillie-PSW (Y^S <= R), and the progress line counts
+// them; nothing is printed.
+TEST(FgPrime, ACompositePastTheFermatBasesIsTurnedDownAndCounted) {
+    const mpz_class k = 165 * 10007;
+    const mpz_class p = (6 * k + 1) * (12 * k + 1) * (18 * k + 1);
+    const mpz_class r = (p - 1) / 10007;
+    ASSERT_EQ(r * 10007 + 1, p);
+    const ProcessRun run = RunFgPrime(
+        {"--bits", "14", "--r", r.get_str(), "--jobs", "2", "--progress", "--max-seconds", "0.5"});
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(", turned down after the Fermat bases: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" by P's test"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("by Y's test"), std::string::npos) << run.err;
+}
+
 }  // namespace
