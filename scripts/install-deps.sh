@@ -14,6 +14,8 @@ packages=(
   xvfb xauth                             # a display for machines that have none
   clang-format                           # the layout check of CI
   desktop-file-utils                     # CI's check of the installed desktop entry
+  valgrind                               # CI: memcheck of the x86-64 kernels' asm
+  qemu-user                              # CI: a processor without BMI2/ADX (qemu-x86_64)
 )
 [ $# -eq 0 ] || packages=("$@")
 

@@ -62,8 +62,8 @@ constexpr auto KernelTable(std::index_sequence<kN...>) {
 const Kernels& PortableKernels(std::size_t n);
 // The mulx/adcx/adox kernels for n limbs, or null on a build for another processor.
 const Kernels* AdxKernels(std::size_t n);
-// True when the mulx/adcx/adox kernels run: the processor has BMI2 and ADX (asked once) and
-// UsePortableKernelsForTesting(true) is not in force.
+// True when the mulx/adcx/adox kernels run: they are the process's kernel set (ProcessKernelSet
+// in FGIntLimbs.h) and UsePortableKernelsForTesting(true) is not in force.
 bool ProcessorKernelsChosen();
 
 // out := t / R mod M for t < R (n limbs): out of Montgomery form, portable. out may be t;

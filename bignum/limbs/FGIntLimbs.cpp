@@ -10,8 +10,11 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -28,9 +31,37 @@ namespace {
 
 using fgint_internal::kDigitBits;
 
+bool ProcessorHasAdx() {
+#if defined(__x86_64__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;  // leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 8)) != 0 &&
+           (ebx & (1u << 19)) != 0;
+#else
+    return false;
+#endif
+}
+
+// FGINT_KERNELS=portable keeps a whole process (window, tests, fuzzers) on the portable kernels,
+// so that they meet every road and not only the tests that ask for them. FGINT_KERNELS=adx takes
+// the mulx/adcx/adox kernels without asking the processor: Valgrind runs those instructions but
+// hides them from CPUID, and only so does its memcheck see the kernels' loads and stores.
+KernelSet ChooseKernelSet() {
+    const char* const asked = std::getenv("FGINT_KERNELS");
+    const std::string_view name = asked != nullptr ? asked : "";
+    if (name == "portable") return KernelSet::Portable;
+    if (name == "adx" && AdxKernels(1) != nullptr) return KernelSet::Adx;
+    if (!name.empty() && name != "auto") {
+        std::fprintf(stderr,
+                     "FGINT_KERNELS=%s is not a kernel set of this build (portable, adx or auto); "
+                     "the processor chooses\n",
+                     asked);
+    }
+    return AdxKernelsAvailable() ? KernelSet::Adx : KernelSet::Portable;
+}
+
 std::atomic<bool> portableOnly{false};
 
-// The mulx/adcx/adox kernels where the processor has them, else the portable ones.
+// The mulx/adcx/adox kernels where the process runs them, else the portable ones.
 const Kernels& KernelsFor(std::size_t n) {
     if (ProcessorKernelsChosen())
         if (const Kernels* kernels = AdxKernels(n)) return *kernels;
@@ -87,18 +118,18 @@ void UsePortableKernelsForTesting(bool portable) {
     portableOnly.store(portable, std::memory_order_relaxed);
 }
 
+bool AdxKernelsAvailable() {
+    static const bool available = AdxKernels(1) != nullptr && ProcessorHasAdx();
+    return available;
+}
+
+KernelSet ProcessKernelSet() {
+    static const KernelSet chosen = ChooseKernelSet();
+    return chosen;
+}
+
 bool ProcessorKernelsChosen() {
-    static const bool adx = [] {  // asked once
-#if defined(__x86_64__)
-        unsigned eax = 0, ebx = 0, ecx = 0,
-                 edx = 0;  // leaf 7: EBX bit 8 is BMI2 (mulx), bit 19 ADX
-        return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & (1u << 8)) != 0 &&
-               (ebx & (1u << 19)) != 0;
-#else
-        return false;
-#endif
-    }();
-    return adx && !portableOnly.load(std::memory_order_relaxed);
+    return ProcessKernelSet() == KernelSet::Adx && !portableOnly.load(std::memory_order_relaxed);
 }
 
 const Arithmetic& ArithmeticInUse() {

@@ -46,8 +46,20 @@ private:
 // M odd and above 1. The reference stays valid until the next call on this thread.
 const MontgomeryContext& CachedMontgomeryContext(const TFGInt& modulus);
 
-// With true, powers run on the portable kernels even where the processor has faster ones, so that
-// tests can hold both sets to the same results; false restores the choice by the processor.
+enum class KernelSet { Portable, Adx };
+
+// Whether this build and this processor have the mulx/adcx/adox kernels (BMI2 and ADX).
+bool AdxKernelsAvailable();
+
+// The kernel set of this process, chosen once, at its first power, by the environment variable
+// FGINT_KERNELS: "portable" the portable set; "adx" the mulx/adcx/adox set on trust (a processor
+// without those instructions stops at the first with an illegal instruction); unset, empty or
+// "auto" the mulx/adcx/adox set where AdxKernelsAvailable(), else the portable one. Any other
+// value acts as "auto", with one line on stderr.
+KernelSet ProcessKernelSet();
+
+// With true, powers run on the portable kernels even where the process would use faster ones, so
+// that tests can hold both sets to the same results; false restores the process's choice.
 void UsePortableKernelsForTesting(bool portable);
 
 }  // namespace fgint_limbs
