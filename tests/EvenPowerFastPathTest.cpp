@@ -44,21 +44,8 @@ mpz_class OddPart(std::mt19937_64& engine, int limbs) {
     return q | 1;
 }
 
-enum class Kernels { Processor, Portable };
-
-class EvenPower : public ::testing::TestWithParam<Kernels> {
-protected:
-    void SetUp() override {
-        fgint_limbs::UsePortableKernelsForTesting(GetParam() == Kernels::Portable);
-    }
-    void TearDown() override { fgint_limbs::UsePortableKernelsForTesting(false); }
-};
-
-INSTANTIATE_TEST_SUITE_P(KernelSets, EvenPower,
-                         ::testing::Values(Kernels::Processor, Kernels::Portable),
-                         [](const auto& info) {
-                             return info.param == Kernels::Portable ? "Portable" : "Processor";
-                         });
+class EvenPower : public KernelSetTest {};
+FGINT_KERNEL_SETS(EvenPower);
 
 // Bases of every kind modulo 2^k: odd, 0, a multiple of 2^k, negative, even with 2^v just below,
 // at and above the exponent where their power modulo 2^k becomes 0.

@@ -41,32 +41,8 @@ std::vector<TFGInt> Exponents(OperandSource& source, int maxDigits) {
     return exponents;
 }
 
-// Every Montgomery test runs on each kernel set: the one the process chooses (mulx/adcx/adox where
-// the processor has them) and the portable one. Where the process chooses the portable set too,
-// the first case would only repeat the second, and says so by skipping.
-enum class Kernels { Processor, Portable };
-
-class FastMontgomeryPower : public ::testing::TestWithParam<Kernels> {
-protected:
-    void SetUp() override {
-        if (GetParam() == Kernels::Processor &&
-            fgint_limbs::ProcessKernelSet() == fgint_limbs::KernelSet::Portable) {
-            GTEST_SKIP() << (fgint_limbs::AdxKernelsAvailable()
-                                 ? "FGINT_KERNELS=portable: this process runs the portable "
-                                   "kernels only"
-                                 : "this processor has no BMI2/ADX (mulx/adcx/adox): its kernel "
-                                   "set is the portable one");
-        }
-        fgint_limbs::UsePortableKernelsForTesting(GetParam() == Kernels::Portable);
-    }
-    void TearDown() override { fgint_limbs::UsePortableKernelsForTesting(false); }
-};
-
-INSTANTIATE_TEST_SUITE_P(KernelSets, FastMontgomeryPower,
-                         ::testing::Values(Kernels::Processor, Kernels::Portable),
-                         [](const auto& info) {
-                             return info.param == Kernels::Portable ? "Portable" : "Processor";
-                         });
+class FastMontgomeryPower : public KernelSetTest {};
+FGINT_KERNEL_SETS(FastMontgomeryPower);
 
 TEST_P(FastMontgomeryPower, MatchesTheReferenceAndGmp) {
     OperandSource source(TestSeed());

@@ -20,21 +20,8 @@ namespace {
 using fgint_limbs::kThresholds;
 using fgint_limbs::Limb;
 
-enum class Kernels { Processor, Portable };
-
-class LimbArithmetic : public ::testing::TestWithParam<Kernels> {
-protected:
-    void SetUp() override {
-        fgint_limbs::UsePortableKernelsForTesting(GetParam() == Kernels::Portable);
-    }
-    void TearDown() override { fgint_limbs::UsePortableKernelsForTesting(false); }
-};
-
-INSTANTIATE_TEST_SUITE_P(KernelSets, LimbArithmetic,
-                         ::testing::Values(Kernels::Processor, Kernels::Portable),
-                         [](const auto& info) {
-                             return info.param == Kernels::Portable ? "Portable" : "Processor";
-                         });
+class LimbArithmetic : public KernelSetTest {};
+FGINT_KERNEL_SETS(LimbArithmetic);
 
 // The shapes of an operand of n limbs: random limbs; every limb all ones (the largest value, the
 // longest carries); a lone top bit over zeros and a random low limb (the smallest top); runs of

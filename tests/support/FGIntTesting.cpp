@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "limbs/FGIntLimbs.h"
+
 namespace {
 
 ::testing::AssertionResult AsAssertion(const CheckResult& check) {
@@ -26,6 +28,23 @@ std::uint64_t TestSeed(std::uint64_t fixedDefault) {
     if (const char* text = std::getenv("FGINT_TEST_SEED")) seed = std::strtoull(text, nullptr, 10);
     std::cout << "[ seed     ] " << seed << " (set FGINT_TEST_SEED to replay another)\n";
     return seed;
+}
+
+void KernelSetTest::SetUp() {
+    if (GetParam() == Kernels::Processor &&
+        fgint_limbs::ProcessKernelSet() == fgint_limbs::KernelSet::Portable) {
+        GTEST_SKIP() << (fgint_limbs::AdxKernelsAvailable()
+                             ? "FGINT_KERNELS=portable: this process runs the portable kernels only"
+                             : "this processor has no BMI2/ADX (mulx/adcx/adox): its kernel set is "
+                               "the portable one");
+    }
+    fgint_limbs::UsePortableKernelsForTesting(GetParam() == Kernels::Portable);
+}
+
+void KernelSetTest::TearDown() { fgint_limbs::UsePortableKernelsForTesting(false); }
+
+std::string KernelSetName(const ::testing::TestParamInfo<Kernels>& info) {
+    return info.param == Kernels::Portable ? "Portable" : "Processor";
 }
 
 TFGInt OperandSource::NextWithDigits(int digitCount, bool allowNegative) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 
 #include "FGInt.h"
 #include "FGIntGmp.h"
@@ -21,6 +22,26 @@
 // The seed of a randomised test: FGINT_TEST_SEED from the environment, or the fixed default.
 // The seed is printed so that a failure can be replayed.
 std::uint64_t TestSeed(std::uint64_t fixedDefault = 20261222);
+
+// Tests that hold both kernel sets of the limb engine to the same results: a fixture derived from
+// KernelSetTest, instantiated with FGINT_KERNEL_SETS(Fixture), runs each case as .../Processor on
+// the set the process chooses (mulx/adcx/adox where the processor has them) and as .../Portable on
+// the portable set. Where the process's set is the portable one anyway, the Processor case would
+// only repeat the other, and is skipped with the reason.
+enum class Kernels { Processor, Portable };
+
+class KernelSetTest : public ::testing::TestWithParam<Kernels> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+std::string KernelSetName(const ::testing::TestParamInfo<Kernels>& info);
+
+#define FGINT_KERNEL_SETS(Fixture)                                                     \
+    INSTANTIATE_TEST_SUITE_P(KernelSets, Fixture,                                      \
+                             ::testing::Values(Kernels::Processor, Kernels::Portable), \
+                             KernelSetName)
 
 // Random operands for differential tests: digits drawn at random, or in runs of 0 and of
 // 2^31 - 1, or a lone top bit over zeros; counts from 1 to maxDigits; negative when allowed.
