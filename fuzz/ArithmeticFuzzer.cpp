@@ -324,13 +324,12 @@ void CheckGcd(FuzzInput& in) {
 
 void CheckInverse(FuzzInput& in) {
     const TFGInt a = in.Operand(kMaxEuclidDigits, true, kMaxLongEuclidDigits);
-    TFGInt modulus = in.Operand(kMaxEuclidDigits, true, kMaxLongEuclidDigits);
-    FGIntMakePositive(modulus);
+    const TFGInt modulus = in.Operand(kMaxEuclidDigits, true, kMaxLongEuclidDigits);
     NoteOperand("a", a);
     NoteOperand("m", modulus);
     TFGInt result = in.Operand(kStaleDigits);
-    const mpz_class m = ToMpz(modulus);
-    if (m == 0) return;  // outside the domain, and not rejected at entry
+    const mpz_class m = abs(ToMpz(modulus));  // a negative modulus acts as its magnitude
+    if (m == 0) return;                       // outside the domain, and not rejected at entry
     if (IsZero(a) && m == 1) {
         RequireThrows<std::domain_error>([&] { FGIntInverseMod(a, modulus, result); },
                                          "FGIntInverseMod(0, 1)");
