@@ -1,0 +1,61 @@
+// A sieve over the odd Y = start, start + 2, start + 4, ... for primes of the form
+// P = R*Y^S + 1: it strikes out every Y for which Y or P has an odd prime factor q below a bound,
+// so that only the survivors reach the probable-prime tests.
+//
+// q | Y is Y = 0 (mod q); q | P is R*Y^S = -1 (mod q), a condition on Y mod q alone whose
+// solutions (none when q | R, else none or gcd(S, q - 1) of them) are tabulated once per q. With
+// y0 = start mod q, Y = start + 2i is struck for i = (rho - y0) / 2 (mod q) and every q-th index
+// after it, for each tabulated residue rho: no big-integer operation after the start's residues.
+//
+// Only primes below the start are used, so that a struck Y or P is a proper multiple of q (never q
+// itself). R odd makes every P even (q = 2): then every Y is struck.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "FGInt.h"
+
+// The sieve's primes with, for each, the residues of Y mod q that make Y or P divisible by q.
+class SieveForm {
+public:
+    // R >= 0, S >= 1 and 3 <= bound <= 2^32 - 1, else std::domain_error.
+    SieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound);
+
+    // The odd primes below the bound, ascending.
+    const std::vector<std::uint32_t>& Primes() const { return primes_; }
+    // The residues for Primes()[k]: Residues()[ResidueBegin()[k] .. ResidueBegin()[k + 1]), the
+    // first of them 0 (for q | Y), then those of q | P, ascending.
+    const std::vector<std::uint32_t>& ResidueBegin() const { return residueBegin_; }
+    const std::vector<std::uint32_t>& Residues() const { return residues_; }
+    // R odd: every P is even.
+    bool EveryPEven() const { return everyPEven_; }
+    std::uint32_t Bound() const { return bound_; }
+
+private:
+    std::uint32_t bound_ = 0;
+    std::vector<std::uint32_t> primes_;
+    std::vector<std::uint32_t> residueBegin_;
+    std::vector<std::uint32_t> residues_;
+    bool everyPEven_ = false;
+};
+
+// The sieve from one odd start: which of Y = start + 2i, 0 <= i < 2^32, survive.
+class SieveInterval {
+public:
+    // start odd and positive, else std::domain_error. The form must outlive the interval.
+    SieveInterval(const SieveForm& form, const TFGInt& start);
+
+    // Every odd prime below this was sieved: the form's primes below min(bound, start).
+    std::uint32_t SievedBelow() const { return sievedBelow_; }
+    // survivors := the i in [0, count) for which start + 2*(first + i) is not struck, ascending.
+    // first + count <= 2^32.
+    void Survivors(std::uint32_t first, std::uint32_t count,
+                   std::vector<std::uint32_t>& survivors) const;
+
+private:
+    const SieveForm& form_;
+    std::size_t primeCount_ = 0;  // the form's primes below the start
+    std::uint32_t sievedBelow_ = 0;
+    std::vector<std::uint32_t> firstIndex_;  // per residue: the least i with Y = rho (mod q)
+};

@@ -1,0 +1,112 @@
+#include <stdexcept>
+#include <vector>
+
+#include "FGIntTesting.h"
+#include "Sieve.h"
+
+namespace {
+
+std::vector<unsigned long> OddPrimesBelow(unsigned long bound) {
+    std::vector<unsigned long> primes;
+    for (unsigned long n = 3; n < bound; n += 2)
+        if (mpz_probab_prime_p(mpz_class(n).get_mpz_t(), 30) > 0) primes.push_back(n);
+    return primes;
+}
+
+// What the sieve must leave: the i in [first, first + count) for which no odd prime q below
+// min(bound, start) divides Y = start + 2i or P = R*Y^S + 1 (P mod q by GMP's power mod q).
+std::vector<std::uint32_t> ExpectedSurvivors(const mpz_class& r, const mpz_class& s,
+                                             const mpz_class& start, unsigned long bound,
+                                             std::uint32_t first, std::uint32_t count) {
+    std::vector<unsigned long> primes;
+    for (const unsigned long q : OddPrimesBelow(bound))
+        if (q < start) primes.push_back(q);
+    std::vector<std::uint32_t> survivors;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const mpz_class y = start + 2 * mpz_class(std::to_string(std::uint64_t{first} + i));
+        bool struck = mpz_even_p(r.get_mpz_t()) == 0;  // R odd: P is even
+        for (std::size_t k = 0; k < primes.size() && !struck; ++k) {
+            const mpz_class q(primes[k]);
+            mpz_class power;
+            mpz_powm(power.get_mpz_t(), y.get_mpz_t(), s.get_mpz_t(), q.get_mpz_t());
+            const mpz_class p = (r % q) * power + 1;
+            struck = mpz_divisible_ui_p(y.get_mpz_t(), primes[k]) != 0 ||
+                     mpz_divisible_ui_p(p.get_mpz_t(), primes[k]) != 0;
+        }
+        if (!struck) survivors.push_back(i);
+    }
+    return survivors;
+}
+
+struct Form {
+    const char* name;
+    mpz_class r;
+    mpz_class s;
+};
+
+// Forms whose tables differ: one residue per q (S = 1), several (S sharing factors with q - 1),
+// none (q | R), S above a machine word, R = 0 (P = 1), R odd (every P even).
+std::vector<Form> Forms() {
+    const mpz_class bigEven = (mpz_class(1) << 300) - 2 * mpz_class("98765432123456789");
+    return {
+        {"safe primes, R = 2, S = 1", 2, 1},
+        {"a 300-bit even R, S = 1", bigEven, 1},
+        {"R = 6, S = 2: two square roots or none", 6, 2},
+        {"R = 12, S = 12", 12, 12},
+        {"R = 2*3*5*7*11*13, S = 4: no P-residue for the primes of R", 30030, 4},
+        {"a 300-bit even R, S = 30", bigEven, 30},
+        {"S = 2^64 + 2, above a machine word", 10, (mpz_class(1) << 64) + 2},
+        {"R = 0: P = 1 is never divisible", 0, 3},
+        {"R odd: every P even", 3, 1},
+    };
+}
+
+TEST(Sieve, SurvivorsAreExactlyTheYWithoutSmallFactorsInYOrP) {
+    gmp_randclass gmp(gmp_randinit_default);
+    gmp.seed(static_cast<unsigned long>(TestSeed()));
+    const unsigned long bound = 1500;
+    for (const Form& form : Forms()) {
+        const SieveForm sieveForm(FromMpz(form.r), FromMpz(form.s), bound);
+        const mpz_class start = gmp.get_z_bits(200) | 1;
+        const SieveInterval interval(sieveForm, FromMpz(start));
+        EXPECT_EQ(interval.SievedBelow(), bound) << form.name;
+        // Windows at the start, across a word boundary of odd length, and far out.
+        const std::pair<std::uint32_t, std::uint32_t> windows[] = {
+            {0, 600}, {61, 131}, {4000000001u, 300}};
+        for (const auto& [first, count] : windows) {
+            std::vector<std::uint32_t> survivors;
+            interval.Survivors(first, count, survivors);
+            ASSERT_EQ(survivors, ExpectedSurvivors(form.r, form.s, start, bound, first, count))
+                << form.name << ", window at " << first;
+        }
+    }
+}
+
+// A start below the bound sieves only the primes below it: Y = q itself must survive, and the
+// sieve reports how far it reaches.
+TEST(Sieve, SmallStartsUseOnlyPrimesBelowTheStart) {
+    const SieveForm form(FGIntOf(2), FGIntOf(1), 20000);
+    const struct {
+        std::int64_t start;
+        std::uint32_t sievedBelow;
+    } cases[] = {{1, 3}, {3, 3}, {9, 11}, {10001, 10007}, {19999, 20000}, {30001, 20000}};
+    for (const auto& c : cases) {
+        const SieveInterval interval(form, FGIntOf(c.start));
+        EXPECT_EQ(interval.SievedBelow(), c.sievedBelow) << c.start;
+        std::vector<std::uint32_t> survivors;
+        interval.Survivors(0, 400, survivors);
+        EXPECT_EQ(survivors, ExpectedSurvivors(2, 1, c.start, 20000, 0, 400)) << c.start;
+    }
+}
+
+TEST(Sieve, RefusesFormsAndStartsOutsideItsDomain) {
+    EXPECT_THROW(SieveForm(FGIntOf(-2), FGIntOf(1), 100), std::domain_error);
+    EXPECT_THROW(SieveForm(FGIntOf(2), FGIntOf(0), 100), std::domain_error);
+    EXPECT_THROW(SieveForm(FGIntOf(2), FGIntOf(-1), 100), std::domain_error);
+    EXPECT_THROW(SieveForm(FGIntOf(2), FGIntOf(1), 2), std::domain_error);
+    const SieveForm form(FGIntOf(2), FGIntOf(1), 100);
+    EXPECT_THROW(SieveInterval(form, FGIntOf(1000)), std::domain_error);
+    EXPECT_THROW(SieveInterval(form, FGIntOf(-1001)), std::domain_error);
+}
+
+}  // namespace
