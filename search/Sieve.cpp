@@ -10,6 +10,11 @@ namespace {
 
 __extension__ typedef unsigned __int128 Wide;  // GCC and Clang on 64-bit targets
 
+// a mod q for a < 2^32, with magic = floor((2^64 - 1) / q) + 1.
+std::uint32_t FastRemainder(std::uint32_t a, std::uint32_t q, std::uint64_t magic) {
+    return static_cast<std::uint32_t>((static_cast<Wide>(magic * a) * q) >> 64);
+}
+
 // The odd primes below bound, by the sieve of Eratosthenes over the odd numbers.
 std::vector<std::uint32_t> OddPrimesBelow(std::uint32_t bound) {
     std::vector<bool> composite(bound / 2 + 1, false);  // entry j stands for 2j + 1
@@ -23,56 +28,38 @@ std::vector<std::uint32_t> OddPrimesBelow(std::uint32_t bound) {
     return primes;
 }
 
-// residues[k] := |x| mod moduli[k] for k < count, each modulus in 1 .. 2^32 - 1. Consecutive
-// moduli are taken together while their product stays at most 2^32: one pass over x's digits
-// per group. A remainder r < 2^32 keeps r*2^31 + digit below 2^63, and with the reciprocal
-// floor((2^64 - 1) / d) the quotient estimate of such a value is at most one too small.
-void RemaindersBySmall(const TFGInt& x, const std::vector<std::uint32_t>& moduli, std::size_t count,
-                       std::vector<std::uint32_t>& residues) {
-    residues.resize(count);
-    const auto digits = static_cast<std::size_t>(x.Digits[0]);
-    for (std::size_t k = 0; k < count;) {
-        std::uint64_t product = 1;
-        std::size_t end = k;
-        while (end < count && product * moduli[end] <= (std::uint64_t{1} << 32))
-            product *= moduli[end++];
-        const std::uint64_t reciprocal = ~std::uint64_t{0} / product;
-        std::uint64_t r = 0;
-        for (std::size_t i = digits; i >= 1; --i) {
-            const std::uint64_t v = (r << 31) | static_cast<std::uint64_t>(x.Digits[i]);
-            r = v - static_cast<std::uint64_t>((static_cast<Wide>(v) * reciprocal) >> 64) * product;
-            if (r >= product) r -= product;
-        }
-        for (; k < end; ++k) residues[k] = static_cast<std::uint32_t>(r % moduli[k]);
-    }
-}
-
 bool IsZero(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 0; }
 
 }  // namespace
 
-SieveForm::SieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound) {
+TSieveForm::TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound)
+    : primes_(bound < 3 ? std::vector<std::uint32_t>{} : OddPrimesBelow(bound)) {
     if (r.Signum == fsNegative && !IsZero(r))
-        throw std::domain_error("SieveForm: R must not be negative");
+        throw std::domain_error("TSieveForm: R must not be negative");
     if (IsZero(s) || s.Signum == fsNegative)
-        throw std::domain_error("SieveForm: S must be at least 1");
-    if (bound < 3) throw std::domain_error("SieveForm: the bound must be at least 3");
+        throw std::domain_error("TSieveForm: S must be at least 1");
+    if (bound < 3) throw std::domain_error("TSieveForm: the bound must be at least 3");
     bound_ = bound;
     everyPEven_ = r.Digits[1] % 2 == 1;
-    primes_ = OddPrimesBelow(bound);
+    const std::vector<std::uint32_t>& primes = primes_.Moduli();
+    magic_.reserve(primes.size());
+    for (const std::uint32_t q : primes) magic_.push_back(~std::uint64_t{0} / q + 1);
 
     std::vector<std::uint32_t> rResidues;
-    RemaindersBySmall(r, primes_, primes_.size(), rResidues);
-    std::vector<std::uint32_t> orders(primes_.size());  // q - 1, the order of the units mod q
-    for (std::size_t k = 0; k < primes_.size(); ++k) orders[k] = primes_[k] - 1;
-    std::vector<std::uint32_t> sResidues;
-    RemaindersBySmall(s, orders, orders.size(), sResidues);
+    primes_.Remainders(r, primes.size(), rResidues);
     const bool sIsOne = s.Digits[0] == 1 && s.Digits[1] == 1;
+    std::vector<std::uint32_t> sResidues;  // S mod (q - 1), the order of the units mod q
+    if (!sIsOne) {
+        std::vector<std::uint32_t> orders(primes.size());
+        for (std::size_t k = 0; k < primes.size(); ++k) orders[k] = primes[k] - 1;
+        const TSmallModuli orderModuli(std::move(orders));
+        orderModuli.Remainders(s, primes.size(), sResidues);
+    }
 
-    residueBegin_.reserve(primes_.size() + 1);
-    residues_.reserve(2 * primes_.size());
-    for (std::size_t k = 0; k < primes_.size(); ++k) {
-        const std::uint32_t q = primes_[k];
+    residueBegin_.reserve(primes.size() + 1);
+    residues_.reserve(2 * primes.size());
+    for (std::size_t k = 0; k < primes.size(); ++k) {
+        const std::uint32_t q = primes[k];
         residueBegin_.push_back(static_cast<std::uint32_t>(residues_.size()));
         residues_.push_back(0);
         if (rResidues[k] == 0) continue;                               // P = 1 (mod q)
@@ -88,10 +75,10 @@ SieveForm::SieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound) {
     residueBegin_.push_back(static_cast<std::uint32_t>(residues_.size()));
 }
 
-SieveInterval::SieveInterval(const SieveForm& form, const TFGInt& start) : form_(form) {
+TSieveInterval::TSieveInterval(const TSieveForm& form, const TFGInt& start) : form_(form) {
     if (start.Signum == fsNegative || start.Digits[1] % 2 == 0)
-        throw std::domain_error("SieveInterval: the start must be odd and positive");
-    const std::vector<std::uint32_t>& primes = form.Primes();
+        throw std::domain_error("TSieveInterval: the start must be odd and positive");
+    const std::vector<std::uint32_t>& primes = form.Primes().Moduli();
     const bool smallStart = start.Digits[0] <= 2;
     const std::uint64_t startValue =
         smallStart
@@ -103,7 +90,7 @@ SieveInterval::SieveInterval(const SieveForm& form, const TFGInt& start) : form_
     sievedBelow_ = primeCount_ == primes.size() ? form.Bound() : primes[primeCount_];
 
     std::vector<std::uint32_t> startResidues;
-    RemaindersBySmall(start, primes, primeCount_, startResidues);
+    form.Primes().Remainders(start, primeCount_, startResidues);
     const std::vector<std::uint32_t>& begin = form.ResidueBegin();
     const std::vector<std::uint32_t>& residues = form.Residues();
     firstIndex_.resize(begin[primeCount_]);
@@ -120,20 +107,25 @@ SieveInterval::SieveInterval(const SieveForm& form, const TFGInt& start) : form_
     }
 }
 
-void SieveInterval::Survivors(std::uint32_t first, std::uint32_t count,
-                              std::vector<std::uint32_t>& survivors) const {
+void TSieveInterval::Survivors(std::uint32_t first, std::uint32_t count,
+                               std::vector<std::uint32_t>& survivors) const {
     survivors.clear();
     if (form_.EveryPEven() || count == 0) return;
     std::vector<std::uint64_t> struck((count + 63) / 64, 0);
-    const std::vector<std::uint32_t>& primes = form_.Primes();
+    const auto strike = [&struck](std::uint64_t i) {
+        struck[i / 64] |= std::uint64_t{1} << (i % 64);
+    };
+    const std::vector<std::uint32_t>& primes = form_.Primes().Moduli();
+    const std::vector<std::uint64_t>& magic = form_.Magic();
     const std::vector<std::uint32_t>& begin = form_.ResidueBegin();
     for (std::size_t k = 0; k < primeCount_; ++k) {
         const std::uint32_t q = primes[k];
-        const std::uint32_t shift = first % q;
+        const std::uint32_t shift = FastRemainder(first, q, magic[k]);
         for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t) {
+            // the least i >= 0 with first + i = firstIndex (mod q)
             std::uint64_t i = firstIndex_[t] >= shift ? firstIndex_[t] - shift
                                                       : std::uint64_t{firstIndex_[t]} + q - shift;
-            for (; i < count; i += q) struck[i / 64] |= std::uint64_t{1} << (i % 64);
+            for (; i < count; i += q) strike(i);
         }
     }
     for (std::size_t w = 0; w < struck.size(); ++w) {

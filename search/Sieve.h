@@ -15,15 +15,19 @@
 #include <vector>
 
 #include "FGInt.h"
+#include "SmallModuli.h"
 
 // The sieve's primes with, for each, the residues of Y mod q that make Y or P divisible by q.
-class SieveForm {
+class TSieveForm {
 public:
     // R >= 0, S >= 1 and 3 <= bound <= 2^32 - 1, else std::domain_error.
-    SieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound);
+    TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound);
 
-    // The odd primes below the bound, ascending.
-    const std::vector<std::uint32_t>& Primes() const { return primes_; }
+    // The odd primes below the bound, ascending, and the remainders by them.
+    const TSmallModuli& Primes() const { return primes_; }
+    // Per prime q: floor((2^64 - 1) / q) + 1, for a mod q without a division (Lemire, Kaser and
+    // Kurz, "Faster remainder by direct computation", 2019), exact for every 32-bit a.
+    const std::vector<std::uint64_t>& Magic() const { return magic_; }
     // The residues for Primes()[k]: Residues()[ResidueBegin()[k] .. ResidueBegin()[k + 1]), the
     // first of them 0 (for q | Y), then those of q | P, ascending.
     const std::vector<std::uint32_t>& ResidueBegin() const { return residueBegin_; }
@@ -34,17 +38,18 @@ public:
 
 private:
     std::uint32_t bound_ = 0;
-    std::vector<std::uint32_t> primes_;
+    TSmallModuli primes_;
+    std::vector<std::uint64_t> magic_;
     std::vector<std::uint32_t> residueBegin_;
     std::vector<std::uint32_t> residues_;
     bool everyPEven_ = false;
 };
 
 // The sieve from one odd start: which of Y = start + 2i, 0 <= i < 2^32, survive.
-class SieveInterval {
+class TSieveInterval {
 public:
     // start odd and positive, else std::domain_error. The form must outlive the interval.
-    SieveInterval(const SieveForm& form, const TFGInt& start);
+    TSieveInterval(const TSieveForm& form, const TFGInt& start);
 
     // Every odd prime below this was sieved: the form's primes below min(bound, start).
     std::uint32_t SievedBelow() const { return sievedBelow_; }
@@ -54,7 +59,7 @@ public:
                    std::vector<std::uint32_t>& survivors) const;
 
 private:
-    const SieveForm& form_;
+    const TSieveForm& form_;
     std::size_t primeCount_ = 0;  // the form's primes below the start
     std::uint32_t sievedBelow_ = 0;
     std::vector<std::uint32_t> firstIndex_;  // per residue: the least i with Y = rho (mod q)

@@ -66,9 +66,9 @@ TEST(Sieve, SurvivorsAreExactlyTheYWithoutSmallFactorsInYOrP) {
     gmp.seed(static_cast<unsigned long>(TestSeed()));
     const unsigned long bound = 1500;
     for (const Form& form : Forms()) {
-        const SieveForm sieveForm(FromMpz(form.r), FromMpz(form.s), bound);
+        const TSieveForm sieveForm(FromMpz(form.r), FromMpz(form.s), bound);
         const mpz_class start = gmp.get_z_bits(200) | 1;
-        const SieveInterval interval(sieveForm, FromMpz(start));
+        const TSieveInterval interval(sieveForm, FromMpz(start));
         EXPECT_EQ(interval.SievedBelow(), bound) << form.name;
         // Windows at the start, across a word boundary of odd length, and far out.
         const std::pair<std::uint32_t, std::uint32_t> windows[] = {
@@ -85,13 +85,13 @@ TEST(Sieve, SurvivorsAreExactlyTheYWithoutSmallFactorsInYOrP) {
 // A start below the bound sieves only the primes below it: Y = q itself must survive, and the
 // sieve reports how far it reaches.
 TEST(Sieve, SmallStartsUseOnlyPrimesBelowTheStart) {
-    const SieveForm form(FGIntOf(2), FGIntOf(1), 20000);
+    const TSieveForm form(FGIntOf(2), FGIntOf(1), 20000);
     const struct {
         std::int64_t start;
         std::uint32_t sievedBelow;
     } cases[] = {{1, 3}, {3, 3}, {9, 11}, {10001, 10007}, {19999, 20000}, {30001, 20000}};
     for (const auto& c : cases) {
-        const SieveInterval interval(form, FGIntOf(c.start));
+        const TSieveInterval interval(form, FGIntOf(c.start));
         EXPECT_EQ(interval.SievedBelow(), c.sievedBelow) << c.start;
         std::vector<std::uint32_t> survivors;
         interval.Survivors(0, 400, survivors);
@@ -100,13 +100,13 @@ TEST(Sieve, SmallStartsUseOnlyPrimesBelowTheStart) {
 }
 
 TEST(Sieve, RefusesFormsAndStartsOutsideItsDomain) {
-    EXPECT_THROW(SieveForm(FGIntOf(-2), FGIntOf(1), 100), std::domain_error);
-    EXPECT_THROW(SieveForm(FGIntOf(2), FGIntOf(0), 100), std::domain_error);
-    EXPECT_THROW(SieveForm(FGIntOf(2), FGIntOf(-1), 100), std::domain_error);
-    EXPECT_THROW(SieveForm(FGIntOf(2), FGIntOf(1), 2), std::domain_error);
-    const SieveForm form(FGIntOf(2), FGIntOf(1), 100);
-    EXPECT_THROW(SieveInterval(form, FGIntOf(1000)), std::domain_error);
-    EXPECT_THROW(SieveInterval(form, FGIntOf(-1001)), std::domain_error);
+    EXPECT_THROW(TSieveForm(FGIntOf(-2), FGIntOf(1), 100), std::domain_error);
+    EXPECT_THROW(TSieveForm(FGIntOf(2), FGIntOf(0), 100), std::domain_error);
+    EXPECT_THROW(TSieveForm(FGIntOf(2), FGIntOf(-1), 100), std::domain_error);
+    EXPECT_THROW(TSieveForm(FGIntOf(2), FGIntOf(1), 2), std::domain_error);
+    const TSieveForm form(FGIntOf(2), FGIntOf(1), 100);
+    EXPECT_THROW(TSieveInterval(form, FGIntOf(1000)), std::domain_error);
+    EXPECT_THROW(TSieveInterval(form, FGIntOf(-1001)), std::domain_error);
 }
 
 }  // namespace

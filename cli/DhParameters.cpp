@@ -1,0 +1,124 @@
+#include "DhParameters.h"
+
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/pem.h>
+
+#include <memory>
+#include <vector>
+
+#include "RunTime.h"
+
+namespace {
+
+bool IsConstant(const TFGInt& x, std::int64_t value) {
+    return x.Digits[0] == 1 && x.Digits[1] == value;
+}
+
+TFGInt Constant(std::int64_t value) {
+    TFGInt x;
+    FGIntFromDecimalText(IntToStr(value), x);
+    return x;
+}
+
+// |x| as big-endian bytes without leading zeros (one zero byte for zero).
+std::vector<unsigned char> BigEndianBytes(const TFGInt& x) {
+    std::vector<unsigned char> bytes;  // least significant first while collecting
+    std::uint64_t pending = 0;
+    int pendingBits = 0;
+    for (std::int64_t i = 1; i <= x.Digits[0]; ++i) {
+        pending |= static_cast<std::uint64_t>(x.Digits[i]) << pendingBits;
+        for (pendingBits += 31; pendingBits >= 8; pendingBits -= 8, pending >>= 8)
+            bytes.push_back(static_cast<unsigned char>(pending));
+    }
+    bytes.push_back(static_cast<unsigned char>(pending));
+    while (bytes.size() > 1 && bytes.back() == 0) bytes.pop_back();
+    return {bytes.rbegin(), bytes.rend()};
+}
+
+[[noreturn]] void ThrowLibcryptoError(const char* step) {
+    std::string reason = step;
+    if (const unsigned long code = ERR_get_error(); code != 0) {
+        char text[256];
+        ERR_error_string_n(code, text, sizeof text);
+        reason += ": ";
+        reason += text;
+    }
+    ERR_clear_error();
+    throw DhEncodingError("cannot encode the Diffie-Hellman parameters (" + reason + ")");
+}
+
+template <typename T, void (*Free)(T*)>
+struct Freer {
+    void operator()(T* p) const { Free(p); }
+};
+using BigNum = std::unique_ptr<BIGNUM, Freer<BIGNUM, BN_free>>;
+using ParamBuilder = std::unique_ptr<OSSL_PARAM_BLD, Freer<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>>;
+using Params = std::unique_ptr<OSSL_PARAM, Freer<OSSL_PARAM, OSSL_PARAM_free>>;
+using KeyContext = std::unique_ptr<EVP_PKEY_CTX, Freer<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
+using Key = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY, EVP_PKEY_free>>;
+using Bio = std::unique_ptr<BIO, Freer<BIO, BIO_free_all>>;
+
+void Push(OSSL_PARAM_BLD* builder, const char* name, const TFGInt& value,
+          std::vector<BigNum>& keep) {
+    const std::vector<unsigned char> bytes = BigEndianBytes(value);
+    keep.emplace_back(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
+    if (!keep.back() || !OSSL_PARAM_BLD_push_BN(builder, name, keep.back().get()))
+        ThrowLibcryptoError("building the parameters");
+}
+
+}  // namespace
+
+TDhParameters DhParametersOf(const TFGInt& p, const TFGInt& y, const TFGInt& r, const TFGInt& s) {
+    TDhParameters parameters;
+    FGIntDuplicate(p, parameters.P);
+    FGIntDuplicate(y, parameters.Q);
+    parameters.SafePrime = IsConstant(r, 2) && IsConstant(s, 1);
+    if (parameters.SafePrime) {
+        std::int64_t pMod8 = 0;
+        FGIntRemainderBySmall(p, 8, pMod8);
+        parameters.G = Constant(pMod8 == 7 ? 2 : 4);
+        return parameters;
+    }
+    // (P - 1)/Y = R*Y^(S-1)
+    TFGInt sMinusOne;
+    FGIntDifference(s, Constant(1), sMinusOne);
+    TFGInt power;
+    FGIntPower(y, sMinusOne, power);
+    TFGInt cofactor;
+    FGIntProduct(power, r, cofactor);
+    const TFGInt one = Constant(1);
+    for (std::int64_t h = 2;; ++h) {
+        FGIntPowerMod(Constant(h), cofactor, p, parameters.G);
+        if (FGIntCompareMagnitude(parameters.G, one) != foEqual) return parameters;
+    }
+}
+
+std::string DhParametersPem(const TDhParameters& parameters) {
+    ParamBuilder builder(OSSL_PARAM_BLD_new());
+    if (!builder) ThrowLibcryptoError("building the parameters");
+    std::vector<BigNum> keep;
+    Push(builder.get(), OSSL_PKEY_PARAM_FFC_P, parameters.P, keep);
+    if (!parameters.SafePrime) Push(builder.get(), OSSL_PKEY_PARAM_FFC_Q, parameters.Q, keep);
+    Push(builder.get(), OSSL_PKEY_PARAM_FFC_G, parameters.G, keep);
+    const Params params(OSSL_PARAM_BLD_to_param(builder.get()));
+    if (!params) ThrowLibcryptoError("building the parameters");
+
+    const KeyContext context(
+        EVP_PKEY_CTX_new_from_name(nullptr, parameters.SafePrime ? "DH" : "DHX", nullptr));
+    EVP_PKEY* raw = nullptr;
+    if (!context || EVP_PKEY_fromdata_init(context.get()) <= 0 ||
+        EVP_PKEY_fromdata(context.get(), &raw, EVP_PKEY_KEY_PARAMETERS, params.get()) <= 0)
+        ThrowLibcryptoError("making the key parameters");
+    const Key key(raw);
+
+    const Bio bio(BIO_new(BIO_s_mem()));
+    if (!bio || !PEM_write_bio_Parameters(bio.get(), key.get())) ThrowLibcryptoError("writing PEM");
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<std::size_t>(length));
+}

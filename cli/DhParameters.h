@@ -1,0 +1,35 @@
+// Diffie-Hellman parameters for a prime P = R*Y^S + 1 with Y prime, as PEM text.
+//
+// R = 2, S = 1 (a safe prime): PKCS#3 "DH PARAMETERS" (p, g), the form nginx and OpenVPN read.
+// g generates the subgroup of prime order Y: 2 when P = 7 (mod 8), where 2 is a square, else 4.
+// Every other R, S: X9.42 "X9.42 DH PARAMETERS" (p, q = Y, g) with g = h^((P-1)/Y) mod P for the
+// least h >= 2 that gives g != 1, so that g has order Y.
+//
+// Our arithmetic computes g; OpenSSL's libcrypto only encodes (EVP_PKEY_fromdata and its PEM
+// writer).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "FGInt.h"
+
+// libcrypto refused the parameters; what() carries its reason.
+class DhEncodingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TDhParameters {
+    TFGInt P;
+    TFGInt Q;  // Y; unused by PKCS#3
+    TFGInt G;
+    bool SafePrime = false;  // PKCS#3 (p, g) rather than X9.42 (p, q, g)
+};
+
+// The parameters of P = R*Y^S + 1: the kind and g as described above. P, Y and R positive, S >= 1.
+TDhParameters DhParametersOf(const TFGInt& p, const TFGInt& y, const TFGInt& r, const TFGInt& s);
+
+// The PEM block of the parameters, ending in a newline; DhEncodingError when libcrypto fails. Any
+// size is written, but OpenSSL's checks reject a P below 512 bits.
+std::string DhParametersPem(const TDhParameters& parameters);

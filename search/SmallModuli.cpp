@@ -1,0 +1,103 @@
+#include "SmallModuli.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;  // GCC and Clang on 64-bit targets
+
+using Limbs = std::vector<std::uint64_t>;
+
+// (u1*2^64 + u0) mod d for u1 < d, d >= 2^63 and v = floor((2^128 - 1)/d) - 2^64. The
+// quotient estimate q1 = floor(v*u1 / 2^64) + u1 + 1 is at most one too large or too small,
+// which the two corrections mend (q itself is not needed).
+std::uint64_t RemainderStep(std::uint64_t u1, std::uint64_t u0, std::uint64_t d, std::uint64_t v) {
+    const Wide q = static_cast<Wide>(v) * u1 + ((static_cast<Wide>(u1) << 64) | u0);
+    const std::uint64_t q1 = static_cast<std::uint64_t>(q >> 64) + 1;
+    std::uint64_t r = u0 - q1 * d;
+    // Taken about half the time: a mask rather than a branch the processor would mispredict.
+    r += d & (0 - static_cast<std::uint64_t>(r > static_cast<std::uint64_t>(q)));
+    if (r >= d) r -= d;  // rare
+    return r;
+}
+
+// |x| in 64-bit limbs, least significant first, shifted left by `shift` bits (one limb more).
+Limbs ShiftedLimbs(const TFGInt& x, unsigned shift) {
+    Limbs limbs;
+    std::uint64_t pending = 0;
+    unsigned pendingBits = 0;
+    for (std::int64_t i = 1; i <= x.Digits[0]; ++i) {
+        const auto digit = static_cast<std::uint64_t>(x.Digits[i]);
+        pending |= digit << pendingBits;
+        pendingBits += 31;
+        if (pendingBits >= 64) {
+            limbs.push_back(pending);
+            pendingBits -= 64;
+            pending = pendingBits == 0 ? 0 : digit >> (31 - pendingBits);
+        }
+    }
+    limbs.push_back(pending);
+    limbs.push_back(0);
+    if (shift != 0)
+        for (std::size_t i = limbs.size() - 1; i >= 1; --i)
+            limbs[i] = (limbs[i] << shift) | (limbs[i - 1] >> (64 - shift));
+    limbs[0] <<= shift;
+    return limbs;
+}
+
+}  // namespace
+
+TSmallModuli::TSmallModuli(std::vector<std::uint32_t> moduli) : moduli_(std::move(moduli)) {
+    for (std::size_t first = 0; first < moduli_.size();) {
+        if (moduli_[first] == 0) throw std::domain_error("TSmallModuli: a modulus is zero");
+        std::uint64_t product = 1;
+        std::size_t end = first;
+        while (end < moduli_.size() && static_cast<Wide>(product) * moduli_[end] >> 64 == 0)
+            product *= moduli_[end++];
+        const auto shift = static_cast<unsigned>(__builtin_clzll(product));
+        const std::uint64_t divisor = product << shift;
+        const auto reciprocal = static_cast<std::uint64_t>(~Wide{0} / divisor);
+        groups_.push_back({divisor, reciprocal, shift, first, end});
+        first = end;
+    }
+}
+
+void TSmallModuli::Remainders(const TFGInt& x, std::size_t count,
+                              std::vector<std::uint32_t>& residues) const {
+    residues.resize(count);
+    std::array<Limbs, 64> shifted;  // x shifted by each amount a group needs, made on first use
+    const auto limbsOf = [&](unsigned shift) -> const Limbs& {
+        if (shifted[shift].empty()) shifted[shift] = ShiftedLimbs(x, shift);
+        return shifted[shift];
+    };
+    const auto store = [&](const Group& group, std::uint64_t r) {
+        r >>= group.shift;
+        for (std::size_t k = group.first; k < group.end && k < count; ++k)
+            residues[k] = static_cast<std::uint32_t>(r % moduli_[k]);
+    };
+    // Two groups per pass: their chains of dependent steps interleave.
+    std::size_t g = 0;
+    for (; g + 1 < groups_.size() && groups_[g + 1].first < count; g += 2) {
+        const Group& a = groups_[g];
+        const Group& b = groups_[g + 1];
+        const Limbs& la = limbsOf(a.shift);
+        const Limbs& lb = limbsOf(b.shift);
+        std::uint64_t ra = 0;
+        std::uint64_t rb = 0;
+        for (std::size_t i = la.size(); i-- > 0;) {
+            ra = RemainderStep(ra, la[i], a.divisor, a.reciprocal);
+            rb = RemainderStep(rb, lb[i], b.divisor, b.reciprocal);
+        }
+        store(a, ra);
+        store(b, rb);
+    }
+    if (g < groups_.size() && groups_[g].first < count) {
+        const Group& a = groups_[g];
+        const Limbs& la = limbsOf(a.shift);
+        std::uint64_t ra = 0;
+        for (std::size_t i = la.size(); i-- > 0;)
+            ra = RemainderStep(ra, la[i], a.divisor, a.reciprocal);
+        store(a, ra);
+    }
+}

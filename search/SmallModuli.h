@@ -1,0 +1,37 @@
+// Remainders of one big value by many small moduli at once, the sieve's first step for every
+// start: |x| mod q for a million primes q and more.
+//
+// Consecutive moduli are taken together while their product m stays below 2^64: one pass over
+// x in 64-bit limbs gives x mod m, and a machine division then the remainder by each modulus of
+// the group. Each step of the pass divides a two-limb value by m with a precomputed reciprocal
+// (Moller and Granlund, "Improved division by invariant integers", IEEE Trans. Computers 2011,
+// algorithm 4), which needs m normalised to its top bit: the pass reads x shifted left by as
+// many bits, and the remainder is shifted back at the end.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "FGInt.h"
+
+class TSmallModuli {
+public:
+    // Moduli in 1 .. 2^32 - 1.
+    explicit TSmallModuli(std::vector<std::uint32_t> moduli);
+
+    const std::vector<std::uint32_t>& Moduli() const { return moduli_; }
+    // residues[k] := |x| mod Moduli()[k] for k < count (count <= Moduli().size()).
+    void Remainders(const TFGInt& x, std::size_t count, std::vector<std::uint32_t>& residues) const;
+
+private:
+    struct Group {
+        std::uint64_t divisor;     // the product m, shifted left until its top bit is set
+        std::uint64_t reciprocal;  // floor((2^128 - 1) / divisor) - 2^64
+        unsigned shift;
+        std::size_t first;  // moduli [first, end)
+        std::size_t end;
+    };
+
+    std::vector<std::uint32_t> moduli_;
+    std::vector<Group> groups_;
+};
