@@ -10,7 +10,12 @@ TCandidateResult ConfirmedResult(const TFGInt& r, TCandidate& candidate, const T
     result.Verdict = ConfirmCandidate(r, candidate, confirmation, stop);
     result.Failure = confirmation.Failure;
     if (result.Verdict != TVerdict::Passed) return result;
+    return PassedResult(candidate, confirmation);
+}
 
+TCandidateResult PassedResult(TCandidate& candidate, const TConfirmation& confirmation) {
+    TCandidateResult result;
+    result.Verdict = TVerdict::Passed;
     nlohmann::ordered_json& extra = result.Record.Extra;
     extra["Y_test"] = confirmation.YTest == TYTest::ProvenBelow2To64 ? "proven below 2^64" : "bpsw";
     if (confirmation.PProof == TPProof::Pocklington) {

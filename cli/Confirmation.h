@@ -14,3 +14,7 @@
 //
 // Rejected, with Failure naming the check that turned the candidate down; or Stopped.
 TCandidateResult ConfirmedResult(const TFGInt& r, TCandidate& candidate, const TStopCheck& stop);
+
+// The Passed result of a candidate whose confirmation passed (for a road that confirms inside
+// its own steps): the record as above.
+TCandidateResult PassedResult(TCandidate& candidate, const TConfirmation& confirmation);

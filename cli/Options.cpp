@@ -15,20 +15,24 @@ constexpr unsigned kMostJobs = 1024;
 constexpr double kMostSeconds = 1e9;  // about 31 years
 
 const char* const kSynopsis =
-    "Usage: fgprime --bits N [--r R] [--s S] [--count K] [--jobs J] [--seed X] [--road window]\n"
-    "               [--format text|json] [--quiet | --progress] [--max-seconds T]\n"
+    "Usage: fgprime --bits N [--r R] [--s S] [--count K] [--jobs J] [--seed X]\n"
+    "               [--road sieve|window] [--format text|json|pem] [--quiet | --progress]\n"
+    "               [--max-seconds T]\n"
     "       fgprime --help | --version\n"
     "\n"
-    "Searches for probable primes P = R*Y^S + 1 as the window of this project does: Y is the\n"
-    "next probable prime above a Blum-Blum-Shub number of at most N - 1 bits, and P passes\n"
-    "Fermat's test to the bases 2, 3, 4, 5 and 6. Then Y is proven prime (below 2^64) or\n"
-    "passes Baillie-PSW, and P is proven prime given Y by Pocklington's theorem (when\n"
-    "Y^S > R) or else passes Baillie-PSW. Prints the primes on stdout, one line each, and a\n"
-    "progress line on stderr while that is a terminal.\n";
+    "Searches for probable primes P = R*Y^S + 1 with Y prime. Both roads start where the window\n"
+    "of this project does, at a Blum-Blum-Shub number of at most N - 1 bits. The sieve road walks\n"
+    "Y upward from there, striking out every Y for which Y or P has a small prime factor; the\n"
+    "window's road moves each fresh draw to the next probable prime Y. P must pass Fermat's test\n"
+    "to the bases 2, 3, 4, 5 and 6; then Y is proven (below 2^64) or passes Baillie-PSW, and P is\n"
+    "proven from Y by Pocklington's theorem (when Y^S > R) or passes Baillie-PSW. Prints the\n"
+    "primes on stdout, and a progress line on stderr while that is a terminal.\n";
 
 const char* const kFooter =
     "Example: ten safe primes P = 2Y + 1 of at most 512 bits, as JSON Lines, on every core:\n"
     "    fgprime --bits 512 --count 10 --format json\n"
+    "Diffie-Hellman parameters for nginx or OpenVPN (a safe prime of 2048 bits):\n"
+    "    fgprime --bits 2048 --format pem > dhparams.pem\n"
     "\n"
     "Exit status: 0 all K primes found; 2 a usage error, or R and S that can never give a\n"
     "prime, or a P that could exceed 2^20 bits; 3 --max-seconds ran out; 130 interrupted by\n"
@@ -143,11 +147,15 @@ TCommand ParseCommandLine(int argc, const char* const* argv, unsigned cores) {
              "draw from the seed X, 0 to 2^64 - 1: the same options then print\n"
              "the same primes on every run and machine, whatever J is\n"
              "(default: a seed from the clock)");
-    text("--road", road, "window", "the road of the search: the window's own (default)");
-    text("--format", format, "text|json",
+    text("--road", road, "sieve|window",
+         "sieve: walk Y upward over a sieve (default); window: the\n"
+         "window's own road, a fresh draw for every candidate");
+    text("--format", format, "text|json|pem",
          "text: each P in decimal (default); json: one JSON object per\n"
          "prime with bits, R, S, Y, YS, P, candidates, seconds, Y_test\n"
-         "and P_proof (with Pocklington's witness)");
+         "and P_proof (with Pocklington's witness); pem: Diffie-Hellman\n"
+         "parameters, PKCS#3 (p, g) for R = 2, S = 1, else X9.42 (p,\n"
+         "q = Y, g of order Y); OpenSSL takes P of 512 bits or more");
     CLI::Option* quietFlag = app.add_flag("--quiet", quiet, "no progress line");
     CLI::Option* progressFlag =
         app.add_flag("--progress", progress, "the progress line also when stderr is no terminal");
@@ -182,9 +190,14 @@ TCommand ParseCommandLine(int argc, const char* const* argv, unsigned cores) {
         options.Format = TOutputFormat::Text;
     else if (format == "json")
         options.Format = TOutputFormat::Json;
+    else if (format == "pem")
+        options.Format = TOutputFormat::Pem;
     else
         throw TUsageError("--format: " + Quoted(format) +
-                          " is not a format (the formats: text, json)");
+                          " is not a format (the formats: text, json, pem)");
+    if (options.Format == TOutputFormat::Pem &&
+        options.S.find_first_not_of('0') == std::string::npos)
+        throw TUsageError("--format pem: with S = 0, P = R + 1 has no subgroup of order Y");
     options.Progress = quiet      ? TProgressMode::Never
                        : progress ? TProgressMode::Always
                                   : TProgressMode::WhenTerminal;

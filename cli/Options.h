@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-enum class TOutputFormat { Text, Json };
+enum class TOutputFormat { Text, Json, Pem };
 enum class TProgressMode { WhenTerminal, Always, Never };
 
 struct TOptions {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "DhParameters.h"
 #include "RunTime.h"
 
 namespace {
@@ -51,6 +52,20 @@ private:
     std::string s_;
 };
 
+// Diffie-Hellman parameters, one PEM block per prime.
+class TPemWriter : public TPrimeWriter {
+public:
+    explicit TPemWriter(const TRoadInputs& inputs) : r_(inputs.R), s_(inputs.S) {}
+
+    std::string Format(const TFoundPrime& prime) const override {
+        return DhParametersPem(DhParametersOf(prime.Record.P, prime.Record.Y, r_, s_));
+    }
+
+private:
+    TFGInt r_;
+    TFGInt s_;
+};
+
 std::string OneDecimal(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
@@ -85,6 +100,7 @@ void WriteWhole(int fd, const std::string& text) {
 
 std::unique_ptr<TPrimeWriter> MakeWriter(TOutputFormat format, const TRoadInputs& inputs) {
     if (format == TOutputFormat::Json) return std::make_unique<TJsonWriter>(inputs);
+    if (format == TOutputFormat::Pem) return std::make_unique<TPemWriter>(inputs);
     return std::make_unique<TTextWriter>();
 }
 

@@ -1,12 +1,14 @@
 #include "Road.h"
+#include "SieveRoad.h"
 #include "WindowRoad.h"
 
 const std::vector<std::string>& RoadNames() {
-    static const std::vector<std::string> names = {"window"};
+    static const std::vector<std::string> names = {"sieve", "window"};
     return names;
 }
 
 std::unique_ptr<const TRoad> MakeRoad(std::string_view name, const TRoadInputs& inputs) {
+    if (name == "sieve") return std::make_unique<TSieveRoad>(inputs);
     if (name == "window") return std::make_unique<TWindowRoad>(inputs);
     return nullptr;
 }

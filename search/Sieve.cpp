@@ -36,20 +36,21 @@ TSieveForm::TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound)
     : primes_(bound < 3 ? std::vector<std::uint32_t>{} : OddPrimesBelow(bound)) {
     if (r.Signum == fsNegative && !IsZero(r))
         throw std::domain_error("TSieveForm: R must not be negative");
-    if (IsZero(s) || s.Signum == fsNegative)
-        throw std::domain_error("TSieveForm: S must be at least 1");
+    if (s.Signum == fsNegative && !IsZero(s))
+        throw std::domain_error("TSieveForm: S must not be negative");
     if (bound < 3) throw std::domain_error("TSieveForm: the bound must be at least 3");
     bound_ = bound;
-    everyPEven_ = r.Digits[1] % 2 == 1;
+    const bool sieveP = !IsZero(s);
+    everyPEven_ = sieveP && r.Digits[1] % 2 == 1;
     const std::vector<std::uint32_t>& primes = primes_.Moduli();
     magic_.reserve(primes.size());
     for (const std::uint32_t q : primes) magic_.push_back(~std::uint64_t{0} / q + 1);
 
-    std::vector<std::uint32_t> rResidues;
-    primes_.Remainders(r, primes.size(), rResidues);
+    std::vector<std::uint32_t> rResidues(primes.size(), 0);
+    if (sieveP) primes_.Remainders(r, primes.size(), rResidues);
     const bool sIsOne = s.Digits[0] == 1 && s.Digits[1] == 1;
     std::vector<std::uint32_t> sResidues;  // S mod (q - 1), the order of the units mod q
-    if (!sIsOne) {
+    if (sieveP && !sIsOne) {
         std::vector<std::uint32_t> orders(primes.size());
         for (std::size_t k = 0; k < primes.size(); ++k) orders[k] = primes[k] - 1;
         const TSmallModuli orderModuli(std::move(orders));
@@ -62,7 +63,7 @@ TSieveForm::TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound)
         const std::uint32_t q = primes[k];
         residueBegin_.push_back(static_cast<std::uint32_t>(residues_.size()));
         residues_.push_back(0);
-        if (rResidues[k] == 0) continue;                               // P = 1 (mod q)
+        if (rResidues[k] == 0) continue;                               // P = 1 (mod q), or S = 0
         const std::uint32_t c = q - InverseModSmall(rResidues[k], q);  // Y^S = -R^-1
         if (sIsOne) {
             residues_.push_back(c);

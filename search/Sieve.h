@@ -8,7 +8,8 @@
 // after it, for each tabulated residue rho: no big-integer operation after the start's residues.
 //
 // Only primes below the start are used, so that a struck Y or P is a proper multiple of q (never q
-// itself). R odd makes every P even (q = 2): then every Y is struck.
+// itself). R odd makes every P even (q = 2): then every Y is struck. With S = 0, P = R + 1
+// whatever Y is (the search checks it once, before it starts): only Y is sieved.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@
 // The sieve's primes with, for each, the residues of Y mod q that make Y or P divisible by q.
 class TSieveForm {
 public:
-    // R >= 0, S >= 1 and 3 <= bound <= 2^32 - 1, else std::domain_error.
+    // R >= 0, S >= 0 and 3 <= bound <= 2^32 - 1, else std::domain_error.
     TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound);
 
     // The odd primes below the bound, ascending, and the remainders by them.
@@ -32,7 +33,7 @@ public:
     // first of them 0 (for q | Y), then those of q | P, ascending.
     const std::vector<std::uint32_t>& ResidueBegin() const { return residueBegin_; }
     const std::vector<std::uint32_t>& Residues() const { return residues_; }
-    // R odd: every P is even.
+    // R odd and S >= 1: every P is even.
     bool EveryPEven() const { return everyPEven_; }
     std::uint32_t Bound() const { return bound_; }
 

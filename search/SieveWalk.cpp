@@ -11,6 +11,9 @@
 namespace {
 
 constexpr std::uint32_t kLargestTablePrime = 9973;  // trial division's last prime
+// 2^13 Y reach 10007 from every start of a small bit size; Y stays below 2^kLeastYBits there.
+constexpr int kSmallestIntervalBits = 13;
+constexpr std::int32_t kLeastYBits = 14;
 
 TFGInt MachineValue(std::uint64_t value) {
     TFGInt x;
@@ -25,6 +28,15 @@ TFGInt MachineValue(std::uint64_t value) {
 
 bool IsOne(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 1; }
 
+// How many of the `length` odd Y = start + 2i lie below 2^max(n, 14). Only small bit sizes meet
+// the bound: from n = 15 on, 2^(n-1) + 2*length stays below 2^n.
+std::uint64_t YBelowTheCap(std::int32_t n, const TFGInt& start, std::uint64_t length) {
+    if (n > kLeastYBits) return length;
+    const std::uint64_t cap = std::uint64_t{1} << kLeastYBits;
+    const auto first = static_cast<std::uint64_t>(start.Digits[1]);  // below 2^13 + 2
+    return std::min(length, (cap - first + 1) / 2);
+}
+
 }  // namespace
 
 TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits) {
@@ -34,7 +46,7 @@ TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits) {
                      : pBits <= 1536 ? 1u << 20
                                      : 1u << 22;
     settings.ChunkLength = pBits <= 768 ? 1u << 12 : pBits <= 1536 ? 1u << 14 : 1u << 16;
-    const int intervalBits = std::clamp(n - 8, 15, 30);
+    const int intervalBits = std::clamp(n - 8, kSmallestIntervalBits, 30);
     settings.ChunkLength = std::min(settings.ChunkLength, 1u << intervalBits);
     settings.Chunks = (1u << intervalBits) / settings.ChunkLength;
     return settings;
@@ -45,7 +57,8 @@ struct TSieveWalk::Interval {
     std::mutex mutex;
     std::condition_variable settled;
     State state = State::Pending;
-    TFGInt start;  // Y of index 0
+    TFGInt start;              // Y of index 0
+    std::uint64_t length = 0;  // the Y of the interval below 2^max(n, 14)
     std::unique_ptr<TSieveInterval> sieve;
     std::uint32_t unitsDone = 0;  // guarded by the walk's mutex
 };
@@ -74,6 +87,8 @@ std::shared_ptr<const TSieveWalk::Interval> TSieveWalk::IntervalFor(std::uint64_
             FGIntFromDecimalText(BlumBlumShubNumber(seed, n_), interval->start);
             interval->start.Digits[1] |= 1;
             FGIntIncrease(interval->start, MachineValue(2));
+            interval->length = YBelowTheCap(
+                n_, interval->start, std::uint64_t{settings_.ChunkLength} * settings_.Chunks);
             interval->sieve = std::make_unique<TSieveInterval>(form_, interval->start);
             state = Interval::State::Ready;
         }
@@ -108,7 +123,7 @@ bool TSieveWalk::TestY(const TFGInt& y, std::int32_t rounds, bool trialDivisionD
 }
 
 TVerdict TSieveWalk::TestUnit(std::uint64_t number, const TStopCheck& stop, TCandidate& found,
-                              TSieveCounts& counts) const {
+                              TConfirmation& confirmation, TSieveCounts& counts) const {
     const std::uint64_t index = number / settings_.Chunks;
     const auto chunk = static_cast<std::uint32_t>(number % settings_.Chunks);
     struct Done {
@@ -121,8 +136,11 @@ TVerdict TSieveWalk::TestUnit(std::uint64_t number, const TStopCheck& stop, TCan
     if (!interval) return TVerdict::Stopped;
     const bool trialDivisionDone = interval->sieve->SievedBelow() > kLargestTablePrime;
     const std::uint32_t first = chunk * settings_.ChunkLength;
+    if (first >= interval->length) return TVerdict::Rejected;
+    const auto count = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(settings_.ChunkLength, interval->length - first));
     std::vector<std::uint32_t> survivors;
-    interval->sieve->Survivors(first, settings_.ChunkLength, survivors);
+    interval->sieve->Survivors(first, count, survivors);
 
     TFGInt one;
     FGIntFromDecimalText("1", one);
@@ -131,7 +149,7 @@ TVerdict TSieveWalk::TestUnit(std::uint64_t number, const TStopCheck& stop, TCan
     TFGInt power;
     TFermatHooks hooks;
     hooks.Stop = stop;
-    counts.Walked += settings_.ChunkLength;
+    counts.Walked += count;
     for (const std::uint32_t i : survivors) {
         if (stop && stop()) return TVerdict::Stopped;
         ++counts.Tested;
@@ -142,12 +160,16 @@ TVerdict TSieveWalk::TestUnit(std::uint64_t number, const TStopCheck& stop, TCan
         FGIntSum(found.M, one, found.P);
         FGIntPowerMod(two, found.M, found.P, power);
         if (!IsOne(power) || !TestY(found.Y, 4, trialDivisionDone)) continue;
-        switch (FermatVerdict(found, hooks)) {
-        case TVerdict::Passed:
-            counts.Walked -= settings_.ChunkLength - 1 - i;
-            return TVerdict::Passed;
-        case TVerdict::Stopped: return TVerdict::Stopped;
-        case TVerdict::Rejected: break;
+        TVerdict verdict = FermatVerdict(found, hooks);
+        if (verdict == TVerdict::Passed) {
+            verdict = ConfirmCandidate(r_, found, confirmation, stop);
+            if (verdict == TVerdict::Rejected && counts.Unconfirmed++ == 0)
+                counts.FirstUnconfirmed = confirmation.Failure;
+        }
+        if (verdict == TVerdict::Stopped) return verdict;
+        if (verdict == TVerdict::Passed) {
+            counts.Walked -= count - 1 - i;
+            return verdict;
         }
     }
     return TVerdict::Rejected;

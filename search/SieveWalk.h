@@ -2,8 +2,9 @@
 // a Blum-Blum-Shub number b of at most n - 1 bits, and walks Y = (b | 1) + 2, + 4, ... upward,
 // so that the first Y it could give is the window's next probable prime above b. A sieve
 // (Sieve.h) strikes out every Y for which Y or P has a small prime factor; each survivor is put to
-// Y's probable-prime test (the unit's, four Miller-Rabin rounds) and P's Fermat bases 2..6, and
-// the first one to pass them all gives the prime.
+// Y's probable-prime test (the unit's, four Miller-Rabin rounds), P's Fermat bases 2..6 and the
+// confirmation of Y and P (CandidateConfirmation.h), and the first one to pass them all gives the
+// prime.
 //
 // Work is cut into units for parallel searches. Unit k is chunk k mod U of interval k div U: an
 // interval is the walk from one start, U chunks of a fixed number of Y, and its start is drawn by
@@ -21,6 +22,7 @@
 #include <memory>
 #include <mutex>
 
+#include "CandidateConfirmation.h"
 #include "FGInt.h"
 #include "GenerationRoad.h"
 #include "Sieve.h"
@@ -33,14 +35,19 @@ struct TSieveSettings {
 
 // Settings measured on this machine for bit size n and P of about pBits bits: a deeper sieve
 // where each test of a survivor costs more, chunks that keep a unit's sieving small beside its
-// tests, and an interval that keeps Y within about 2^(n-8) of its start (never less than 2^15,
-// so that even the smallest bit sizes reach Y = 10007).
+// tests, and an interval of 2^(n-8) Y (2^13 at least, 2^30 at most). An interval ends early
+// where Y would reach 2^max(n, 14): Y keeps within the bit size as on the window's road (whose
+// Y is 10007 for every n up to 14).
 TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits);
 
 // What a unit did, for the road's counters.
 struct TSieveCounts {
     std::uint64_t Walked = 0;  // Y the unit covered, up to the one that passed
     std::uint64_t Tested = 0;  // survivors of the sieve put to a probable-prime test
+    // Survivors that passed the Fermat bases and failed the confirmation (it should be never),
+    // and the check that turned the first of them down.
+    std::uint64_t Unconfirmed = 0;
+    TConfirmationFailure FirstUnconfirmed = TConfirmationFailure::None;
 };
 
 class TSieveWalk {
@@ -50,12 +57,12 @@ public:
     TSieveWalk(std::int32_t n, const TFGInt& r, const TFGInt& s, const TSieveSettings& settings);
     ~TSieveWalk();
 
-    // Unit `number`: Passed with `found` set from the first Y of the chunk that passes every
-    // check, Rejected when none does, Stopped once `stop` says yes (asked between the tests and
-    // while waiting for the interval's start). BlumModulusText must be set. May run on many
-    // threads at once.
+    // Unit `number`: Passed with `found` and `confirmation` set from the first Y of the chunk
+    // that passes every check, Rejected when none does, Stopped once `stop` says yes (asked between
+    // the tests and while waiting for the interval's start). BlumModulusText must be set. May run
+    // on many threads at once.
     TVerdict TestUnit(std::uint64_t number, const TStopCheck& stop, TCandidate& found,
-                      TSieveCounts& counts) const;
+                      TConfirmation& confirmation, TSieveCounts& counts) const;
 
 private:
     struct Interval;

@@ -14,7 +14,8 @@ std::vector<unsigned long> OddPrimesBelow(unsigned long bound) {
 }
 
 // What the sieve must leave: the i in [first, first + count) for which no odd prime q below
-// min(bound, start) divides Y = start + 2i or P = R*Y^S + 1 (P mod q by GMP's power mod q).
+// min(bound, start) divides Y = start + 2i or P = R*Y^S + 1 (P mod q by GMP's power mod q); with
+// S = 0, P = R + 1 is the same for every Y and only Y counts.
 std::vector<std::uint32_t> ExpectedSurvivors(const mpz_class& r, const mpz_class& s,
                                              const mpz_class& start, unsigned long bound,
                                              std::uint32_t first, std::uint32_t count) {
@@ -24,14 +25,15 @@ std::vector<std::uint32_t> ExpectedSurvivors(const mpz_class& r, const mpz_class
     std::vector<std::uint32_t> survivors;
     for (std::uint32_t i = 0; i < count; ++i) {
         const mpz_class y = start + 2 * mpz_class(std::to_string(std::uint64_t{first} + i));
-        bool struck = mpz_even_p(r.get_mpz_t()) == 0;  // R odd: P is even
+        const bool sieveP = s != 0;
+        bool struck = sieveP && mpz_even_p(r.get_mpz_t()) == 0;  // R odd: P is even
         for (std::size_t k = 0; k < primes.size() && !struck; ++k) {
             const mpz_class q(primes[k]);
             mpz_class power;
             mpz_powm(power.get_mpz_t(), y.get_mpz_t(), s.get_mpz_t(), q.get_mpz_t());
             const mpz_class p = (r % q) * power + 1;
             struck = mpz_divisible_ui_p(y.get_mpz_t(), primes[k]) != 0 ||
-                     mpz_divisible_ui_p(p.get_mpz_t(), primes[k]) != 0;
+                     (sieveP && mpz_divisible_ui_p(p.get_mpz_t(), primes[k]) != 0);
         }
         if (!struck) survivors.push_back(i);
     }
@@ -45,7 +47,7 @@ struct Form {
 };
 
 // Forms whose tables differ: one residue per q (S = 1), several (S sharing factors with q - 1),
-// none (q | R), S above a machine word, R = 0 (P = 1), R odd (every P even).
+// none (q | R), S above a machine word, R = 0 (P = 1), R odd (every P even), S = 0 (P constant).
 std::vector<Form> Forms() {
     const mpz_class bigEven = (mpz_class(1) << 300) - 2 * mpz_class("98765432123456789");
     return {
@@ -58,6 +60,7 @@ std::vector<Form> Forms() {
         {"S = 2^64 + 2, above a machine word", 10, (mpz_class(1) << 64) + 2},
         {"R = 0: P = 1 is never divisible", 0, 3},
         {"R odd: every P even", 3, 1},
+        {"S = 0: P = R + 1, only Y is sieved", 3, 0},
     };
 }
 
@@ -101,7 +104,6 @@ TEST(Sieve, SmallStartsUseOnlyPrimesBelowTheStart) {
 
 TEST(Sieve, RefusesFormsAndStartsOutsideItsDomain) {
     EXPECT_THROW(TSieveForm(FGIntOf(-2), FGIntOf(1), 100), std::domain_error);
-    EXPECT_THROW(TSieveForm(FGIntOf(2), FGIntOf(0), 100), std::domain_error);
     EXPECT_THROW(TSieveForm(FGIntOf(2), FGIntOf(-1), 100), std::domain_error);
     EXPECT_THROW(TSieveForm(FGIntOf(2), FGIntOf(1), 2), std::domain_error);
     const TSieveForm form(FGIntOf(2), FGIntOf(1), 100);

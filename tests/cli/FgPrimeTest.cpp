@@ -32,9 +32,10 @@ struct ProcessRun {
     double secondsAfterSignal = 0;  // from the signal sent to the end of the process
 };
 
-// Runs fgprime with the arguments; with a signal, sends it after `signalAfter` seconds.
-ProcessRun RunFgPrime(const std::vector<std::string>& arguments, int signal = 0,
-                      double signalAfter = 0) {
+// Runs the program (found on PATH when the name has no slash) with the arguments; with a signal,
+// sends it after `signalAfter` seconds.
+ProcessRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      int signal = 0, double signalAfter = 0) {
     int out[2];
     int err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
@@ -44,14 +45,14 @@ ProcessRun RunFgPrime(const std::vector<std::string>& arguments, int signal = 0,
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     for (const int fd : {out[0], out[1], err[0], err[1]})
         posix_spawn_file_actions_addclose(&actions, fd);
-    std::vector<std::string> words = {FGPRIME_PATH};
+    std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, FGPRIME_PATH, &actions, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start " FGPRIME_PATH);
+    if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + program);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
@@ -89,6 +90,11 @@ ProcessRun RunFgPrime(const std::vector<std::string>& arguments, int signal = 0,
         run.secondsAfterSignal = std::chrono::duration<double>(Clock::now() - signalled).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+ProcessRun RunFgPrime(const std::vector<std::string>& arguments, int signal = 0,
+                      double signalAfter = 0) {
+    return RunProgram(FGPRIME_PATH, arguments, signal, signalAfter);
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -174,9 +180,12 @@ TEST(FgPrime, RefusesEveryBadCommandLineWithOneLineAndExitCode2) {
         {"--bits 64 --seed 18446744073709551616",
          "fgprime: --seed: '18446744073709551616' is not a whole number from 0 to "
          "18446744073709551615"},
-        {"--bits 64 --road sieve", "fgprime: --road: 'sieve' is not a road (the roads: window)"},
+        {"--bits 64 --road fast",
+         "fgprime: --road: 'fast' is not a road (the roads: sieve, window)"},
         {"--bits 64 --format xml",
-         "fgprime: --format: 'xml' is not a format (the formats: text, json)"},
+         "fgprime: --format: 'xml' is not a format (the formats: text, json, pem)"},
+        {"--bits 64 --r 6 --s 0 --format pem",
+         "fgprime: --format pem: with S = 0, P = R + 1 has no subgroup of order Y"},
         {"--bits 64 --quiet --progress", "fgprime: --quiet excludes --progress"},
         {"--bits 64 --max-seconds 0",
          "fgprime: --max-seconds: '0' is not a number of seconds above 0 (and at most 10^9)"},
@@ -229,9 +238,9 @@ TEST(FgPrime, HelpAndVersionGoToStdout) {
     EXPECT_EQ(version.err, "");
 }
 
-// Each record is a JSON object on its own line whose numbers GMP confirms: Y a probable prime of
-// at most `bits` bits (10007 below 15), YS = Y^S, P = R*YS + 1 a probable prime, and what it
-// says of Y's test and P's proof.
+// Each record is a JSON object on its own line whose numbers GMP confirms, on either road: Y a
+// probable prime of at most `bits` bits (of 14 below that), YS = Y^S, P = R*YS + 1 a probable
+// prime, and what it says of Y's test and P's proof.
 TEST(FgPrime, JsonRecordsHoldProbablePrimesOfTheForm) {
     const struct {
         const char* bits;
@@ -245,40 +254,44 @@ TEST(FgPrime, JsonRecordsHoldProbablePrimesOfTheForm) {
         {"64", "6", "0"},
         {"65", "2", "1"},
     };
-    for (const auto& c : cases) {
-        const ProcessRun run = RunFgPrime({"--bits", c.bits, "--r", c.r, "--s", c.s, "--count", "3",
-                                           "--format", "json", "--jobs", "4"});
-        EXPECT_EQ(run.exitCode, 0) << c.bits << " " << c.r << " " << c.s << ": " << run.err;
-        EXPECT_EQ(run.err, "");
-        const std::vector<std::string> lines = Lines(run.out);
-        ASSERT_EQ(lines.size(), 3u) << run.out;
-        for (const std::string& line : lines) {
-            const nlohmann::json record = nlohmann::json::parse(line);
-            EXPECT_EQ(record["bits"], std::stoi(c.bits));
-            EXPECT_EQ(record["R"], mpz_class(c.r).get_str());
-            EXPECT_EQ(record["S"], c.s);
-            const mpz_class y(record["Y"].get<std::string>());
-            const mpz_class ys(record["YS"].get<std::string>());
-            const mpz_class p(record["P"].get<std::string>());
-            mpz_class power;
-            mpz_pow_ui(power.get_mpz_t(), y.get_mpz_t(), std::stoul(c.s));
-            EXPECT_EQ(ys, power) << line;
-            EXPECT_EQ(p, mpz_class(c.r) * ys + 1) << line;
-            EXPECT_TRUE(IsProbablePrime(y)) << line;
-            EXPECT_TRUE(IsProbablePrime(p)) << line;
-            EXPECT_LE(mpz_sizeinbase(y.get_mpz_t(), 2),
-                      std::max<std::size_t>(std::stoul(c.bits), 14));
-            EXPECT_GE(record["candidates"].get<std::int64_t>(), 1);
-            EXPECT_GE(record["seconds"].get<double>(), 0.0);
-            ExpectTheVerdictsHold(record);
+    for (const auto& c : cases)
+        for (const char* road : {"sieve", "window"}) {
+            const ProcessRun run =
+                RunFgPrime({"--bits", c.bits, "--r", c.r, "--s", c.s, "--count", "3", "--format",
+                            "json", "--jobs", "4", "--road", road});
+            EXPECT_EQ(run.exitCode, 0)
+                << c.bits << " " << c.r << " " << c.s << " " << road << ": " << run.err;
+            EXPECT_EQ(run.err, "");
+            const std::vector<std::string> lines = Lines(run.out);
+            ASSERT_EQ(lines.size(), 3u) << run.out;
+            for (const std::string& line : lines) {
+                const nlohmann::json record = nlohmann::json::parse(line);
+                EXPECT_EQ(record["bits"], std::stoi(c.bits));
+                EXPECT_EQ(record["R"], mpz_class(c.r).get_str());
+                EXPECT_EQ(record["S"], c.s);
+                const mpz_class y(record["Y"].get<std::string>());
+                const mpz_class ys(record["YS"].get<std::string>());
+                const mpz_class p(record["P"].get<std::string>());
+                mpz_class power;
+                mpz_pow_ui(power.get_mpz_t(), y.get_mpz_t(), std::stoul(c.s));
+                EXPECT_EQ(ys, power) << line;
+                EXPECT_EQ(p, mpz_class(c.r) * ys + 1) << line;
+                EXPECT_TRUE(IsProbablePrime(y)) << line;
+                EXPECT_TRUE(IsProbablePrime(p)) << line;
+                EXPECT_LE(mpz_sizeinbase(y.get_mpz_t(), 2),
+                          std::max<std::size_t>(std::stoul(c.bits), 14));
+                EXPECT_GE(record["candidates"].get<std::int64_t>(), 1);
+                EXPECT_GE(record["seconds"].get<double>(), 0.0);
+                ExpectTheVerdictsHold(record);
+            }
         }
-    }
 }
 
 // The same seed and options print the same primes, whatever the number of threads; in JSON
 // everything but the seconds agrees.
-TEST(FgPrime, ASeedGivesTheSameOutputOnOneThreadAndOnEight) {
-    const std::vector<std::string> common = {"--bits", "192", "--count", "6", "--seed", "20261222"};
+void ExpectTheSameOutputOnOneThreadAndOnEight(const std::string& road) {
+    const std::vector<std::string> common = {"--bits", "192",      "--count", "6",
+                                             "--seed", "20261222", "--road",  road};
     auto with = [&common](std::vector<std::string> more) {
         more.insert(more.begin(), common.begin(), common.end());
         return RunFgPrime(more);
@@ -289,7 +302,8 @@ TEST(FgPrime, ASeedGivesTheSameOutputOnOneThreadAndOnEight) {
     EXPECT_EQ(Lines(one.out).size(), 6u);
     EXPECT_EQ(eight.out, one.out);
     ExpectWholeLinesOfPrimes(one.out);
-    EXPECT_NE(RunFgPrime({"--bits", "192", "--count", "6", "--seed", "7"}).out, one.out);
+    EXPECT_NE(RunFgPrime({"--bits", "192", "--count", "6", "--seed", "7", "--road", road}).out,
+              one.out);
 
     auto withoutSeconds = [](const std::string& out) {
         std::vector<nlohmann::json> records;
@@ -307,6 +321,13 @@ TEST(FgPrime, ASeedGivesTheSameOutputOnOneThreadAndOnEight) {
     for (const nlohmann::json& record : withoutSeconds(jsonOne.out))
         ps += record["P"].get<std::string>() + "\n";
     EXPECT_EQ(ps, one.out);
+}
+
+TEST(FgPrime, ASeedGivesTheSameOutputOnOneThreadAndOnEight) {
+    for (const std::string road : {"sieve", "window"}) {
+        SCOPED_TRACE(road);
+        ExpectTheSameOutputOnOneThreadAndOnEight(road);
+    }
 }
 
 // A run at 4096 bits takes minutes; each way of ending it takes effect within a second or two
@@ -364,22 +385,131 @@ TEST(FgPrime, ProgressLineOnlyWhenAskedAndBlankedAtTheEnd) {
         << "the last write blanks the line and returns to its start";
 }
 
-// Below 15 bits every Y is 10007, so every P is R*10007 + 1; for this R that is Chernick's
-// Carmichael number (6k + 1)(12k + 1)(18k + 1) with k = 165 * 10007, which passes every Fermat
-// base. Each candidate is turned down by P's Baillie-PSW (Y^S <= R), and the progress line counts
-// them; nothing is printed.
+// Below 15 bits every Y of the window's road is 10007, so every P is R*10007 + 1; for this R that
+// is Chernick's Carmichael number (6k + 1)(12k + 1)(18k + 1) with k = 165 * 10007, which passes
+// every Fermat base. Each candidate is turned down by P's Baillie-PSW (Y^S <= R), and the progress
+// line counts them; nothing is printed.
 TEST(FgPrime, ACompositePastTheFermatBasesIsTurnedDownAndCounted) {
     const mpz_class k = 165 * 10007;
     const mpz_class p = (6 * k + 1) * (12 * k + 1) * (18 * k + 1);
     const mpz_class r = (p - 1) / 10007;
     ASSERT_EQ(r * 10007 + 1, p);
-    const ProcessRun run = RunFgPrime(
-        {"--bits", "14", "--r", r.get_str(), "--jobs", "2", "--progress", "--max-seconds", "0.5"});
+    const ProcessRun run = RunFgPrime({"--bits", "14", "--r", r.get_str(), "--road", "window",
+                                       "--jobs", "2", "--progress", "--max-seconds", "0.5"});
     EXPECT_EQ(run.exitCode, 3) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(", turned down after the Fermat bases: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(" by P's test"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("by Y's test"), std::string::npos) << run.err;
+}
+
+// The number after `label` in OpenSSL's -text dump of parameters: in decimal on the label's line
+// ("G:    2 (0x2)"), or in hex on the lines below it ("P:" then "00:e2:c7:...").
+mpz_class DumpedNumber(const std::string& dump, const std::string& label) {
+    const std::vector<std::string> lines = Lines(dump);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t at = lines[i].find_first_not_of(' ');
+        if (at == std::string::npos || lines[i].compare(at, label.size() + 1, label + ":") != 0)
+            continue;
+        const std::string rest = lines[i].substr(at + label.size() + 1);
+        if (rest.find_first_not_of(' ') != std::string::npos) return mpz_class(Words(rest).front());
+        std::string hex;
+        for (++i; i < lines.size() &&
+                  lines[i].find_first_not_of(" 0123456789abcdef:") == std::string::npos;
+             ++i)
+            for (const char c : lines[i])
+                if (c != ' ' && c != ':') hex += c;
+        return mpz_class(hex, 16);
+    }
+    ADD_FAILURE() << "no " << label << " in " << dump;
+    return 0;
+}
+
+// The PEM blocks of a text, each from its BEGIN line to its END line.
+std::vector<std::string> PemBlocks(const std::string& text, const std::string& kind) {
+    const std::string begin = "-----BEGIN " + kind + "-----\n";
+    const std::string end = "-----END " + kind + "-----\n";
+    std::vector<std::string> blocks;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t close = text.find(end, at);
+        if (text.compare(at, begin.size(), begin) != 0 || close == std::string::npos) {
+            ADD_FAILURE() << "not a sequence of " << kind << " blocks: " << text;
+            break;
+        }
+        blocks.push_back(text.substr(at, close + end.size() - at));
+        at = close + end.size();
+    }
+    return blocks;
+}
+
+std::string WrittenToAFile(const std::string& text) {
+    char name[] = "/tmp/fgprime-test-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        throw std::runtime_error("cannot write a temporary file");
+    close(fd);
+    return name;
+}
+
+// Each block of --format pem passes OpenSSL's own check and holds the prime the same seed gives in
+// JSON: p = P, q = Y (X9.42), and g of order Y (for a safe prime 2 where 2 is a square mod P,
+// that is P = 7 (mod 8), else 4: the seed gives one safe prime of each kind).
+TEST(FgPrime, PemParametersPassOpenSslsChecksAndHoldTheirPrimes) {
+    if (RunProgram("openssl", {"version"}).exitCode != 0) GTEST_SKIP() << "no openssl command";
+    const std::string dsaLike = mpz_class((mpz_class(1) << 863) - 2).get_str();  // P near 2^1024
+    const struct {
+        const char* bits;
+        std::string r;
+        const char* s;
+        const char* kind;
+        const char* tool;
+        const char* verdict;
+    } cases[] = {
+        {"600", "2", "1", "DH PARAMETERS", "dhparam", "DH parameters appear to be ok.\n"},
+        {"161", dsaLike, "1", "X9.42 DH PARAMETERS", "pkeyparam", "Parameters are valid\n"},
+        {"300", "6", "2", "X9.42 DH PARAMETERS", "pkeyparam", "Parameters are valid\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bits) + " " + c.r.substr(0, 8) + " " + c.s);
+        const std::vector<std::string> common = {"--bits", c.bits,    "--r", c.r,      "--s",
+                                                 c.s,      "--count", "2",   "--seed", "5"};
+        std::vector<std::string> pemArguments = common;
+        pemArguments.insert(pemArguments.end(), {"--format", "pem"});
+        std::vector<std::string> jsonArguments = common;
+        jsonArguments.insert(jsonArguments.end(), {"--format", "json"});
+        const ProcessRun pem = RunFgPrime(pemArguments);
+        const ProcessRun json = RunFgPrime(jsonArguments);
+        ASSERT_EQ(pem.exitCode, 0) << pem.err;
+        EXPECT_EQ(pem.err, "");
+        const std::vector<std::string> blocks = PemBlocks(pem.out, c.kind);
+        const std::vector<std::string> records = Lines(json.out);
+        ASSERT_EQ(blocks.size(), 2u);
+        ASSERT_EQ(records.size(), 2u);
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            const std::string file = WrittenToAFile(blocks[k]);
+            const ProcessRun check =
+                RunProgram("openssl", {c.tool, "-check", "-noout", "-in", file});
+            const ProcessRun dump = RunProgram("openssl", {c.tool, "-text", "-noout", "-in", file});
+            unlink(file.c_str());
+            EXPECT_EQ(check.exitCode, 0) << check.err;
+            EXPECT_EQ(check.out + check.err, c.verdict);  // dhparam says it on stderr
+
+            const nlohmann::json record = nlohmann::json::parse(records[k]);
+            const mpz_class p(record["P"].get<std::string>());
+            const mpz_class y(record["Y"].get<std::string>());
+            EXPECT_EQ(DumpedNumber(dump.out, "P"), p);
+            const mpz_class g = DumpedNumber(dump.out, "G");
+            mpz_class power;
+            mpz_powm(power.get_mpz_t(), g.get_mpz_t(), y.get_mpz_t(), p.get_mpz_t());
+            EXPECT_EQ(power, 1) << "g has order Y";
+            EXPECT_NE(g, 1);
+            if (std::string(c.tool) == "pkeyparam") {
+                EXPECT_EQ(DumpedNumber(dump.out, "Q"), y);
+            } else {
+                EXPECT_EQ(g, p % 8 == 7 ? 2 : 4);
+            }
+        }
+    }
 }
 
 }  // namespace
