@@ -11,10 +11,9 @@
 //     U_2k = U_k * V_k              V_2k = (V_k^2 + D * U_k^2) / 2
 //     U_(k+1) = (U_k + V_k) / 2     V_(k+1) = (D * U_k + V_k) / 2        (P = 1)
 //
-// all modulo the odd n, where halving is exact after adding n to an odd value. The product
-// U_k * V_k is ((U_k + V_k)^2 - U_k^2 - V_k^2) / 2, so that a step costs three squarings, which
-// run on the unit's Montgomery power (a square there costs a quarter or less of a product with a
-// long division). After the chain, V_2k = V_k^2 - 2 Q^k carries on for the powers of two.
+// all modulo the odd n, where halving is exact after adding n to an odd value: a step costs two
+// squares and a product modulo n. After the chain, V_2k = V_k^2 - 2 Q^k carries on for the
+// powers of two.
 #include "StrongPrimality.h"
 
 #include <array>
@@ -146,11 +145,6 @@ constexpr std::size_t kStepsBetweenStopChecks = 64;
 // with the verdict in ok, false when `stop` said yes.
 bool StrongLucasWithD(const TFGInt& n, std::int64_t d, bool& ok,
                       const std::function<bool()>& stop) {
-    const TFGInt two = Small(2);
-    const auto square = [&n, &two](const TFGInt& x, TFGInt& result) {
-        FGIntMontgomeryPowerMod(x, two, n, result);
-    };
-
     // n + 1 = 2^s * odd
     TFGInt odd;
     FGIntSum(n, Small(1), odd);
@@ -164,16 +158,12 @@ bool StrongLucasWithD(const TFGInt& n, std::int64_t d, bool& ok,
 
     TFGInt u = Small(1);  // U_1
     TFGInt v = Small(1);  // V_1 = P
-    TFGInt uu, vv, sum, uv;
+    TFGInt uu, vv, uv, sum;
     for (std::size_t i = 1; i < bits.size(); ++i) {
         if (i % kStepsBetweenStopChecks == 0 && stop && stop()) return false;
-        square(u, uu);
-        square(v, vv);
-        FGIntSum(u, v, sum);
-        square(sum, uv);  // (U + V)^2, then 2UV
-        SubtractMod(uv, uu, n);
-        SubtractMod(uv, vv, n);
-        HalveMod(uv, n);
+        FGIntSquareRemainder(u, n, uu);
+        FGIntSquareRemainder(v, n, vv);
+        FGIntProductRemainder(u, v, n, uv);
         std::swap(u, uv);
         std::swap(v, vv);
         AddMultipleMod(v, d, uu, n);
@@ -196,12 +186,12 @@ bool StrongLucasWithD(const TFGInt& n, std::int64_t d, bool& ok,
         FGIntMontgomeryPowerMod(q, odd, n, qPower);
     }
     for (std::int64_t r = 1; r < s && !ok; ++r) {
-        square(v, next);
+        FGIntSquareRemainder(v, n, next);
         SubtractMod(next, qPower, n);
         SubtractMod(next, qPower, n);
         std::swap(v, next);
         ok = IsZero(v);
-        square(qPower, next);
+        FGIntSquareRemainder(qPower, n, next);
         std::swap(qPower, next);
     }
     return true;
@@ -217,7 +207,6 @@ void StrongProbablePrimeTest(const TFGInt& n, std::int64_t a, bool& ok) {
             "StrongProbablePrimeTest: the candidate must be odd and at least 3, the base at "
             "least 2");
     const TFGInt one = Small(1);
-    const TFGInt two = Small(2);
     TFGInt nMinusOne;
     FGIntDifference(n, one, nMinusOne);
     TFGInt d;
@@ -234,7 +223,7 @@ void StrongProbablePrimeTest(const TFGInt& n, std::int64_t a, bool& ok) {
         return;
     TFGInt next;
     for (std::int64_t j = 1; j < s; ++j) {
-        FGIntMontgomeryPowerMod(z, two, n, next);
+        FGIntSquareRemainder(z, n, next);
         std::swap(z, next);
         if (FGIntCompareMagnitude(z, nMinusOne) == foEqual) return;
         if (FGIntCompareMagnitude(z, one) == foEqual) break;  // a square root of 1 other than -1
