@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# fgprime timed as whole processes with hyperfine: the scaling from one thread to every core
-# (--bits 512 --count 30), and one thread beside `openssl prime -generate -safe` at 512 and 1024
-# bits (`--bits 512`: Y has at most 511 bits, so P = 2Y + 1 at most 512). Every run draws anew,
-# so the candidates per prime vary widely: medians of many runs, and the ratios of the medians.
-#   bench/fgprime-bench.sh [scaling-runs] [single-prime-runs]     (default 15 and 61)
+# fgprime timed as whole processes: the scaling from one thread to every core (--bits 512
+# --count 30), and one thread beside `openssl prime -generate -safe` at 512 and 1024 bits
+# (`--bits 512`: Y has at most 511 bits, so P = 2Y + 1 at most 512).
+#
+# The scaling runs both job counts with the same seeds, one after the other, so that both do the
+# same candidates: their ratio is the parallel speed-up alone, free of the wide spread in
+# candidates per prime (their CPU times show the work is the same). The single primes draw anew
+# every run (hyperfine), so medians of many runs.
+#   bench/fgprime-bench.sh [seeds] [single-prime-runs]     (default 10 and 61)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scaling_runs=${1:-15}
+seeds=${1:-10}
 single_runs=${2:-61}
 
 scripts/install-deps.sh hyperfine openssl
@@ -35,11 +39,28 @@ PY
 
 echo "Machine: $cores cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "Scaling, 30 safe primes of at most 512 bits, one thread against $cores:"
-hyperfine -N --style basic --warmup 1 --runs "$scaling_runs" --export-json "$results/scaling.json" \
-  "$fgprime --bits 512 --count 30 --jobs 1 --quiet" \
-  "$fgprime --bits 512 --count 30 --jobs $cores --quiet" >/dev/null
-summarise "$results/scaling.json"
+echo "Scaling, 30 safe primes of at most 512 bits, one thread against $cores, seeds 1 to $seeds:"
+python3 - "$fgprime" "$cores" "$seeds" <<'PY'
+import os, statistics, subprocess, sys, time
+fgprime, cores, seeds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+def run(jobs, seed):
+    before = os.times()
+    start = time.monotonic()
+    subprocess.run([fgprime, "--bits", "512", "--count", "30", "--jobs", jobs, "--seed", str(seed),
+                    "--quiet"], check=True, stdout=subprocess.DEVNULL)
+    after = os.times()
+    return time.monotonic() - start, after.children_user - before.children_user
+rows = [(seed, run("1", seed), run(cores, seed)) for seed in range(1, seeds + 1)]
+print(f"| seed | 1 thread: wall, CPU | {cores} threads: wall, CPU | wall ratio |")
+print("|---|---|---|---|")
+for seed, (w1, c1), (wn, cn) in rows:
+    print(f"| {seed} | {w1:.2f} s, {c1:.2f} s | {wn:.2f} s, {cn:.2f} s | {w1 / wn:.1f} |")
+ratios = [w1 / wn for _, (w1, _), (wn, _) in rows]
+total1 = sum(w1 for _, (w1, _), _ in rows)
+totaln = sum(wn for _, _, (wn, _) in rows)
+print(f"\nthroughput ratio (all seeds' wall time, 1 thread / {cores}): {total1 / totaln:.1f}; "
+      f"median of the seeds' ratios {statistics.median(ratios):.1f}\n")
+PY
 
 for bits in 512 1024; do
   echo "One safe prime of at most $bits bits on one thread, beside openssl:"

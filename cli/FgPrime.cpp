@@ -65,6 +65,17 @@ std::uint64_t SeedFromTheClock() {
     return static_cast<std::uint64_t>(wall) ^ (static_cast<std::uint64_t>(steady) << 32);
 }
 
+int Failure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        Complain("out of memory");
+    } catch (const std::exception& raised) {
+        Complain(raised.what());
+    }
+    return kFailure;
+}
+
 class TPrinter : public TSearchListener {
 public:
     TPrinter(const TPrimeWriter& writer, TProgressLine& progress)
@@ -131,14 +142,7 @@ int Search(const TOptions& options) {
     case TSearchEnd::Complete: code = kFound; break;
     case TSearchEnd::TimeUp: code = kTimeUp; break;
     case TSearchEnd::Interrupted: code = SignalExitCode(CaughtStopSignal()); break;
-    case TSearchEnd::Failed: try { std::rethrow_exception(outcome.Error);
-        } catch (const std::bad_alloc&) {
-            Complain("out of memory");
-        } catch (const std::exception& error) {
-            Complain(error.what());
-        }
-        code = kFailure;
-        break;
+    case TSearchEnd::Failed: code = Failure(outcome.Error); break;
     }
     // Returning would destroy what a worker still inside a long step reads; everything written
     // went straight to its descriptor.
@@ -159,11 +163,7 @@ int main(int argc, char** argv) {
     } catch (const TUsageError& error) {
         Complain(error.what());
         return kUsage;
-    } catch (const std::bad_alloc&) {
-        Complain("out of memory");
-        return kFailure;
-    } catch (const std::exception& error) {
-        Complain(error.what());
-        return kFailure;
+    } catch (...) {
+        return Failure(std::current_exception());
     }
 }
