@@ -11,9 +11,10 @@
 //     U_2k = U_k * V_k              V_2k = (V_k^2 + D * U_k^2) / 2
 //     U_(k+1) = (U_k + V_k) / 2     V_(k+1) = (D * U_k + V_k) / 2        (P = 1)
 //
-// all modulo the odd n, where halving is exact after adding n to an odd value: a step costs two
-// squares and a product modulo n. After the chain, V_2k = V_k^2 - 2 Q^k carries on for the
-// powers of two.
+// all modulo the odd n, where halving is exact after adding n to an odd value. A step costs two
+// squares and a product, with two long divisions by n (V_k^2 + D * U_k^2 is reduced once), and
+// one more short one when the bit is set. After the chain, V_2k = V_k^2 - 2 Q^k carries on for
+// the powers of two.
 #include "StrongPrimality.h"
 
 #include <array>
@@ -161,12 +162,17 @@ bool StrongLucasWithD(const TFGInt& n, std::int64_t d, bool& ok,
     TFGInt uu, vv, uv, sum;
     for (std::size_t i = 1; i < bits.size(); ++i) {
         if (i % kStepsBetweenStopChecks == 0 && stop && stop()) return false;
-        FGIntSquareRemainder(u, n, uu);
-        FGIntSquareRemainder(v, n, vv);
+        FGIntSquareOf(u, uu);
+        FGIntScaleBy(uu, d < 0 ? -d : d);
+        FGIntSquareOf(v, vv);
+        if (d < 0)
+            FGIntDifference(vv, uu, sum);
+        else
+            FGIntSum(vv, uu, sum);
+        FGIntRemainder(sum, n, vv);  // V^2 + D*U^2 reduced once
         FGIntProductRemainder(u, v, n, uv);
         std::swap(u, uv);
         std::swap(v, vv);
-        AddMultipleMod(v, d, uu, n);
         HalveMod(v, n);
         if (bits[i] == '1') {
             FGIntSum(u, v, sum);  // below 2n
