@@ -12,6 +12,7 @@
 
 #include "FGInt.h"
 #include "FGIntInternal.h"
+#include "FGIntShortProducts.h"
 #include "limbs/FGIntLimbArithmetic.h"
 #include "limbs/FGIntLimbConversion.h"
 
@@ -56,8 +57,12 @@ std::size_t Trimmed(const Limb* x, std::size_t n) {
 
 void FGIntProduct(const TFGInt& a, const TFGInt& b, TFGInt& c) {
     const TFGIntSign sign = a.Signum == b.Signum ? fsPositive : fsNegative;
-    if (a.Digits == b.Digits) {  // the same magnitude, perhaps the same value
+    if (&a == &b) {
         FGIntSquareOf(a, c);
+        c.Signum = sign;
+        return;
+    }
+    if (FGIntShortProduct(a, b, c)) {
         c.Signum = sign;
         return;
     }
@@ -77,6 +82,7 @@ void FGIntProduct(const TFGInt& a, const TFGInt& b, TFGInt& c) {
 }
 
 void FGIntSquareOf(const TFGInt& a, TFGInt& c) {
+    if (FGIntShortSquare(a, c)) return;
     const std::size_t la = LimbCountOf(a);
     LimbScratch scratch(3 * la + SquareWork(la));
     Limb* x = scratch.Data();

@@ -161,6 +161,28 @@ TEST_P(LimbArithmetic, SquaresAtEveryBoundary) {
     }
 }
 
+TEST_P(LimbArithmetic, ShortProductsOfEveryWordCount) {
+    // Words of two digits: every count up to one past kShortProductWords, odd and even digit
+    // counts (a half-empty top word), operands of the same and of neighbouring word counts, and
+    // digits all 2^31 - 1, whose columns come closest to the accumulator's limit.
+    OperandSource source(TestSeed());
+    for (std::size_t w = 1; w <= fgint_limbs::kShortProductWords + 1; ++w) {
+        for (const int digits : {static_cast<int>(2 * w - 1), static_cast<int>(2 * w)}) {
+            for (int i = 0; i < 8; ++i) {
+                const TFGInt a = source.NextWithDigits(digits);
+                const TFGInt b = source.NextWithDigits(i % 4 == 3 ? digits + 2 : digits);
+                SCOPED_TRACE(std::to_string(digits) + " digits");
+                ExpectProduct(a, b, true);
+                ExpectProduct(b, a, true);
+                ExpectSquare(a, true);
+            }
+            const TFGInt largest = FromMpz((mpz_class(1) << (31 * digits)) - 1);
+            ExpectProduct(largest, largest, true);
+            ExpectSquare(largest, true);
+        }
+    }
+}
+
 TEST_P(LimbArithmetic, ProductsWithZeroAndOneKeepTheirSigns) {
     const TFGInt negativeZero = MakeFGInt({0}, fsNegative);
     const TFGInt big = FromMpz(-(mpz_class(1) << 5000) + 12345);

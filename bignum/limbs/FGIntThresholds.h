@@ -30,4 +30,8 @@ inline constexpr Thresholds kThresholds{
     .recursiveDivision = 40,
 };
 
+// Products (and squares) of operands of the same length up to this many words of two digits
+// (62 bits) skip the limbs altogether (FGIntShortProducts.h): up to 18 digits, 558 bits.
+inline constexpr std::size_t kShortProductWords = 9;
+
 }  // namespace fgint_limbs
