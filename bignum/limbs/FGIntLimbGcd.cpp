@@ -48,8 +48,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "FGInt.h"
-#include "FGIntLimbs.h"
+#include "FGIntLimbArithmetic.h"
 
 namespace fgint_limbs {
 
@@ -200,9 +199,9 @@ struct Cofactors {
         length = std::max(Used(y0.data(), length + 2), Used(y1.data(), length + 2));
         odd ^= run.steps % 2 != 0;
     }
-    // (Y_j, Y_(j+1)) := (Y_(j+1), Y_j + q Y_(j+1)) for a quotient q of any length.
-    void Step(const Limbs& q) {
-        for (std::size_t i = 0; i < q.size(); ++i) {
+    // (Y_j, Y_(j+1)) := (Y_(j+1), Y_j + q Y_(j+1)) for a quotient q[0, nq) of any length.
+    void Step(const Limb* q, std::size_t nq) {
+        for (std::size_t i = 0; i < nq; ++i) {
             Limb carry = 0;
             for (std::size_t k = 0; k < length; ++k) {
                 const Wide t = static_cast<Wide>(q[i]) * y1[k] + y0[i + k] + carry;
@@ -215,27 +214,46 @@ struct Cofactors {
             }
         }
         std::swap(y0, y1);
-        length = Used(y1.data(), std::min(y1.size(), length + q.size() + 1));
+        length = Used(y1.data(), std::min(y1.size(), length + nq + 1));
         odd = !odd;
     }
 };
 
-// One step of Euclid by long division, for A >= B > 0 far apart: (A, B) := (B, A mod B).
-void DivisionStep(Limbs& a, std::size_t na, Limbs& b, std::size_t nb, Cofactors* cofactors) {
-    TFGInt x, y, q, r;
-    FromLimbs(a.data(), na, x);
-    FromLimbs(b.data(), nb, y);
-    FGIntQuotientRemainder(x, y, q, r);
-    Limbs limbs;
-    if (cofactors != nullptr) {
-        ToLimbs(q, 1, limbs);
-        cofactors->Step(limbs);
+// The storage of the long divisions of one Euclid on operands of n limbs, sized once, at the
+// first division (most calls take none).
+class DivisionScratch {
+public:
+    explicit DivisionScratch(std::size_t n) : n_(n) {}
+    Limb* Dividend() { return Sized().dividend.data(); }
+    Limb* Quotient() { return Sized().quotient.data(); }
+    Limb* Work() { return Sized().work.data(); }
+
+private:
+    DivisionScratch& Sized() {
+        if (work.empty()) {
+            dividend.resize(n_ + 1);
+            quotient.resize(n_ + 1);
+            work.resize(DivideWork(n_, n_));
+        }
+        return *this;
     }
-    ToLimbs(r, 1, limbs);
-    std::copy(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(nb), a.begin());
+
+    std::size_t n_;
+    Limbs dividend, quotient, work;
+};
+
+// One step of Euclid by long division, for A >= B > 0 far apart: (A, B) := (B, A mod B).
+void DivisionStep(Limbs& a, std::size_t na, Limbs& b, std::size_t nb, Cofactors* cofactors,
+                  DivisionScratch& scratch) {
+    Limb* const dividend = scratch.Dividend();
+    std::copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(na), dividend);
+    dividend[na] = 0;
+    Limb* const quotient = cofactors != nullptr ? scratch.Quotient() : nullptr;
+    ArithmeticInUse().divide(dividend, na, b.data(), nb, quotient, a.data(), scratch.Work(),
+                             kThresholds);  // a := A mod B
     std::fill(a.begin() + static_cast<std::ptrdiff_t>(nb), a.end(), 0);
-    std::fill(b.begin(), b.end(), 0);
-    std::copy(limbs.begin(), limbs.end(), b.begin());
+    std::swap(a, b);
+    if (cofactors != nullptr) cofactors->Step(quotient, Used(quotient, na - nb + 1));
 }
 
 // gcd of one-limb a >= b, with the cofactors moved on to the end when asked.
@@ -264,6 +282,7 @@ Limb FinishInWords(Limb a, Limb b, Cofactors* cofactors) {
 // a := gcd(a, b) for a >= b, both of a.size() limbs (zero above their lengths); b := 0. With
 // cofactors, they follow.
 void RunEuclid(Limbs& a, Limbs& b, Cofactors* cofactors) {
+    DivisionScratch scratch(a.size());
     std::size_t na = Used(a.data(), a.size());
     std::size_t nb = Used(b.data(), na);
     while (nb != 0) {
@@ -276,7 +295,7 @@ void RunEuclid(Limbs& a, Limbs& b, Cofactors* cofactors) {
         const std::size_t shift = bits > 128 ? bits - 128 : 0;
         const Run run = FindRun(BitsFrom(a.data(), na, shift), BitsFrom(b.data(), na, shift));
         if (run.steps == 0) {
-            DivisionStep(a, na, b, nb, cofactors);
+            DivisionStep(a, na, b, nb, cofactors, scratch);
         } else {
             if (run.steps % 2 == 0) {
                 CombineRows(a.data(), b.data(), na, run.x0, run.y0, run.x1, run.y1);
