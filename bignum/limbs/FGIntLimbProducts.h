@@ -57,9 +57,9 @@ struct LimbProducts {
         } else if (ny <= (nx + 1) / 2) {
             MultiplyInPieces(x, nx, y, ny, z, work, t);
         } else if (ny >= t.toom3Product && ny > 2 * ((nx + 2) / 3)) {
-            Toom3(x, nx, y, ny, z, work, t);
+            Toom3<false>(x, nx, y, ny, z, work, t);
         } else {
-            Karatsuba(x, nx, y, ny, z, work, t);
+            Karatsuba<false>(x, nx, y, ny, z, work, t);
         }
     }
 
@@ -68,9 +68,9 @@ struct LimbProducts {
         if (n < t.karatsubaSquare)
             Rows::Square(x, n, z);
         else if (n >= t.toom3Square)
-            Toom3Square(x, n, z, work, t);
+            Toom3<true>(x, n, x, n, z, work, t);
         else
-            KaratsubaSquare(x, n, z, work, t);
+            Karatsuba<true>(x, n, x, n, z, work, t);
     }
 
     // z[0, n) += x[0, k), k <= n; returns the carry out of z.
@@ -130,33 +130,34 @@ private:
         Increment(z + 3 * l, nz - 3 * l, top);
     }
 
-    // Karatsuba for (nx + 1)/2 < ny <= nx.
+    // z := x*y, or x^2 (y is x) for kSquare.
+    template <bool kSquare>
+    static void Product(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, Limb* z,
+                        Limb* work, const Thresholds& t) {
+        if constexpr (kSquare)
+            Square(x, nx, z, work, t);
+        else
+            Multiply(x, nx, y, ny, z, work, t);
+    }
+
+    // Karatsuba for (nx + 1)/2 < ny <= nx; for a square the one difference is squared.
+    template <bool kSquare>
     static void Karatsuba(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, Limb* z,
                           Limb* work, const Thresholds& t) {
         const std::size_t l = (nx + 1) / 2;
         Limb* dx = work;
-        Limb* dy = dx + l;
-        Limb* mid = dy + l;
+        Limb* dy = kSquare ? dx : dx + l;
+        Limb* mid = dx + 2 * l;
         Limb* next = mid + 2 * l;
-        const bool add = AbsDifference(x, l, x + l, nx - l, dx) !=
-                         AbsDifference(y, l, y + l, ny - l, dy);  // (x0 - x1)*(y0 - y1) < 0
-        Multiply(x, l, y, l, z, next, t);
-        Multiply(x + l, nx - l, y + l, ny - l, z + 2 * l, next, t);
-        Multiply(dx, l, dy, l, mid, next, t);
+        bool add = AbsDifference(x, l, x + l, nx - l, dx);  // (x0 - x1)*(y0 - y1) < 0
+        if constexpr (kSquare)
+            add = false;
+        else
+            add = add != AbsDifference(y, l, y + l, ny - l, dy);
+        Product<kSquare>(x, l, y, l, z, next, t);
+        Product<kSquare>(x + l, nx - l, y + l, ny - l, z + 2 * l, next, t);
+        Product<kSquare>(dx, l, dy, l, mid, next, t);
         AddMiddle(z, nx + ny, l, mid, add);
-    }
-
-    static void KaratsubaSquare(const Limb* x, std::size_t n, Limb* z, Limb* work,
-                                const Thresholds& t) {
-        const std::size_t l = (n + 1) / 2;
-        Limb* d = work;
-        Limb* mid = d + l;
-        Limb* next = mid + 2 * l;
-        AbsDifference(x, l, x + l, n - l, d);
-        Square(x, l, z, next, t);
-        Square(x + l, n - l, z + 2 * l, next, t);
-        Square(d, l, mid, next, t);
-        AddMiddle(z, 2 * n, l, mid, false);
     }
 
     // x as many pieces of ny limbs as fit, and a shorter last one, each piece times y.
@@ -232,47 +233,32 @@ private:
         AddInto(z + 3 * k, nz - 3 * k, c3, std::min(L, nz - 3 * k));  // c3's higher limbs are 0
     }
 
-    // Toom-3 for 2*ceil(nx/3) < ny <= nx.
+    // Toom-3 for 2*ceil(nx/3) < ny <= nx; for a square y's values are x's.
+    template <bool kSquare>
     static void Toom3(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, Limb* z,
                       Limb* work, const Thresholds& t) {
         const std::size_t k = (nx + 2) / 3, m = k + 1, L = 2 * k + 2;
         Limb* p1 = work;
         Limb* pm = p1 + m;
         Limb* p2 = pm + m;
-        Limb* q1 = p2 + m;
-        Limb* qm = q1 + m;
-        Limb* q2 = qm + m;
-        Limb* v1 = q2 + m;
+        Limb* q1 = kSquare ? p1 : p2 + m;
+        Limb* qm = kSquare ? pm : q1 + m;
+        Limb* q2 = kSquare ? p2 : qm + m;
+        Limb* v1 = p2 + 4 * m;
         Limb* vm = v1 + L;
         Limb* v2 = vm + L;
         Limb* next = v2 + L;
-        const bool negative =
-            Evaluate(x, k, nx - 2 * k, p1, pm, p2) != Evaluate(y, k, ny - 2 * k, q1, qm, q2);
-        Multiply(x, k, y, k, z, next, t);
-        Multiply(x + 2 * k, nx - 2 * k, y + 2 * k, ny - 2 * k, z + 4 * k, next, t);
-        Multiply(p1, m, q1, m, v1, next, t);
-        Multiply(pm, m, qm, m, vm, next, t);
-        Multiply(p2, m, q2, m, v2, next, t);
+        bool negative = Evaluate(x, k, nx - 2 * k, p1, pm, p2);
+        if constexpr (kSquare)
+            negative = false;
+        else
+            negative = negative != Evaluate(y, k, ny - 2 * k, q1, qm, q2);
+        Product<kSquare>(x, k, y, k, z, next, t);
+        Product<kSquare>(x + 2 * k, nx - 2 * k, y + 2 * k, ny - 2 * k, z + 4 * k, next, t);
+        Product<kSquare>(p1, m, q1, m, v1, next, t);
+        Product<kSquare>(pm, m, qm, m, vm, next, t);
+        Product<kSquare>(p2, m, q2, m, v2, next, t);
         Interpolate(z, nx + ny, k, v1, vm, negative, v2);
-    }
-
-    static void Toom3Square(const Limb* x, std::size_t n, Limb* z, Limb* work,
-                            const Thresholds& t) {
-        const std::size_t k = (n + 2) / 3, m = k + 1, L = 2 * k + 2;
-        Limb* p1 = work;
-        Limb* pm = p1 + m;
-        Limb* p2 = pm + m;
-        Limb* v1 = p2 + m;
-        Limb* vm = v1 + L;
-        Limb* v2 = vm + L;
-        Limb* next = v2 + L;
-        Evaluate(x, k, n - 2 * k, p1, pm, p2);
-        Square(x, k, z, next, t);
-        Square(x + 2 * k, n - 2 * k, z + 4 * k, next, t);
-        Square(p1, m, v1, next, t);
-        Square(pm, m, vm, next, t);
-        Square(p2, m, v2, next, t);
-        Interpolate(z, 2 * n, k, v1, vm, false, v2);
     }
 
     // x[0, n) := x / 2 for even x.

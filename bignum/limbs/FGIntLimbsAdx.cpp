@@ -1,16 +1,19 @@
 // Montgomery arithmetic on 64-bit limbs for x86-64 processors with BMI2 and ADX, over the row
-// kernels of FGIntAdxRows.h: a product or square is formed whole (Karatsuba above a measured
-// length), then reduced separately (one row of q*M per limb, q = t[i] * (-M^-1 mod 2^64) clearing
-// limb i; for long moduli by whole products), then one conditional subtraction of M lands the
-// result in [0, M). Four and five limbs (256 and 257-320 bits) keep everything in registers
-// instead, one asm block a product or square (FGIntAdxRegisters.h).
+// kernels of FGIntAdxRows.h: a product or square is formed whole (by the limb arithmetic of
+// FGIntLimbArithmetic.h, Karatsuba and Toom-3 above their thresholds), then reduced separately (one
+// row of q*M per limb, q = t[i] * (-M^-1 mod 2^64) clearing limb i; for long moduli by whole
+// products), then one conditional subtraction of M lands the result in [0, M). Four and five limbs
+// (256 and 257-320 bits) keep everything in registers instead, one asm block a product or square
+// (FGIntAdxRegisters.h).
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
 #include <utility>
 
+#include "FGIntLimbArithmetic.h"
 #include "FGIntLimbKernels.h"
+#include "FGIntThresholds.h"
 
 #if defined(__x86_64__)
 #include "FGIntAdxRegisters.h"
@@ -25,101 +28,18 @@ namespace {
 
 using namespace adx;
 
-// z[0, n) += x[0, k), k <= n, the carry carried on; returns the carry out of z.
-inline Limb AddInto(Limb* z, std::size_t n, const Limb* x, std::size_t k) {
-    Limb carry = AddChain(z, z, x, k);
-    for (std::size_t j = k; carry != 0 && j < n; ++j) carry = ++z[j] == 0 ? 1 : 0;
-    return carry;
+// z[0, 2n) := a*b and a^2 for a, b of n limbs: the products of the limb arithmetic (rows,
+// Karatsuba or Toom-3 by length), whose work holds ProductWork(n) limbs.
+constexpr std::size_t ProductWork(std::size_t n) {
+    return std::max(MultiplyWork(n, n), SquareWork(n));
 }
 
-// d[0, l) := |x[0, l) - y[0, k)|, k <= l; true when x < y.
-inline bool Difference(const Limb* x, std::size_t l, const Limb* y, std::size_t k, Limb* d) {
-    bool less = k == l && !AtLeast(x, y, l);
-    if (k == l) {
-        if (less)
-            SubtractChain(d, y, x, l);
-        else
-            SubtractChain(d, x, y, l);
-        return less;
-    }
-    // k = l - 1: y's missing top limb is 0
-    less = x[l - 1] == 0 && !AtLeast(x, y, k);
-    if (less) {
-        SubtractChain(d, y, x, k);
-        d[k] = 0;
-    } else {
-        d[k] = x[k] - SubtractChain(d, x, y, k);
-    }
-    return less;
+void Multiply(const Limb* a, const Limb* b, std::size_t n, Limb* z, Limb* work) {
+    AdxArithmetic()->multiply(a, n, b, n, z, work, kThresholds);
 }
 
-// Karatsuba with halves of l = ceil(n/2) and h = n - l limbs, x = x1*B^l + x0:
-// x*y = x1*y1*B^(2l) + (x0*y0 + x1*y1 - (x0 - x1)(y0 - y1))*B^l + x0*y0. Below the thresholds
-// (measured) the rows are faster. No product here is shorter than kLongestFixed limbs: the
-// run-time length starts above it, and halves of 32 limbs or more have 16 or more; those of
-// exactly kLongestFixed take its unrolled rows.
-constexpr std::size_t kKaratsubaProductLimbs = 32;
-constexpr std::size_t kKaratsubaSquareLimbs = 32;
-
-// Work for n limbs: 4l at each level, l = ceil(n/2); 4n + 64 covers every n.
-constexpr std::size_t KaratsubaWork(std::size_t n) { return 4 * n + 64; }
-
-// z[0, 2l) += the middle term z0 + z2 - mid (or + mid), added at limb l of the 2n-limb z whose
-// halves are z0 = z[0, 2l) and z2 = z[2l, 2n); mid holds 2l limbs and is consumed.
-inline void AddMiddle(Limb* z, std::size_t n, std::size_t l, Limb* mid, bool add) {
-    const std::size_t h = n - l;
-    Limb top;
-    if (add) {
-        top = AddInto(mid, 2 * l, z, 2 * l);
-    } else {
-        top = ~SubtractChain(mid, z, mid, 2 * l) + 1;  // 0 or -1: the middle term is >= 0
-    }
-    top += AddInto(mid, 2 * l, z + 2 * l, 2 * h);
-    AddInto(z + l, 2 * n - l, mid, 2 * l);
-    if (top != 0) AddInto(z + 3 * l, 2 * n - 3 * l, &top, 1);
-}
-
-// z[0, 2n) := a*b for a, b of n limbs.
-void KaratsubaProduct(const Limb* a, const Limb* b, std::size_t n, Limb* z, Limb* work) {
-    assert(n >= kLongestFixed);
-    if (n < kKaratsubaProductLimbs) {
-        if (n == kLongestFixed)
-            Product<kLongestFixed>(a, b, n, z);
-        else
-            Product<0>(a, b, n, z);
-        return;
-    }
-    const std::size_t l = (n + 1) / 2, h = n - l;
-    Limb* da = work;
-    Limb* db = da + l;
-    Limb* mid = db + l;
-    Limb* next = mid + 2 * l;
-    const bool negative = Difference(a, l, a + l, h, da) != Difference(b, l, b + l, h, db);
-    KaratsubaProduct(a, b, l, z, next);
-    KaratsubaProduct(a + l, b + l, h, z + 2 * l, next);
-    KaratsubaProduct(da, db, l, mid, next);
-    AddMiddle(z, n, l, mid, negative);
-}
-
-// z[0, 2n) := a^2 for a of n limbs.
-void KaratsubaSquare(const Limb* a, std::size_t n, Limb* z, Limb* work) {
-    assert(n >= kLongestFixed);
-    if (n < kKaratsubaSquareLimbs) {
-        if (n == kLongestFixed)
-            adx::Square<kLongestFixed>(a, n, z);
-        else
-            adx::Square<0>(a, n, z);
-        return;
-    }
-    const std::size_t l = (n + 1) / 2, h = n - l;
-    Limb* d = work;
-    Limb* mid = d + l;
-    Limb* next = mid + 2 * l;
-    Difference(a, l, a + l, h, d);
-    KaratsubaSquare(a, l, z, next);
-    KaratsubaSquare(a + l, h, z + 2 * l, next);
-    KaratsubaSquare(d, l, mid, next);
-    AddMiddle(z, n, l, mid, false);
+void SquareOf(const Limb* a, std::size_t n, Limb* z, Limb* work) {
+    AdxArithmetic()->square(a, n, z, work, kThresholds);
 }
 
 // ---- Reduction by whole products, for long moduli ----------------------------------------------
@@ -129,9 +49,6 @@ void KaratsubaSquare(const Limb* a, std::size_t n, Limb* z, Limb* work) {
 // low half is known: t + U = 0 (mod R) gives U mod R = R - (t mod R), or 0. So U is needed only
 // modulo R - 1 (U = U1*R + U0 = U1 + U0 there), and that product costs two of half the length:
 // R - 1 = (2^(32n) - 1)(2^(32n) + 1) for even n.
-
-constexpr std::size_t kReductionByProductsLimbs = 128;  // measured: at 64 limbs the rows are faster
-constexpr std::size_t kWrappedHalvesLimbs = 32;
 
 // x[0, n) += 1, the carry carried on; returns the carry out.
 inline Limb Increment(Limb* x, std::size_t n) {
@@ -161,10 +78,10 @@ inline void FoldSubtract(const Limb* x, std::size_t k, Limb* out) {
 
 // out[0, n) := a*b mod 2^(64n) for a, b of n limbs: the low half of Karatsuba, two low halves
 // of the cross terms. work holds ProductLowWork(n) limbs.
-constexpr std::size_t ProductLowWork(std::size_t n) { return 8 * n + 128; }
+constexpr std::size_t ProductLowWork(std::size_t n) { return 8 * n + 384; }
 
 void ProductLow(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb* work) {
-    if (n < kKaratsubaProductLimbs) {
+    if (n < kThresholds.karatsubaProduct) {
         std::fill(out, out + n, 0);
         if (n == kLongestFixed)  // the halves' halves of 32 and 33 limbs; none are shorter
             ProductRows<kLongestFixed, true>(a, b, out);
@@ -176,7 +93,7 @@ void ProductLow(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb* wo
     Limb* full = work;
     Limb* cross = full + 2 * l;
     Limb* next = cross + h;
-    KaratsubaProduct(a, b, l, full, next);
+    Multiply(a, b, l, full, next);
     std::copy(full, full + n, out);
     ProductLow(a + l, b, h, cross, next);
     AddChain(out + l, out + l, cross, h);
@@ -188,7 +105,9 @@ void ProductLow(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb* wo
 // top value is 0). The two factors 2^(64k) -+ 1 of the modulus each take a product of k limbs,
 // and the Chinese remainder theorem joins them: x = p2 + (2^(64k) + 1)*y with y = (p1 - p2) / 2
 // modulo 2^(64k) - 1, where 2^(64k) + 1 = 2 and halving is a rotation by one bit. work holds
-// 5n + 3 + KaratsubaWork(n / 2) limbs.
+// ProductWrappedWork(n) limbs.
+constexpr std::size_t ProductWrappedWork(std::size_t n) { return 5 * n + 3 + ProductWork(n / 2); }
+
 void ProductWrapped(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb* work) {
     const std::size_t k = n / 2;
     Limb* a1 = work;          // k
@@ -205,7 +124,7 @@ void ProductWrapped(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb
     if (k % 2 == 0 && k >= kWrappedHalvesLimbs) {
         ProductWrapped(a1, b1, k, p1, full);
     } else {
-        KaratsubaProduct(a1, b1, k, full, next);
+        Multiply(a1, b1, k, full, next);
         FoldAdd(full, k, p1);
     }
 
@@ -219,7 +138,7 @@ void ProductWrapped(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb
         else
             std::copy(other, other + k, full + k);
     } else {
-        KaratsubaProduct(a2, b2, k, full, next);
+        Multiply(a2, b2, k, full, next);
     }
     FoldSubtract(full, k, p2);
 
@@ -240,13 +159,18 @@ void ProductWrapped(const Limb* a, const Limb* b, std::size_t n, Limb* out, Limb
     Limb carry = AddChain(out, p1, p2, k);
     std::copy(p1, p1 + k, out + k);
     carry += p2[k];
-    [[maybe_unused]] const Limb top = AddInto(out + k, k, &carry, 1);
-    assert(top == 0);
+    for (std::size_t j = k; carry != 0 && j < n; ++j) {
+        out[j] += carry;
+        carry = out[j] < carry ? 1 : 0;
+    }
+    assert(carry == 0);
 }
 
 // out := t / R mod M for t < M*R of 2n limbs, n even; t is consumed. work holds
 // ReduceByProductsWork(n) limbs.
-constexpr std::size_t ReduceByProductsWork(std::size_t n) { return 2 * n + ProductLowWork(n); }
+constexpr std::size_t ReduceByProductsWork(std::size_t n) {
+    return 2 * n + std::max(ProductLowWork(n), ProductWrappedWork(n));
+}
 
 void ReduceByProducts(const MontgomeryConstants& c, Limb* t, Limb* out, Limb* work) {
     const std::size_t n = c.n;
@@ -309,24 +233,24 @@ struct AdxField {
     }
 };
 
-// The run-time length: rows, or Karatsuba's products above its thresholds; scratch holds the
-// whole product and Karatsuba's work.
+// The run-time length: the products of the limb arithmetic; scratch holds the whole product and
+// the work of the product or the reduction.
 template <>
 struct AdxField<0> {
     const MontgomeryConstants& c;
 
     std::size_t Size() const { return c.n; }
     std::size_t ScratchSize() const {
-        return 2 * c.n + std::max(KaratsubaWork(c.n), ReduceByProductsWork(c.n));
+        return 2 * c.n + std::max(ProductWork(c.n), ReduceByProductsWork(c.n));
     }
     const Limb* RSquared() const { return c.rSquared.data(); }
     const Limb* One() const { return c.one.data(); }
     void Multiply(const Limb* a, const Limb* b, Limb* out, Limb* scratch) const {
-        KaratsubaProduct(a, b, c.n, scratch, scratch + 2 * c.n);
+        fgint_limbs::Multiply(a, b, c.n, scratch, scratch + 2 * c.n);
         Reduce(scratch, out, scratch + 2 * c.n);
     }
     void Square(const Limb* a, Limb* out, Limb* scratch) const {
-        KaratsubaSquare(a, c.n, scratch, scratch + 2 * c.n);
+        SquareOf(a, c.n, scratch, scratch + 2 * c.n);
         Reduce(scratch, out, scratch + 2 * c.n);
     }
     void Leave(const Limb* a, Limb* out, Limb* scratch) const {

@@ -30,6 +30,12 @@ inline constexpr Thresholds kThresholds{
     .recursiveDivision = 40,
 };
 
+// Montgomery reductions modulo an even number of at least this many limbs go by whole products
+// (the product's low half and a product modulo R - 1, FGIntLimbsAdx.cpp) instead of a row a limb;
+// that product modulo R - 1 splits again in halves while they have at least kWrappedHalvesLimbs.
+inline constexpr std::size_t kReductionByProductsLimbs = 128;
+inline constexpr std::size_t kWrappedHalvesLimbs = 32;
+
 // Products (and squares) of operands of the same length up to this many words of two digits
 // (62 bits) skip the limbs altogether (FGIntShortProducts.h): up to 18 digits, 558 bits.
 inline constexpr std::size_t kShortProductWords = 9;
