@@ -1,8 +1,11 @@
 // Internal to the unit: small helpers that several of its files share.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "FGInt.h"
@@ -13,6 +16,16 @@ namespace fgint_internal {
 constexpr int kDigitBits = 31;
 constexpr std::int64_t kDigitBase = std::int64_t{1} << kDigitBits;
 constexpr std::int64_t kDigitMask = kDigitBase - 1;
+
+// {entry(1), ..., entry(kCount)}, each index an integral constant: a table of the instances of
+// code unrolled for each length, by length - 1.
+template <std::size_t kCount, class Entry>
+constexpr auto UnrolledTable(Entry entry) {
+    return [&entry]<std::size_t... kI>(std::index_sequence<kI...>) {
+        return std::array{entry(std::integral_constant<std::size_t, kI + 1>{})...};
+    }
+    (std::make_index_sequence<kCount>());
+}
 
 // Zero in normal form, of either sign.
 inline bool IsZero(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 0; }

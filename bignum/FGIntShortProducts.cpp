@@ -91,19 +91,11 @@ void ShortSquare(const TFGInt& a, TFGInt& c) {
     });
 }
 
-template <std::size_t... kW>
-constexpr auto ProductTable(std::index_sequence<kW...>) {
-    return std::array{&ShortProduct<kW + 1>...};
-}
-
-template <std::size_t... kW>
-constexpr auto SquareTable(std::index_sequence<kW...>) {
-    return std::array{&ShortSquare<kW + 1>...};
-}
-
 // Entry w - 1: the columns unrolled for operands of w words.
-constexpr auto kProducts = ProductTable(std::make_index_sequence<kShortProductWords>());
-constexpr auto kSquares = SquareTable(std::make_index_sequence<kShortProductWords>());
+constexpr auto kProducts =
+    fgint_internal::UnrolledTable<kShortProductWords>([](auto w) { return &ShortProduct<w>; });
+constexpr auto kSquares =
+    fgint_internal::UnrolledTable<kShortProductWords>([](auto w) { return &ShortSquare<w>; });
 
 }  // namespace
 

@@ -19,72 +19,91 @@ namespace fgint_limbs::adx {
 
 constexpr std::size_t kLongestFixed = 16;  // limbs: moduli up to 1024 bits get unrolled rows
 
-// The loop of a row kernel, around a step macro `fgint_row_step k, prev, high` that the kernel
-// defines for step k of a pass. The loop takes eight steps a pass, counting a negative index up
-// to 0 with lea and jrcxz, which leave both carry flags alone; the first pass enters at step
-// (-n mod 8), with the index moved back as far. The register holding the high half of the step
-// before alternates between h1 (even steps) and h0; the one the entry step reads is cleared, by
-// an xor that clears both flags too, and then `start` sets the flags the kernel begins with. The
-// last step leaves its high half in h1.
-#define FGINT_ROW_LOOP(start)            \
-    "mov %k[i], %k[e]\n\t"               \
-    "and $7, %k[e]\n\t"                  \
-    "sub %[e], %[i]\n\t"                 \
-    "cmp $4, %k[e]\n\t"                  \
-    "jae 24f\n\t"                        \
-    "cmp $2, %k[e]\n\t"                  \
-    "jae 22f\n\t"                        \
-    "test %k[e], %k[e]\n\t"              \
-    "jnz 21f\n\t"                        \
-    "xor %k[h1], %k[h1]\n\t" start       \
-    "jmp 10f\n"                          \
-    "21:\n\t"                            \
-    "xor %k[h0], %k[h0]\n\t" start       \
-    "jmp 11f\n"                          \
-    "22:\n\t"                            \
-    "jne 23f\n\t"                        \
-    "xor %k[h1], %k[h1]\n\t" start       \
-    "jmp 12f\n"                          \
-    "23:\n\t"                            \
-    "xor %k[h0], %k[h0]\n\t" start       \
-    "jmp 13f\n"                          \
-    "24:\n\t"                            \
-    "cmp $6, %k[e]\n\t"                  \
-    "jae 26f\n\t"                        \
-    "cmp $4, %k[e]\n\t"                  \
-    "jne 25f\n\t"                        \
-    "xor %k[h1], %k[h1]\n\t" start       \
-    "jmp 14f\n"                          \
-    "25:\n\t"                            \
-    "xor %k[h0], %k[h0]\n\t" start       \
-    "jmp 15f\n"                          \
-    "26:\n\t"                            \
-    "jne 27f\n\t"                        \
-    "xor %k[h1], %k[h1]\n\t" start       \
-    "jmp 16f\n"                          \
-    "27:\n\t"                            \
-    "xor %k[h0], %k[h0]\n\t" start       \
-    "jmp 17f\n"                          \
-    "10:\n\t"                            \
-    "fgint_row_step 0, %[h1], %[h0]\n"   \
-    "11:\n\t"                            \
-    "fgint_row_step 1, %[h0], %[h1]\n"   \
-    "12:\n\t"                            \
-    "fgint_row_step 2, %[h1], %[h0]\n"   \
-    "13:\n\t"                            \
-    "fgint_row_step 3, %[h0], %[h1]\n"   \
-    "14:\n\t"                            \
-    "fgint_row_step 4, %[h1], %[h0]\n"   \
-    "15:\n\t"                            \
-    "fgint_row_step 5, %[h0], %[h1]\n"   \
-    "16:\n\t"                            \
-    "fgint_row_step 6, %[h1], %[h0]\n"   \
-    "17:\n\t"                            \
-    "fgint_row_step 7, %[h0], %[h1]\n\t" \
-    "lea 8(%[i]), %[i]\n\t"              \
-    "jrcxz 2f\n\t"                       \
-    "jmp 10b\n"                          \
+// The loop of the kernels below, around a step macro `fgint_step k, prev, high` that each defines
+// for step k of a pass. The loop takes eight steps a pass, counting a negative index up to 0 with
+// lea and jrcxz, which leave both carry flags alone; the first pass enters at step (-n mod 8),
+// with the index moved back as far, after `even` (an even step) or `odd` (an odd one), which set
+// up the flags and registers the kernel starts with. The row kernels alternate the register that
+// holds the high half of the step before between h1 (read by even steps) and h0: `a` and `b`
+// name the two, passed to the steps as prev and high in turn.
+#define FGINT_EIGHT_STEPS(even, odd, a, b) \
+    "mov %k[i], %k[e]\n\t"                 \
+    "and $7, %k[e]\n\t"                    \
+    "sub %[e], %[i]\n\t"                   \
+    "cmp $4, %k[e]\n\t"                    \
+    "jae 24f\n\t"                          \
+    "cmp $2, %k[e]\n\t"                    \
+    "jae 22f\n\t"                          \
+    "test %k[e], %k[e]\n\t"                \
+    "jnz 21f\n\t" even                     \
+    "jmp 10f\n"                            \
+    "21:\n\t" odd                          \
+    "jmp 11f\n"                            \
+    "22:\n\t"                              \
+    "jne 23f\n\t" even                     \
+    "jmp 12f\n"                            \
+    "23:\n\t" odd                          \
+    "jmp 13f\n"                            \
+    "24:\n\t"                              \
+    "cmp $6, %k[e]\n\t"                    \
+    "jae 26f\n\t"                          \
+    "cmp $4, %k[e]\n\t"                    \
+    "jne 25f\n\t" even                     \
+    "jmp 14f\n"                            \
+    "25:\n\t" odd                          \
+    "jmp 15f\n"                            \
+    "26:\n\t"                              \
+    "jne 27f\n\t" even                     \
+    "jmp 16f\n"                            \
+    "27:\n\t" odd                          \
+    "jmp 17f\n"                            \
+    "10:\n\t"                              \
+    "fgint_step 0, " a ", " b              \
+    "\n"                                   \
+    "11:\n\t"                              \
+    "fgint_step 1, " b ", " a              \
+    "\n"                                   \
+    "12:\n\t"                              \
+    "fgint_step 2, " a ", " b              \
+    "\n"                                   \
+    "13:\n\t"                              \
+    "fgint_step 3, " b ", " a              \
+    "\n"                                   \
+    "14:\n\t"                              \
+    "fgint_step 4, " a ", " b              \
+    "\n"                                   \
+    "15:\n\t"                              \
+    "fgint_step 5, " b ", " a              \
+    "\n"                                   \
+    "16:\n\t"                              \
+    "fgint_step 6, " a ", " b              \
+    "\n"                                   \
+    "17:\n\t"                              \
+    "fgint_step 7, " b ", " a              \
+    "\n\t"                                 \
+    "lea 8(%[i]), %[i]\n\t"                \
+    "jrcxz 2f\n\t"                         \
+    "jmp 10b\n"                            \
     "2:\n\t"
+
+// The body of a row kernel over t[0, n), a[0, n) and the multiplier b: `step` is the text of
+// step k (a's limb and t's limb at 8*\k(%[a],%[i],8) and 8*\k(%[t],%[i],8), the high half before
+// in \prev, its own high half into \high); the register an entry step reads as the high half
+// before is cleared, by an xor that clears both flags too, and then `start` sets the flags the
+// kernel begins with; `finish` folds the flags into h1, the last step's high half, which is
+// returned. Volatile with a "memory" clobber: t[0, n) is written, a length no operand states.
+#define FGINT_ROW_KERNEL(step, start, finish)                                                      \
+    Limb low, high0, high1;                                                                        \
+    Limb index = ~static_cast<Limb>(n) + 1; /* -n */                                               \
+    Limb entry;                                                                                    \
+    asm volatile(                                                                                  \
+        ".macro fgint_step k, prev, high\n\t" step ".endm\n\t" FGINT_EIGHT_STEPS(                  \
+            "xor %k[h1], %k[h1]\n\t" start, "xor %k[h0], %k[h0]\n\t" start, "%[h1]",               \
+            "%[h0]") "mov $0, %k[lo]\n\t" finish ".purgem fgint_step"                              \
+        : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry) \
+        : [t] "r"(t + n), [a] "r"(a + n), "d"(b)                                                   \
+        : "cc", "memory");                                                                         \
+    return high1
 
 // t[0, n) += a[0, n) * b; returns the carry out, the limb above t[n - 1]. n >= 1. The carry fits
 // in a limb: t + a*b < 2^(64n) + (2^(64n) - 1)(2^64 - 1) < 2^(64(n + 1)).
@@ -93,24 +112,14 @@ constexpr std::size_t kLongestFixed = 16;  // limbs: moduli up to 1024 bits get 
 // before (on the overflow flag).
 inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
     assert(n >= 1);  // n = 0 would loop 2^61 times over the memory past t
-    Limb low, high0, high1;
-    Limb index = ~static_cast<Limb>(n) + 1;  // -n
-    Limb entry;
-    asm volatile(
-        ".macro fgint_row_step k, prev, high\n\t"
+    FGINT_ROW_KERNEL(
         "mulx 8*\\k(%[a],%[i],8), %[lo], \\high\n\t"
         "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
         "adox \\prev, %[lo]\n\t"
-        "mov %[lo], 8*\\k(%[t],%[i],8)\n\t"
-        ".endm\n\t" FGINT_ROW_LOOP("")
-        "mov $0, %k[lo]\n\t"
+        "mov %[lo], 8*\\k(%[t],%[i],8)\n\t",
+        "",
         "adcx %[lo], %[h1]\n\t"
-        "adox %[lo], %[h1]\n\t"
-        ".purgem fgint_row_step"
-        : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry)
-        : [t] "r"(t + n), [a] "r"(a + n), "d"(b)
-        : "cc", "memory");  // volatile and "memory": t[0, n) is written, a length no operand states
-    return high1;
+        "adox %[lo], %[h1]\n\t");
 }
 
 // t[0, n) -= a[0, n) * b; returns the borrow out, the limb taken from above t[n - 1]. n >= 1.
@@ -121,89 +130,34 @@ inline Limb AddMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
 // product's top limb plus 1 when that sum did not carry out.
 inline Limb SubMulRow(Limb* t, const Limb* a, std::size_t n, Limb b) {
     assert(n >= 1);
-    Limb low, high0, high1;
-    Limb index = ~static_cast<Limb>(n) + 1;  // -n
-    Limb entry;
-    asm volatile(
-        ".macro fgint_row_step k, prev, high\n\t"
+    FGINT_ROW_KERNEL(
         "mulx 8*\\k(%[a],%[i],8), %[lo], \\high\n\t"
         "adox \\prev, %[lo]\n\t"
         "not %[lo]\n\t"
         "adcx 8*\\k(%[t],%[i],8), %[lo]\n\t"
-        "mov %[lo], 8*\\k(%[t],%[i],8)\n\t"
-        ".endm\n\t" FGINT_ROW_LOOP("stc\n\t")
-        "mov $0, %k[lo]\n\t"
+        "mov %[lo], 8*\\k(%[t],%[i],8)\n\t",
+        "stc\n\t",
         "adox %[lo], %[h1]\n\t"
         "cmc\n\t"
-        "adc %[lo], %[h1]\n\t"
-        ".purgem fgint_row_step"
-        : [i] "+c"(index), [lo] "=&r"(low), [h0] "=&r"(high0), [h1] "=&r"(high1), [e] "=&r"(entry)
-        : [t] "r"(t + n), [a] "r"(a + n), "d"(b)
-        : "cc", "memory");
-    return high1;
+        "adc %[lo], %[h1]\n\t");
 }
 
-#undef FGINT_ROW_LOOP
+#undef FGINT_ROW_KERNEL
 
 // z := x + y (SubtractChain: x - y) over n >= 1 limbs, modulo 2^(64n); returns the carry (the
 // borrow). z may be x or y. One adc (sbb) chain, a loop of eight steps a pass like AddMulRow's,
 // which enters at step (-n mod 8).
-#define FGINT_CARRY_CHAIN(op)                                                  \
+#define FGINT_CARRY_CHAIN(op) \
     asm volatile(                                                              \
-        ".macro fgint_chain_step k\n\t"                                        \
+        ".macro fgint_step k, prev, high\n\t"                                  \
         "mov 8*\\k(%[x],%[i],8), %[r]\n\t" op                                  \
         " 8*\\k(%[y],%[i],8), %[r]\n\t"                                        \
         "mov %[r], 8*\\k(%[z],%[i],8)\n\t"                                     \
         ".endm\n\t"                                                            \
-        "xor %k[c], %k[c]\n\t"                                                 \
-        "mov %k[i], %k[e]\n\t"                                                 \
-        "and $7, %k[e]\n\t"                                                    \
-        "sub %[e], %[i]\n\t"                                                   \
-        "cmp $4, %k[e]\n\t"                                                    \
-        "jae 24f\n\t"                                                          \
-        "cmp $2, %k[e]\n\t"                                                    \
-        "jae 22f\n\t"                                                          \
-        "test %k[e], %k[e]\n\t"                                                \
-        "clc\n\t" /* mov, lea and jumps leave CF alone */                      \
-        "jz 10f\n\t"                                                           \
-        "jmp 11f\n"                                                            \
-        "22:\n\t"                                                              \
-        "clc\n\t"                                                              \
-        "je 12f\n\t"                                                           \
-        "jmp 13f\n"                                                            \
-        "24:\n\t"                                                              \
-        "cmp $6, %k[e]\n\t"                                                    \
-        "jae 26f\n\t"                                                          \
-        "cmp $4, %k[e]\n\t"                                                    \
-        "clc\n\t"                                                              \
-        "je 14f\n\t"                                                           \
-        "jmp 15f\n"                                                            \
-        "26:\n\t"                                                              \
-        "clc\n\t"                                                              \
-        "je 16f\n\t"                                                           \
-        "jmp 17f\n"                                                            \
-        "10:\n\t"                                                              \
-        "fgint_chain_step 0\n\t"                                               \
-        "11:\n\t"                                                              \
-        "fgint_chain_step 1\n\t"                                               \
-        "12:\n\t"                                                              \
-        "fgint_chain_step 2\n\t"                                               \
-        "13:\n\t"                                                              \
-        "fgint_chain_step 3\n\t"                                               \
-        "14:\n\t"                                                              \
-        "fgint_chain_step 4\n\t"                                               \
-        "15:\n\t"                                                              \
-        "fgint_chain_step 5\n\t"                                               \
-        "16:\n\t"                                                              \
-        "fgint_chain_step 6\n\t"                                               \
-        "17:\n\t"                                                              \
-        "fgint_chain_step 7\n\t"                                               \
-        "lea 8(%[i]), %[i]\n\t"                                                \
-        "jrcxz 2f\n\t"                                                         \
-        "jmp 10b\n"                                                            \
-        "2:\n\t"                                                               \
+        "xor %k[c], %k[c]\n\t" /* mov, lea and jumps leave CF alone */         \
+        FGINT_EIGHT_STEPS("clc\n\t", "clc\n\t", "0", "0")                      \
         "setc %b[c]\n\t"                                                       \
-        ".purgem fgint_chain_step"                                             \
+        ".purgem fgint_step"                                                   \
         : [c] "=&r"(carry), [r] "=&r"(limb), [i] "+c"(index), [e] "=&r"(entry) \
         : [z] "r"(z + n), [x] "r"(x + n), [y] "r"(y + n)                       \
         : "cc", "memory")
@@ -223,6 +177,7 @@ inline Limb SubtractChain(Limb* z, const Limb* x, const Limb* y, std::size_t n) 
 }
 
 #undef FGINT_CARRY_CHAIN
+#undef FGINT_EIGHT_STEPS
 
 // DoubleAndAddSquares of FGIntLimbKernels.h; for a fixed length the doubling runs on the carry
 // flag, the squares on the overflow flag.

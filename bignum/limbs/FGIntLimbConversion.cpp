@@ -98,30 +98,32 @@ void UnpackPartialBlock(const Limb* x, std::size_t m, std::int64_t* digits) {
     digits[i] = static_cast<std::int64_t>(((x[j] >> s) | ((above << 1) << (63 - s))) & kDigitMask);
 }
 
-// Entry t: the short last block of t digits (or limbs), unrolled; entry 0 is not used.
-template <std::size_t... kT>
-constexpr auto PackTable(std::index_sequence<kT...>) {
-    return std::array{&PackDigits<kT + 1>...};
+// Entry t - 1: the short last block of t digits (or limbs), unrolled.
+constexpr auto kPackShort =
+    fgint_internal::UnrolledTable<kShortestUnrolledDigits>([](auto t) { return &PackDigits<t>; });
+constexpr auto kUnpackShort =
+    fgint_internal::UnrolledTable<kShortestUnrolledLimbs>([](auto m) { return &UnpackLimbs<m>; });
+
+// out := the n words of `in` repacked block by block: whole blocks of kIn words (kOut out) by
+// `whole`, a last one of at most shortest.size() words by its entry there, a longer one by
+// `partial`.
+template <std::size_t kIn, std::size_t kOut, class In, class Out, class Table>
+void Repack(const In* in, std::size_t n, Out* out, void (*whole)(const In*, Out*),
+            const Table& shortest, void (*partial)(const In*, std::size_t, Out*)) {
+    std::size_t i = 0, j = 0;
+    for (; i + kIn <= n; i += kIn, j += kOut) whole(in + i, out + j);
+    if (n - i > shortest.size())
+        partial(in + i, n - i, out + j);
+    else if (i < n)
+        shortest[n - i - 1](in + i, out + j);
 }
-template <std::size_t... kM>
-constexpr auto UnpackTable(std::index_sequence<kM...>) {
-    return std::array{&UnpackLimbs<kM + 1>...};
-}
-constexpr auto kPackShort = PackTable(std::make_index_sequence<kShortestUnrolledDigits>());
-constexpr auto kUnpackShort = UnpackTable(std::make_index_sequence<kShortestUnrolledLimbs>());
 
 }  // namespace
 
 std::size_t ToLimbs(const TFGInt& value, Limb* limbs) {
-    const auto n = static_cast<std::size_t>(value.Digits[0]);
-    const std::int64_t* d = value.Digits.data() + 1;
-    std::size_t i = 0, j = 0;
-    for (; i + kBlockDigits <= n; i += kBlockDigits, j += kBlockLimbs)
-        PackDigits<kBlockDigits>(d + i, limbs + j);
-    if (n - i > kShortestUnrolledDigits)
-        PackPartialBlock(d + i, n - i, limbs + j);
-    else if (i < n)
-        kPackShort[n - i - 1](d + i, limbs + j);
+    Repack<kBlockDigits, kBlockLimbs>(value.Digits.data() + 1,
+                                      static_cast<std::size_t>(value.Digits[0]), limbs,
+                                      &PackDigits<kBlockDigits>, kPackShort, &PackPartialBlock);
     // 31 bits a digit leave the top limb empty now and then (a 256-bit value has 9 digits).
     std::size_t count = LimbCountOf(value);
     while (count > 1 && limbs[count - 1] == 0) --count;
@@ -134,16 +136,10 @@ void ToLimbs(const TFGInt& value, std::size_t minimum, Limbs& limbs) {
 }
 
 void FromLimbs(const Limb* limbs, std::size_t count, TFGInt& value) {
-    const std::size_t n = (64 * count + kDigitBits - 1) / kDigitBits;
+    const std::size_t n = DigitsFor(count);
     value.Digits.resize(n + 1);
-    std::int64_t* const digits = value.Digits.data() + 1;
-    std::size_t i = 0, j = 0;
-    for (; j + kBlockLimbs <= count; i += kBlockDigits, j += kBlockLimbs)
-        UnpackLimbs<kBlockLimbs>(limbs + j, digits + i);
-    if (count - j > kShortestUnrolledLimbs)
-        UnpackPartialBlock(limbs + j, count - j, digits + i);
-    else if (j < count)
-        kUnpackShort[count - j - 1](limbs + j, digits + i);
+    Repack<kBlockLimbs, kBlockDigits>(limbs, count, value.Digits.data() + 1,
+                                      &UnpackLimbs<kBlockLimbs>, kUnpackShort, &UnpackPartialBlock);
     fgint_internal::TrimDigits(value.Digits, static_cast<std::int64_t>(n));
     value.Signum = fsPositive;
 }
