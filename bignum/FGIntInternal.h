@@ -45,6 +45,12 @@ inline TFGInt Constant(const char* decimalText) {
     return value;
 }
 
+// c := |a|*|b| and c := a^2, positive, on 64-bit limbs whatever the lengths: the road of
+// FGIntProduct and FGIntSquareOf past their short products (and the benchmark of the thresholds
+// times the two against each other).
+void ProductOnLimbs(const TFGInt& a, const TFGInt& b, TFGInt& c);
+void SquareOnLimbs(const TFGInt& a, TFGInt& c);
+
 // Throws std::domain_error naming the operation when the divisor m is zero.
 void RejectZeroDivisor(const TFGInt& m, const char* operation);
 

@@ -55,17 +55,9 @@ std::size_t Trimmed(const Limb* x, std::size_t n) {
 
 }  // namespace
 
-void FGIntProduct(const TFGInt& a, const TFGInt& b, TFGInt& c) {
-    const TFGIntSign sign = a.Signum == b.Signum ? fsPositive : fsNegative;
-    if (&a == &b) {
-        FGIntSquareOf(a, c);
-        c.Signum = sign;
-        return;
-    }
-    if (FGIntShortProduct(a, b, c)) {
-        c.Signum = sign;
-        return;
-    }
+namespace fgint_internal {
+
+void ProductOnLimbs(const TFGInt& a, const TFGInt& b, TFGInt& c) {
     const std::size_t la = LimbCountOf(a), lb = LimbCountOf(b);
     LimbScratch scratch(2 * (la + lb) + MultiplyWork(std::max(la, lb), std::min(la, lb)));
     Limb* x = scratch.Data();
@@ -78,11 +70,9 @@ void FGIntProduct(const TFGInt& a, const TFGInt& b, TFGInt& c) {
     }
     ArithmeticInUse().multiply(x, nx, y, ny, z, z + nx + ny, kThresholds);
     FromLimbs(z, nx + ny, c);
-    c.Signum = sign;
 }
 
-void FGIntSquareOf(const TFGInt& a, TFGInt& c) {
-    if (FGIntShortSquare(a, c)) return;
+void SquareOnLimbs(const TFGInt& a, TFGInt& c) {
     const std::size_t la = LimbCountOf(a);
     LimbScratch scratch(3 * la + SquareWork(la));
     Limb* x = scratch.Data();
@@ -90,6 +80,21 @@ void FGIntSquareOf(const TFGInt& a, TFGInt& c) {
     const std::size_t n = ToLimbs(a, x);
     ArithmeticInUse().square(x, n, z, z + 2 * n, kThresholds);
     FromLimbs(z, 2 * n, c);
+}
+
+}  // namespace fgint_internal
+
+void FGIntProduct(const TFGInt& a, const TFGInt& b, TFGInt& c) {
+    const TFGIntSign sign = a.Signum == b.Signum ? fsPositive : fsNegative;
+    if (&a == &b)
+        FGIntSquareOf(a, c);
+    else if (!FGIntShortProduct(a, b, c))
+        fgint_internal::ProductOnLimbs(a, b, c);
+    c.Signum = sign;
+}
+
+void FGIntSquareOf(const TFGInt& a, TFGInt& c) {
+    if (!FGIntShortSquare(a, c)) fgint_internal::SquareOnLimbs(a, c);
 }
 
 // Left to right: c := a, then for each lower bit of |e| c := c^2, and c := c*a where the bit is

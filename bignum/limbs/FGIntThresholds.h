@@ -23,8 +23,8 @@ struct Thresholds {
 };
 
 inline constexpr Thresholds kThresholds{
-    .karatsubaProduct = 32,
-    .karatsubaSquare = 32,
+    .karatsubaProduct = 20,
+    .karatsubaSquare = 20,
     .toom3Product = 120,
     .toom3Square = 120,
     .recursiveDivision = 40,
