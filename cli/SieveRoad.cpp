@@ -2,10 +2,12 @@
 
 #include "Confirmation.h"
 #include "FormChecks.h"
+#include "IntegerRoot.h"
 
 TSieveRoad::TSieveRoad(const TRoadInputs& inputs)
     : walk_(inputs.Bits, inputs.R, inputs.S,
-            SieveSettingsFor(inputs.Bits, MostBitsOfP(inputs.R, inputs.S, inputs.Bits))) {}
+            SieveSettingsFor(inputs.Bits, MostBitsOfP(inputs.R, inputs.S, inputs.Bits),
+                             FGIntBitLength(inputs.R))) {}
 
 TCandidateResult TSieveRoad::TestCandidate(std::uint64_t number, const TStopCheck& stop) const {
     TCandidate candidate;

@@ -15,15 +15,31 @@ std::uint32_t FastRemainder(std::uint32_t a, std::uint32_t q, std::uint64_t magi
     return static_cast<std::uint32_t>((static_cast<Wide>(magic * a) * q) >> 64);
 }
 
-// The odd primes below bound, by the sieve of Eratosthenes over the odd numbers.
+// The odd primes below bound, by the sieve of Eratosthenes over the odd numbers, a segment that
+// stays in the first-level cache at a time: the primes up to the square root strike out their odd
+// multiples from p^2 on, each resuming in the next segment where it stopped.
 std::vector<std::uint32_t> OddPrimesBelow(std::uint32_t bound) {
-    std::vector<bool> composite(bound / 2 + 1, false);  // entry j stands for 2j + 1
+    constexpr std::uint64_t kSegment = 1 << 15;  // odd numbers per segment
     std::vector<std::uint32_t> primes;
-    for (std::uint64_t n = 3; n < bound; n += 2) {
-        if (composite[n / 2]) continue;
-        primes.push_back(static_cast<std::uint32_t>(n));
-        for (std::uint64_t multiple = n * n; multiple < bound; multiple += 2 * n)
-            composite[multiple / 2] = true;
+    std::vector<std::uint64_t> next;  // per prime so far with p^2 < bound: its next odd multiple
+    std::vector<std::uint8_t> composite(kSegment);
+    for (std::uint64_t low = 3; low < bound; low += 2 * kSegment) {
+        const std::uint64_t high = std::min<std::uint64_t>(low + 2 * kSegment, bound);
+        std::fill(composite.begin(), composite.end(), 0);
+        for (std::size_t k = 0; k < next.size(); ++k) {
+            const std::uint64_t step = 2 * std::uint64_t{primes[k]};
+            std::uint64_t multiple = next[k];
+            for (; multiple < high; multiple += step) composite[(multiple - low) / 2] = 1;
+            next[k] = multiple;
+        }
+        for (std::uint64_t n = low; n < high; n += 2) {
+            if (composite[(n - low) / 2]) continue;
+            primes.push_back(static_cast<std::uint32_t>(n));
+            if (n * n >= bound) continue;
+            std::uint64_t multiple = n * n;  // beyond n, so still ahead in this segment
+            for (; multiple < high; multiple += 2 * n) composite[(multiple - low) / 2] = 1;
+            next.push_back(multiple);
+        }
     }
     return primes;
 }

@@ -39,13 +39,19 @@ std::uint64_t YBelowTheCap(std::int32_t n, const TFGInt& start, std::uint64_t le
 
 }  // namespace
 
-TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits) {
+TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t rBits) {
     TSieveSettings settings;
     settings.Bound = pBits <= 384    ? 1u << 16
-                     : pBits <= 768  ? 1u << 18
+                     : pBits <= 768  ? 1u << 17
                      : pBits <= 1536 ? 1u << 20
-                                     : 1u << 22;
-    settings.ChunkLength = pBits <= 768 ? 1u << 12 : pBits <= 1536 ? 1u << 14 : 1u << 16;
+                     : pBits <= 3072 ? 1u << 22
+                                     : 1u << 24;
+    // Each prime of the table costs a remainder of R: a long R asks for fewer of them.
+    if (rBits >= 512) settings.Bound = std::min(settings.Bound, 1u << 19);
+    settings.ChunkLength = pBits <= 768    ? 1u << 11
+                           : pBits <= 1536 ? 1u << 12
+                           : pBits <= 3072 ? 1u << 15
+                                           : 1u << 16;
     const int intervalBits = std::clamp(n - 8, kSmallestIntervalBits, 30);
     settings.ChunkLength = std::min(settings.ChunkLength, 1u << intervalBits);
     settings.Chunks = (1u << intervalBits) / settings.ChunkLength;

@@ -33,12 +33,13 @@ struct TSieveSettings {
     std::uint32_t Chunks = 0;       // units per interval
 };
 
-// Settings measured on this machine for bit size n and P of about pBits bits: a deeper sieve
-// where each test of a survivor costs more, chunks that keep a unit's sieving small beside its
-// tests, and an interval of 2^(n-8) Y (2^13 at least, 2^30 at most). An interval ends early
-// where Y would reach 2^max(n, 14): Y keeps within the bit size as on the window's road (whose
-// Y is 10007 for every n up to 14).
-TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits);
+// Settings measured on this machine for bit size n, P of about pBits bits and R of rBits: a
+// deeper sieve where each test of a survivor costs more (but not so deep that building its table,
+// one remainder of R and one of each start per prime, outweighs what it saves), chunks that keep
+// a unit's sieving small beside its tests yet give every thread work for one prime, and an interval
+// of 2^(n-8) Y (2^13 at least, 2^30 at most). An interval ends early where Y would reach 2^max(n,
+// 14): Y keeps within the bit size as on the window's road (whose Y is 10007 for every n up to 14).
+TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t rBits);
 
 // What a unit did, for the road's counters.
 struct TSieveCounts {

@@ -102,6 +102,17 @@ TEST(Sieve, SmallStartsUseOnlyPrimesBelowTheStart) {
     }
 }
 
+TEST(Sieve, PrimesAreEveryOddPrimeBelowTheBound) {
+    for (const std::uint32_t bound : {3u, 4u, 5u, 10u, 65535u, 65536u, 200003u}) {
+        const TSieveForm form(FGIntOf(2), FGIntOf(1), bound);
+        const std::vector<unsigned long> expected = OddPrimesBelow(bound);
+        EXPECT_EQ(std::vector<unsigned long>(form.Primes().Moduli().begin(),
+                                             form.Primes().Moduli().end()),
+                  expected)
+            << bound;
+    }
+}
+
 TEST(Sieve, RefusesFormsAndStartsOutsideItsDomain) {
     EXPECT_THROW(TSieveForm(FGIntOf(-2), FGIntOf(1), 100), std::domain_error);
     EXPECT_THROW(TSieveForm(FGIntOf(2), FGIntOf(-1), 100), std::domain_error);

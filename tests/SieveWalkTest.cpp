@@ -110,7 +110,7 @@ TEST(SieveWalk, MeasuredSettingsFindTheSameFirstY) {
     const std::uint64_t seed = TestedSeed();
     MakeBlumModulus(seed);
     const WalkCase c = {"safe primes of 256 bits", 256, "2", "1"};
-    const TSieveSettings settings = SieveSettingsFor(c.bits, 256);
+    const TSieveSettings settings = SieveSettingsFor(c.bits, 256, 2);
     const TSieveWalk walk(c.bits, FromMpz(mpz_class(c.r)), FromMpz(mpz_class(c.s)), settings);
     TConfirmation confirmation;
     const Found found = WalkInOrder(walk, seed, confirmation);
@@ -150,7 +150,7 @@ TEST(SieveWalk, UnitsOnManyThreadsGiveWhatEachGivesAlone) {
 
 TEST(SieveWalk, StopsWhenAsked) {
     MakeBlumModulus(TestedSeed());
-    const TSieveWalk walk(256, FromMpz(2), FromMpz(1), SieveSettingsFor(256, 256));
+    const TSieveWalk walk(256, FromMpz(2), FromMpz(1), SieveSettingsFor(256, 256, 2));
     TCandidate found;
     TConfirmation confirmation;
     TSieveCounts counts;
@@ -163,7 +163,7 @@ TEST(SieveWalk, StopsWhenAsked) {
 // From n = 15 on, the intervals alone keep Y within n bits; below, the walk ends them at 2^14.
 TEST(SieveWalk, SettingsKeepYWithinItsBitSize) {
     for (const std::int32_t n : {15, 16, 20, 21, 22, 64, 512, 2048, 16384}) {
-        const TSieveSettings settings = SieveSettingsFor(n, 2 * n);
+        const TSieveSettings settings = SieveSettingsFor(n, 2 * n, 2);
         const std::uint64_t length = std::uint64_t{settings.ChunkLength} * settings.Chunks;
         // Y <= (2^(n-1) - 1) + 2 + 2*(length - 1), below 2^max(n, 14)
         const mpz_class most =
