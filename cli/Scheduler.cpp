@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <latch>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -27,6 +28,10 @@ struct TShared {
     TScheduleSettings settings;
     std::function<bool()> interrupted;
 
+    // Opened once every worker exists. Created while the first ones were already at work, the
+    // later workers started milliseconds late here (a new thread's stack is mapped while the
+    // working threads' page faults hold the process's memory map), a whole search at 512 bits.
+    std::latch started{1};
     std::atomic<std::uint64_t> next{0};        // the next number to take
     std::atomic<std::uint64_t> cutoff{kNone};  // the K-th lowest passing number known so far
     std::atomic<bool> ending{false};
@@ -70,6 +75,7 @@ void Settle(TShared& shared, std::uint64_t number, TCandidateResult result) {
 // Takes numbers in increasing order until one is cancelled or lies beyond the cutoff; every
 // number after it would be too.
 void Work(const std::shared_ptr<TShared>& shared) {
+    shared->started.wait();
     try {
         while (!shared->ending.load()) {
             const std::uint64_t number = shared->next.fetch_add(1);
@@ -193,6 +199,7 @@ TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSetti
     const TClock::time_point start = TClock::now();
     std::vector<std::thread> workers;
     for (unsigned j = 0; j < settings.Jobs; ++j) workers.emplace_back(Work, shared);
+    shared->started.count_down();
 
     TReporter reporter(listener, start, settings.Count);
     TSearchOutcome outcome;
