@@ -32,9 +32,20 @@ DSA_R = 2**1792 - 2 * 3**1000
 
 
 def timed(command):
+    """Seconds from spawning the command (found on PATH) to its end, output discarded."""
+    actions = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
     start = time.perf_counter()
-    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - start
+    pid = os.posix_spawnp(command[0], command, os.environ, file_actions=actions)
+    _, status = os.waitpid(pid, 0)
+    seconds = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise RuntimeError(f"{' '.join(command)} failed")
+    return seconds
+
+
+def shown(seconds):
+    return f"{seconds * 1e3:.1f} ms" if seconds < 1 else f"{seconds:.2f} s"
 
 
 def run_group(title, commands, runs):
@@ -50,8 +61,8 @@ def run_group(title, commands, runs):
     for label, _ in commands:
         t = times[label]
         m = statistics.median(t)
-        print(f"| `{label}` | {len(t)} | {m:.3f} s | {statistics.mean(t):.3f} s | "
-              f"{min(t):.3f} s | {max(t):.3f} s | {m / reference:.2f} |")
+        print(f"| `{label}` | {len(t)} | {shown(m)} | {shown(statistics.mean(t))} | "
+              f"{shown(min(t))} | {shown(max(t))} | {m / reference:.2f} |")
     print(flush=True)
 
 

@@ -48,7 +48,8 @@ bool IsZero(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 0; }
 
 }  // namespace
 
-TSieveForm::TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound)
+TSieveForm::TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound,
+                       std::size_t mostResidues)
     : primes_(bound < 3 ? std::vector<std::uint32_t>{} : OddPrimesBelow(bound)) {
     if (r.Signum == fsNegative && !IsZero(r))
         throw std::domain_error("TSieveForm: R must not be negative");
@@ -77,6 +78,10 @@ TSieveForm::TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound)
     residues_.reserve(2 * primes.size());
     for (std::size_t k = 0; k < primes.size(); ++k) {
         const std::uint32_t q = primes[k];
+        if (residues_.size() >= mostResidues) {
+            bound_ = q;  // an S with many roots mod q: the table ends before this prime
+            break;
+        }
         residueBegin_.push_back(static_cast<std::uint32_t>(residues_.size()));
         residues_.push_back(0);
         if (rResidues[k] == 0) continue;                               // P = 1 (mod q), or S = 0
@@ -102,9 +107,11 @@ TSieveInterval::TSieveInterval(const TSieveForm& form, const TFGInt& start) : fo
             ? static_cast<std::uint64_t>(start.Digits[1]) +
                   (start.Digits[0] == 2 ? static_cast<std::uint64_t>(start.Digits[2]) << 31 : 0)
             : std::numeric_limits<std::uint64_t>::max();
-    primeCount_ = static_cast<std::size_t>(
-        std::lower_bound(primes.begin(), primes.end(), startValue) - primes.begin());
-    sievedBelow_ = primeCount_ == primes.size() ? form.Bound() : primes[primeCount_];
+    primeCount_ =
+        std::min(form.Tabulated(),
+                 static_cast<std::size_t>(
+                     std::lower_bound(primes.begin(), primes.end(), startValue) - primes.begin()));
+    sievedBelow_ = primeCount_ == form.Tabulated() ? form.Bound() : primes[primeCount_];
 
     std::vector<std::uint32_t> startResidues;
     form.Primes().Remainders(start, primeCount_, startResidues);

@@ -12,6 +12,7 @@
 // whatever Y is (the search checks it once, before it starts): only Y is sieved.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,20 +22,26 @@
 // The sieve's primes with, for each, the residues of Y mod q that make Y or P divisible by q.
 class TSieveForm {
 public:
-    // R >= 0, S >= 0 and 3 <= bound <= 2^32 - 1, else std::domain_error.
-    TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound);
+    // R >= 0, S >= 0 and 3 <= bound <= 2^32 - 1, else std::domain_error. The table holds at most
+    // about mostResidues residues: where an S with many roots (gcd(S, q - 1) of them) would make
+    // it larger, it ends at a lower bound.
+    TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound,
+               std::size_t mostResidues = std::size_t{1} << 23);
 
-    // The odd primes below the bound, ascending, and the remainders by them.
+    // The odd primes below the bound asked for, ascending, and the remainders by them.
     const TSmallModuli& Primes() const { return primes_; }
     // Per prime q: floor((2^64 - 1) / q) + 1, for a mod q without a division (Lemire, Kaser and
     // Kurz, "Faster remainder by direct computation", 2019), exact for every 32-bit a.
     const std::vector<std::uint64_t>& Magic() const { return magic_; }
-    // The residues for Primes()[k]: Residues()[ResidueBegin()[k] .. ResidueBegin()[k + 1]), the
-    // first of them 0 (for q | Y), then those of q | P, ascending.
+    // How many of them the table holds: those below Bound().
+    std::size_t Tabulated() const { return residueBegin_.size() - 1; }
+    // The residues for Primes()[k], k < Tabulated(): Residues()[ResidueBegin()[k] ..
+    // ResidueBegin()[k + 1]), the first of them 0 (for q | Y), then those of q | P, ascending.
     const std::vector<std::uint32_t>& ResidueBegin() const { return residueBegin_; }
     const std::vector<std::uint32_t>& Residues() const { return residues_; }
     // R odd and S >= 1: every P is even.
     bool EveryPEven() const { return everyPEven_; }
+    // Every odd prime below this is tabulated: the bound asked for, or lower (see above).
     std::uint32_t Bound() const { return bound_; }
 
 private:

@@ -102,6 +102,22 @@ TEST(Sieve, SmallStartsUseOnlyPrimesBelowTheStart) {
     }
 }
 
+// An S with many roots mod q (720 = 2^4 * 3^2 * 5: up to 720 per prime) fills a small budget for
+// the table early: the bound comes down to where it ends, and the survivors are those of that
+// bound.
+TEST(Sieve, ATableOverItsBudgetEndsAtALowerBound) {
+    const mpz_class start("1000000000000000000000000000000000000000000000000000000007");
+    const TSieveForm form(FGIntOf(10), FGIntOf(720), 20000, 3000);
+    ASSERT_LT(form.Bound(), 20000u);
+    EXPECT_GE(form.Residues().size(), 3000u);
+    EXPECT_NE(mpz_probab_prime_p(mpz_class(form.Bound()).get_mpz_t(), 30), 0);
+    const TSieveInterval interval(form, FromMpz(start));
+    EXPECT_EQ(interval.SievedBelow(), form.Bound());
+    std::vector<std::uint32_t> survivors;
+    interval.Survivors(0, 2000, survivors);
+    EXPECT_EQ(survivors, ExpectedSurvivors(10, 720, start, form.Bound(), 0, 2000));
+}
+
 TEST(Sieve, PrimesAreEveryOddPrimeBelowTheBound) {
     for (const std::uint32_t bound : {3u, 4u, 5u, 10u, 65535u, 65536u, 200003u}) {
         const TSieveForm form(FGIntOf(2), FGIntOf(1), bound);
