@@ -19,6 +19,8 @@ namespace {
 
 constexpr unsigned long kSeed = 20261222;
 const std::vector<std::int64_t> kArithmeticBits{256, 512, 1024, 2048, 4096, 8192};
+// Products, squares and remainders also where Karatsuba and Toom-3 carry them.
+const std::vector<std::int64_t> kProductBits{256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
 const std::vector<std::int64_t> kPrimeSearchBits{256, 512, 1024};
 const std::vector<std::int64_t> kBlumBlumShubBits{512, 2048};
 constexpr int kSearchStarts = 4;  // next-prime searches per iteration, to even out prime gaps
@@ -211,10 +213,9 @@ int main(int argc, char** argv) {
     // the same in every run.
     SetClockReadingForTesting([] { return std::uint32_t{kSeed}; });
 
-    Register("Product", RunOurs<OurProduct, GmpProduct>, RunGmps<GmpProduct>, kArithmeticBits);
-    Register("Square", RunOurs<OurSquare, GmpSquare>, RunGmps<GmpSquare>, kArithmeticBits);
-    Register("Remainder", RunOurs<OurRemainder, GmpRemainder>, RunGmps<GmpRemainder>,
-             kArithmeticBits);
+    Register("Product", RunOurs<OurProduct, GmpProduct>, RunGmps<GmpProduct>, kProductBits);
+    Register("Square", RunOurs<OurSquare, GmpSquare>, RunGmps<GmpSquare>, kProductBits);
+    Register("Remainder", RunOurs<OurRemainder, GmpRemainder>, RunGmps<GmpRemainder>, kProductBits);
     Register("PowerModOdd", RunOurs<OurPowerModOdd, GmpPowerModOdd>, RunGmps<GmpPowerModOdd>,
              kArithmeticBits);
     Register("PowerModEven", RunOurs<OurPowerModEven, GmpPowerModEven>, RunGmps<GmpPowerModEven>,
