@@ -488,9 +488,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput in(data, size);
     ClearNotedOperands();
     const std::uint8_t family = in.Byte();
-    // The top bit runs the input on the portable kernels, which a processor with BMI2 and ADX
-    // would otherwise never use.
-    fgint_limbs::UsePortableKernelsForTesting((family & 0x80) != 0);
-    kChecks[(family & 0x7F) % std::size(kChecks)](in);
+    // The top bits run the input on the portable kernels or on the mulx/adcx/adox ones alone,
+    // which a processor with BMI2 and ADX, or with AVX-512 IFMA, would otherwise never use.
+    fgint_limbs::LimitKernelsForTesting((family & 0x80) != 0   ? fgint_limbs::KernelSet::Portable
+                                        : (family & 0x40) != 0 ? fgint_limbs::KernelSet::Adx
+                                                               : fgint_limbs::KernelSet::Ifma);
+    kChecks[(family & 0x3F) % std::size(kChecks)](in);
     return 0;
 }

@@ -358,6 +358,35 @@ TEST_P(FastMontgomeryPower, LongModulusBorrowsAndCarriesAgainstGmp) {
     ExpectPowerOneLeaves(m, RandomBelow(engine, m >> 64) << 64);
 }
 
+// The AVX-512 kernels work in k digits of 52 bits with M below 2^(52k) / 4: moduli at the edges
+// of a digit count (52k - 3 .. 52k + 1 bits) and at the limb count where those kernels take over
+// (11 limbs, 704 bits), with bases whose digits are all 2^52 - 1 (long carries), M - 1, and the
+// square (which ends on a product, not on leaving Montgomery form), against GMP.
+TEST_P(FastMontgomeryPower, DigitCountEdgesAgainstGmp) {
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    std::vector<unsigned long> bitCounts{639, 640, 641, 703, 704, 705};
+    for (const unsigned long k : {14ul, 20ul, 40ul, 79ul, 158ul})
+        for (const unsigned long edge : {52 * k - 3, 52 * k - 2, 52 * k - 1, 52 * k, 52 * k + 1})
+            bitCounts.push_back(edge);
+    for (const unsigned long bits : bitCounts) {
+        mpz_class m = LimbOperand(engine, static_cast<int>(bits / 64 + 1));
+        m %= mpz_class(1) << bits;
+        mpz_setbit(m.get_mpz_t(), bits - 1);
+        mpz_setbit(m.get_mpz_t(), 0);
+        const mpz_class allOnes = (mpz_class(1) << (52 * (bits / 104))) - 1;
+        for (const mpz_class& base : {mpz_class(m - 1), allOnes, mpz_class(m >> 1)}) {
+            for (const mpz_class& e : {mpz_class(2), LimbOperand(engine, 2)}) {
+                SCOPED_TRACE(std::to_string(bits) + " bits, M = " + m.get_str(16) + ", base " +
+                             base.get_str(16) + ", e " + e.get_str(16));
+                TFGInt result;
+                FGIntMontgomeryPowerMod(FromMpz(base), FromMpz(e), FromMpz(m), result);
+                EXPECT_TRUE(HoldsValue(result, PowMod(base, e, m)));
+            }
+        }
+    }
+}
+
 TEST_P(FastMontgomeryPower, SpecialBasesAndModuli) {
     struct Case {
         std::string name;

@@ -1,8 +1,9 @@
-// Internal to the unit: what the two sets of Montgomery kernels on 64-bit limbs share. The
-// portable set (FGIntLimbsPortable.cpp) is plain C++ with a 128-bit accumulator; the x86-64 set
-// (FGIntLimbsAdx.cpp) uses mulx, adcx and adox, which not every x86-64 processor has, and is
-// chosen at run time. Here too the limb types and the per-modulus constants, which the layer
-// above (FGIntLimbs.h) builds and hands down.
+// Internal to the unit: what the sets of Montgomery kernels share. The portable set
+// (FGIntLimbsPortable.cpp) is plain C++ on 64-bit limbs with a 128-bit accumulator; the x86-64
+// set (FGIntLimbsAdx.cpp) uses mulx, adcx and adox, and the AVX-512 set (FGIntLimbsIfma.cpp),
+// for long moduli, vpmadd52luq and vpmadd52huq on 52-bit digits; not every x86-64 processor has
+// those instructions, so the sets are chosen at run time. Here too the limb types and the
+// per-modulus constants, which the layer above (FGIntLimbs.h) builds and hands down.
 #pragma once
 
 #include <array>
@@ -23,6 +24,20 @@ using Limbs = std::vector<Limb>;
 // What Montgomery multiplication modulo an odd M > 1 of n limbs needs. The radix is R = 2^(64n)
 // (not the power of two just above M that FGIntMontgomeryReduce works with; the radix never shows
 // outside a power, which leaves Montgomery form at its end).
+// Zero digits on each side of a factor that the AVX-512 kernels read in unaligned vectors.
+constexpr std::size_t kDigitPad = 16;
+
+// The modulus for the AVX-512 kernels: k digits of 52 bits, least significant first, and their
+// radix R' = 2^(52k), with M < R'/4. Values of DigitValueSize(k) digits, zero from digit k up;
+// k = 0 where those kernels do not run.
+struct DigitConstants {
+    std::size_t k = 0;
+    std::vector<std::uint64_t> m, mPrime;            // M, -M^-1 mod R': k digits, kDigitPad around
+    std::vector<std::uint64_t> rSquared, one, unit;  // R'^2 mod M, R' mod M, 1: values
+};
+
+inline constexpr std::size_t DigitValueSize(std::size_t k) { return 8 * ((k + 7) / 8); }
+
 struct MontgomeryConstants {
     std::size_t n = 0;
     Limbs m;            // M
@@ -30,6 +45,7 @@ struct MontgomeryConstants {
     Limbs mPrime;       // -M^-1 mod R, n limbs: for reductions by whole products
     Limbs rSquared;     // R^2 mod M: a*R^2 / R = a*R brings a into Montgomery form
     Limbs one;          // R mod M, the form of 1
+    DigitConstants digits;
 };
 
 __extension__ typedef unsigned __int128 Wide;  // GCC and Clang on 64-bit targets
@@ -62,6 +78,13 @@ constexpr auto KernelTable(std::index_sequence<kN...>) {
 const Kernels& PortableKernels(std::size_t n);
 // The mulx/adcx/adox kernels for n limbs, or null on a build for another processor.
 const Kernels* AdxKernels(std::size_t n);
+// The AVX-512 IFMA kernels (any length, for moduli whose digit constants are set), or null on a
+// build for another processor.
+const Kernels* IfmaKernels();
+// digits[0, count) := the 52-bit digits of limbs[0, n), zero above them.
+void ToDigits(const Limb* limbs, std::size_t n, Limb* digits, std::size_t count);
+// limbs[0, n) := the number of digits[0, k), which fits.
+void FromDigits(const Limb* digits, std::size_t k, Limb* limbs, std::size_t n);
 // True when the mulx/adcx/adox kernels run: they are the process's kernel set (ProcessKernelSet
 // in FGIntLimbs.h) and UsePortableKernelsForTesting(true) is not in force.
 bool ProcessorKernelsChosen();

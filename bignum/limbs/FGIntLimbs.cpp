@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,22 @@ bool ProcessorHasAdx() {
 #endif
 }
 
+bool ProcessorHasIfma() {
+#if defined(__x86_64__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    // Leaf 1: ECX bit 27, OSXSAVE (xgetbv works); leaf 7: EBX bit 16 AVX512F, bit 21 AVX512IFMA.
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & (1u << 27)) == 0) return false;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0 || (ebx & (1u << 16)) == 0 ||
+        (ebx & (1u << 21)) == 0)
+        return false;
+    unsigned low = 0, high = 0;  // XCR0: bits 1, 2 (SSE, AVX) and 5, 6, 7 (opmask, zmm) saved
+    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (low & 0xE6u) == 0xE6u;
+#else
+    return false;
+#endif
+}
+
 // FGINT_KERNELS=portable keeps a whole process (window, tests, fuzzers) on the portable kernels,
 // so that they meet every road and not only the tests that ask for them. FGINT_KERNELS=adx takes
 // the mulx/adcx/adox kernels without asking the processor: Valgrind runs those instructions but
@@ -50,22 +67,72 @@ KernelSet ChooseKernelSet() {
     const std::string_view name = asked != nullptr ? asked : "";
     if (name == "portable") return KernelSet::Portable;
     if (name == "adx" && AdxKernels(1) != nullptr) return KernelSet::Adx;
+    if (name == "ifma" && IfmaKernelsAvailable()) return KernelSet::Ifma;
     if (!name.empty() && name != "auto") {
         std::fprintf(stderr,
-                     "FGINT_KERNELS=%s is not a kernel set of this build (portable, adx or auto); "
-                     "the processor chooses\n",
+                     "FGINT_KERNELS=%s is not a kernel set of this build and processor (portable, "
+                     "adx, ifma or auto); the processor chooses\n",
                      asked);
     }
+    if (IfmaKernelsAvailable()) return KernelSet::Ifma;
     return AdxKernelsAvailable() ? KernelSet::Adx : KernelSet::Portable;
 }
 
-std::atomic<bool> portableOnly{false};
+// Moduli of at least this many limbs take the AVX-512 kernels where they run (measured: below it
+// the mulx/adcx/adox rows are faster, at 10 limbs about as fast).
+constexpr std::size_t kIfmaLimbs = 11;
 
-// The mulx/adcx/adox kernels where the process runs them, else the portable ones.
+std::atomic<KernelSet> testingLimit{KernelSet::Ifma};
+
+KernelSet KernelSetInUse() {
+    return std::min(ProcessKernelSet(), testingLimit.load(std::memory_order_relaxed));
+}
+
+// The fastest kernels for n limbs that the process runs.
 const Kernels& KernelsFor(std::size_t n) {
-    if (ProcessorKernelsChosen())
+    const KernelSet set = KernelSetInUse();
+    if (set == KernelSet::Ifma && n >= kIfmaLimbs) return *IfmaKernels();
+    if (set != KernelSet::Portable)
         if (const Kernels* kernels = AdxKernels(n)) return *kernels;
     return PortableKernels(n);
+}
+
+// 2^bit as a value.
+TFGInt PowerOfTwo(std::size_t bit) {
+    TFGInt power;
+    power.Digits.assign(bit / kDigitBits + 2, 0);
+    power.Digits[0] = static_cast<std::int64_t>(bit / kDigitBits + 1);
+    power.Digits[bit / kDigitBits + 1] = std::int64_t{1} << (bit % kDigitBits);
+    return power;
+}
+
+// The constants of the AVX-512 kernels for M (c's limbs already set): k the fewest digits of 52
+// bits with M < 2^(52k) / 4, -M^-1 mod 2^(52k) from the inverse modulo a whole number of limbs
+// above it, and the two powers of the radix modulo M by long division.
+void SetDigitConstants(const TFGInt& modulus, MontgomeryConstants& c) {
+    DigitConstants& d = c.digits;
+    const std::size_t bits = 64 * c.n - static_cast<std::size_t>(std::countl_zero(c.m.back()));
+    d.k = (bits + 2 + 51) / 52;
+    const std::size_t size = DigitValueSize(d.k);
+    Limbs m = c.m;
+    m.resize((52 * d.k + 63) / 64, 0);
+    const Limbs inverse = NegatedInverse(m, c.mInverse);
+    d.m.assign(d.k + 2 * kDigitPad, 0);
+    d.mPrime.assign(d.k + 2 * kDigitPad, 0);
+    ToDigits(c.m.data(), c.n, d.m.data() + kDigitPad, d.k);
+    ToDigits(inverse.data(), inverse.size(), d.mPrime.data() + kDigitPad, d.k);
+    TFGInt remainder;
+    Limbs limbs;
+    FGIntRemainder(PowerOfTwo(104 * d.k), modulus, remainder);
+    ToLimbs(remainder, c.n, limbs);
+    d.rSquared.assign(size, 0);
+    ToDigits(limbs.data(), c.n, d.rSquared.data(), d.k);
+    FGIntRemainder(PowerOfTwo(52 * d.k), modulus, remainder);
+    ToLimbs(remainder, c.n, limbs);
+    d.one.assign(size, 0);
+    ToDigits(limbs.data(), c.n, d.one.data(), d.k);
+    d.unit.assign(size, 0);
+    d.unit[0] = 1;
 }
 
 }  // namespace
@@ -114,8 +181,10 @@ Limbs NegatedInverse(const Limbs& m, Limb negatedInverse) {
     return x;
 }
 
+void LimitKernelsForTesting(KernelSet most) { testingLimit.store(most, std::memory_order_relaxed); }
+
 void UsePortableKernelsForTesting(bool portable) {
-    portableOnly.store(portable, std::memory_order_relaxed);
+    LimitKernelsForTesting(portable ? KernelSet::Portable : KernelSet::Ifma);
 }
 
 bool AdxKernelsAvailable() {
@@ -128,9 +197,12 @@ KernelSet ProcessKernelSet() {
     return chosen;
 }
 
-bool ProcessorKernelsChosen() {
-    return ProcessKernelSet() == KernelSet::Adx && !portableOnly.load(std::memory_order_relaxed);
+bool IfmaKernelsAvailable() {
+    static const bool available = IfmaKernels() != nullptr && ProcessorHasIfma();
+    return available;
 }
+
+bool ProcessorKernelsChosen() { return KernelSetInUse() != KernelSet::Portable; }
 
 const Arithmetic& ArithmeticInUse() {
     if (ProcessorKernelsChosen())
@@ -146,17 +218,13 @@ MontgomeryContext::MontgomeryContext(const TFGInt& modulus) : modulus_(modulus) 
     c.mPrime = NegatedInverse(c.m, c.mInverse);
 
     // R^2 mod M by one long division of 2^(128n); then R mod M = REDC(R^2).
-    TFGInt power;
-    const std::size_t bit = 128 * c.n;
-    power.Digits.assign(bit / kDigitBits + 2, 0);
-    power.Digits[0] = static_cast<std::int64_t>(bit / kDigitBits + 1);
-    power.Digits[bit / kDigitBits + 1] = std::int64_t{1} << (bit % kDigitBits);
     TFGInt remainder;
-    FGIntRemainder(power, modulus, remainder);
+    FGIntRemainder(PowerOfTwo(128 * c.n), modulus, remainder);
     ToLimbs(remainder, c.n, c.rSquared);
     c.one.assign(c.n, 0);
     Limbs scratch(c.n);
     PortableLeave(c, c.rSquared.data(), c.one.data(), scratch.data());
+    if (IfmaKernelsAvailable() && c.n >= kIfmaLimbs) SetDigitConstants(modulus, c);
 }
 
 void MontgomeryContext::ReducedLimbs(const TFGInt& x, Limbs& limbs) const {

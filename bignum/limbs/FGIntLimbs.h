@@ -46,20 +46,27 @@ private:
 // M odd and above 1. The reference stays valid until the next call on this thread.
 const MontgomeryContext& CachedMontgomeryContext(const TFGInt& modulus);
 
-enum class KernelSet { Portable, Adx };
+// The kernel sets, each faster than the one before where the processor has it.
+enum class KernelSet { Portable, Adx, Ifma };
 
 // Whether this build and this processor have the mulx/adcx/adox kernels (BMI2 and ADX).
 bool AdxKernelsAvailable();
+// Whether this build and this processor have the AVX-512 IFMA kernels (AVX512F and AVX512IFMA,
+// the operating system saving the zmm registers).
+bool IfmaKernelsAvailable();
 
 // The kernel set of this process, chosen once, at its first power, by the environment variable
 // FGINT_KERNELS: "portable" the portable set; "adx" the mulx/adcx/adox set on trust (a processor
-// without those instructions stops at the first with an illegal instruction); unset, empty or
-// "auto" the mulx/adcx/adox set where AdxKernelsAvailable(), else the portable one. Any other
-// value acts as "auto", with one line on stderr.
+// without those instructions stops at the first with an illegal instruction); "ifma" the AVX-512
+// set for long moduli (over the mulx/adcx/adox set for short ones) where IfmaKernelsAvailable();
+// unset, empty or "auto" the fastest set the processor has. Any other value acts as "auto", with
+// one line on stderr.
 KernelSet ProcessKernelSet();
 
-// With true, powers run on the portable kernels even where the process would use faster ones, so
-// that tests can hold both sets to the same results; false restores the process's choice.
+// Powers run on no set above `most` even where the process would use a faster one, so that tests
+// can hold each set to the same results; KernelSet::Ifma restores the process's choice.
+void LimitKernelsForTesting(KernelSet most);
+// LimitKernelsForTesting(KernelSet::Portable) with true, KernelSet::Ifma with false.
 void UsePortableKernelsForTesting(bool portable);
 
 }  // namespace fgint_limbs

@@ -31,20 +31,33 @@ std::uint64_t TestSeed(std::uint64_t fixedDefault) {
 }
 
 void KernelSetTest::SetUp() {
-    if (GetParam() == Kernels::Processor &&
-        fgint_limbs::ProcessKernelSet() == fgint_limbs::KernelSet::Portable) {
+    using fgint_limbs::KernelSet;
+    const KernelSet process = fgint_limbs::ProcessKernelSet();
+    if (GetParam() == Kernels::Processor && process == KernelSet::Portable) {
         GTEST_SKIP() << (fgint_limbs::AdxKernelsAvailable()
                              ? "FGINT_KERNELS=portable: this process runs the portable kernels only"
                              : "this processor has no BMI2/ADX (mulx/adcx/adox): its kernel set is "
                                "the portable one");
     }
-    fgint_limbs::UsePortableKernelsForTesting(GetParam() == Kernels::Portable);
+    if (GetParam() == Kernels::Adx && process != KernelSet::Ifma) {
+        GTEST_SKIP() << (process == KernelSet::Adx
+                             ? "the process's set is the mulx/adcx/adox one: the Processor case "
+                               "runs it"
+                             : "this process runs the portable kernels only");
+    }
+    fgint_limbs::LimitKernelsForTesting(GetParam() == Kernels::Portable ? KernelSet::Portable
+                                        : GetParam() == Kernels::Adx    ? KernelSet::Adx
+                                                                        : KernelSet::Ifma);
 }
 
-void KernelSetTest::TearDown() { fgint_limbs::UsePortableKernelsForTesting(false); }
+void KernelSetTest::TearDown() {
+    fgint_limbs::LimitKernelsForTesting(fgint_limbs::KernelSet::Ifma);
+}
 
 std::string KernelSetName(const ::testing::TestParamInfo<Kernels>& info) {
-    return info.param == Kernels::Portable ? "Portable" : "Processor";
+    return info.param == Kernels::Portable ? "Portable"
+           : info.param == Kernels::Adx    ? "Adx"
+                                           : "Processor";
 }
 
 TFGInt OperandSource::NextWithDigits(int digitCount, bool allowNegative) {

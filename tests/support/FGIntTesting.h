@@ -25,10 +25,11 @@ std::uint64_t TestSeed(std::uint64_t fixedDefault = 20261222);
 
 // Tests that hold both kernel sets of the limb engine to the same results: a fixture derived from
 // KernelSetTest, instantiated with FGINT_KERNEL_SETS(Fixture), runs each case as .../Processor on
-// the set the process chooses (mulx/adcx/adox where the processor has them) and as .../Portable on
-// the portable set. Where the process's set is the portable one anyway, the Processor case would
-// only repeat the other, and is skipped with the reason.
-enum class Kernels { Processor, Portable };
+// the set the process chooses (the AVX-512 IFMA kernels for long moduli and mulx/adcx/adox for
+// the rest, where the processor has them), as .../Adx on the mulx/adcx/adox set alone and as
+// .../Portable on the portable set. A case that would only repeat another on this process is
+// skipped with the reason.
+enum class Kernels { Processor, Adx, Portable };
 
 class KernelSetTest : public ::testing::TestWithParam<Kernels> {
 protected:
@@ -38,10 +39,10 @@ protected:
 
 std::string KernelSetName(const ::testing::TestParamInfo<Kernels>& info);
 
-#define FGINT_KERNEL_SETS(Fixture)                                                     \
-    INSTANTIATE_TEST_SUITE_P(KernelSets, Fixture,                                      \
-                             ::testing::Values(Kernels::Processor, Kernels::Portable), \
-                             KernelSetName)
+#define FGINT_KERNEL_SETS(Fixture) \
+    INSTANTIATE_TEST_SUITE_P(      \
+        KernelSets, Fixture,       \
+        ::testing::Values(Kernels::Processor, Kernels::Adx, Kernels::Portable), KernelSetName)
 
 // Random operands for differential tests: digits drawn at random, or in runs of 0 and of
 // 2^31 - 1, or a lone top bit over zeros; counts from 1 to maxDigits; negative when allowed.
