@@ -11,12 +11,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "limbs/FGIntLimbs.h"
+#include "limbs/FGIntThresholds.h"
 
 namespace {
 
@@ -461,6 +464,71 @@ void CheckInPlaceAdditive(FuzzInput& in) {
     Require(HoldsMagnitude(x, 0, a.Signum), "FGIntDecrease(x, x)");
 }
 
+// An operand of exactly `bits` bits (its magnitude's top bit set), from the input's next operand
+// cut or widened to that length, its sign kept.
+TFGInt OperandOfBits(FuzzInput& in, std::size_t bits) {
+    const TFGInt x = in.Operand(kMaxDigits, true, kMaxLongDigits);
+    mpz_class magnitude = Magnitude(x);
+    std::mt19937_64 engine(in.Bytes(8));  // widened by limbs from a generator the input seeds
+    while (mpz_sizeinbase(magnitude.get_mpz_t(), 2) < bits)
+        magnitude = (magnitude << 64) + mpz_class(std::to_string(engine()));
+    mpz_tdiv_r_2exp(magnitude.get_mpz_t(), magnitude.get_mpz_t(), bits);
+    mpz_setbit(magnitude.get_mpz_t(), bits - 1);
+    return FromMpz(x.Signum == fsNegative ? mpz_class(-magnitude) : magnitude);
+}
+
+// The bits of an operand of `limbs` 64-bit limbs whose top limb has its top bit anywhere.
+std::size_t BitsOfLimbs(FuzzInput& in, std::size_t limbs) { return 64 * limbs - in.Byte() % 64; }
+
+// Products, squares and divisions at the lengths where the limb arithmetic changes algorithm:
+// at a threshold of limbs/FGIntThresholds.h, one limb either side, and at twice and three times
+// it, where the halves or thirds of a split come to it; the second operand as long, a limb
+// shorter, or about half as long (pieces against Karatsuba). A division's divisor is the second
+// operand and its quotient about the first one's length.
+void CheckAtThresholds(FuzzInput& in) {
+    using fgint_limbs::kThresholds;
+    const std::size_t thresholds[] = {kThresholds.karatsubaProduct, kThresholds.karatsubaSquare,
+                                      kThresholds.toom3Product, kThresholds.toom3Square,
+                                      kThresholds.recursiveDivision};
+    const std::size_t t = thresholds[in.Byte() % std::size(thresholds)] * (1 + in.Byte() % 3);
+    const std::size_t n = t - 1 + in.Byte() % 3;
+    const std::size_t lengths[] = {n, n - 1, (n + 1) / 2, (n + 1) / 2 + 1};
+    const std::size_t m = std::max<std::size_t>(1, lengths[in.Byte() % std::size(lengths)]);
+    const TFGInt a = OperandOfBits(in, BitsOfLimbs(in, n)),
+                 b = OperandOfBits(in, BitsOfLimbs(in, m));
+    NoteOperand("a", a);
+    NoteOperand("b", b);
+    TFGInt c = in.Operand(kStaleDigits);
+    FGIntProduct(a, b, c);
+    Require(CheckValue(c, ToMpz(a) * ToMpz(b), SignOfProduct(a, b)), "FGIntProduct(a, b, c)");
+    FGIntSquareOf(a, c);
+    Require(CheckValue(c, ToMpz(a) * ToMpz(a), fsPositive), "FGIntSquareOf(a, c)");
+    const TFGInt u = OperandOfBits(in, BitsOfLimbs(in, n + m));
+    NoteOperand("u", u);
+    TFGInt q = in.Operand(kStaleDigits), r = in.Operand(kStaleDigits);
+    const mpz_class remainder = EuclideanRemainder(ToMpz(u), ToMpz(b));
+    FGIntQuotientRemainder(u, b, q, r);
+    Require(CheckValue(q, (ToMpz(u) - remainder) / ToMpz(b), SignOfProduct(u, b)),
+            "FGIntQuotientRemainder(u, b, q, r): q");
+    Require(CheckValue(r, remainder, fsPositive), "FGIntQuotientRemainder(u, b, q, r): r");
+}
+
+// The short products on words of two digits at their longest, and one word past it, with odd
+// and even digit counts; the operands of the same word count or one apart.
+void CheckShortProducts(FuzzInput& in) {
+    const std::size_t words = fgint_limbs::kShortProductWords - 1 + in.Byte() % 3;
+    const std::size_t wordsOfB = words + in.Byte() % 2;
+    const TFGInt a = OperandOfBits(in, 62 * words - 31 * (in.Byte() % 2) - in.Byte() % 31),
+                 b = OperandOfBits(in, 62 * wordsOfB - 31 * (in.Byte() % 2) - in.Byte() % 31);
+    NoteOperand("a", a);
+    NoteOperand("b", b);
+    TFGInt c = in.Operand(kStaleDigits);
+    FGIntProduct(a, b, c);
+    Require(CheckValue(c, ToMpz(a) * ToMpz(b), SignOfProduct(a, b)), "FGIntProduct(a, b, c)");
+    FGIntSquareOf(a, c);
+    Require(CheckValue(c, ToMpz(a) * ToMpz(a), fsPositive), "FGIntSquareOf(a, c)");
+}
+
 using Check = void (*)(FuzzInput&);
 // Picked by the input's first byte; the seed corpus relies on these positions, so add at the end.
 constexpr Check kChecks[] = {
@@ -480,6 +548,8 @@ constexpr Check kChecks[] = {
     CheckInPlaceAdditive,   // 13
     CheckMontgomeryPieces,  // 14
     CheckSquareChain,       // 15
+    CheckAtThresholds,      // 16
+    CheckShortProducts,     // 17
 };
 
 }  // namespace
