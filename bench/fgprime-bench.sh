@@ -7,16 +7,19 @@
 # same candidates: their ratio is the parallel speed-up alone, free of the wide spread in
 # candidates per prime (their CPU times show the work is the same). The single primes draw anew
 # every run (hyperfine), so medians of many runs.
-#   bench/fgprime-bench.sh [seeds] [single-prime-runs]     (default 10 and 61)
+#   bench/fgprime-bench.sh [road] [seeds] [single-prime-runs]
+# (default: fgprime's default road, 10 seeds, 61 runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seeds=${1:-10}
-single_runs=${2:-61}
+road=${1:-}
+seeds=${2:-10}
+single_runs=${3:-61}
 
 scripts/install-deps.sh hyperfine openssl
 cmake --preset release >/dev/null
 cmake --build --preset release --target fgprime >/dev/null
 fgprime=build/release/cli/fgprime
+road_option=${road:+--road $road}  # none: the default road
 cores=$(nproc)
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
@@ -39,15 +42,15 @@ PY
 
 echo "Machine: $cores cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "Scaling, 30 safe primes of at most 512 bits, one thread against $cores, seeds 1 to $seeds:"
-python3 - "$fgprime" "$cores" "$seeds" <<'PY'
+echo "Road: ${road:-the default}. Scaling, 30 safe primes of at most 512 bits, one thread against $cores, seeds 1 to $seeds:"
+python3 - "$fgprime" "$cores" "$seeds" $road_option <<'PY'
 import os, statistics, subprocess, sys, time
-fgprime, cores, seeds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+fgprime, cores, seeds, road_option = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
 def run(jobs, seed):
     before = os.times()
     start = time.monotonic()
     subprocess.run([fgprime, "--bits", "512", "--count", "30", "--jobs", jobs, "--seed", str(seed),
-                    "--quiet"], check=True, stdout=subprocess.DEVNULL)
+                    "--quiet"] + road_option, check=True, stdout=subprocess.DEVNULL)
     after = os.times()
     return time.monotonic() - start, after.children_user - before.children_user
 rows = [(seed, run("1", seed), run(cores, seed)) for seed in range(1, seeds + 1)]
@@ -65,7 +68,7 @@ PY
 for bits in 512 1024; do
   echo "One safe prime of at most $bits bits on one thread, beside openssl:"
   hyperfine -N --style basic --warmup 3 --runs "$single_runs" --export-json "$results/$bits.json" \
-    "$fgprime --bits $bits --jobs 1 --quiet" \
+    "$fgprime --bits $bits --jobs 1 $road_option --quiet" \
     "openssl prime -generate -safe -bits $bits" >/dev/null
   summarise "$results/$bits.json"
 done
