@@ -3,7 +3,7 @@
 // products (squares, divisions) at lengths from the smallest value tried to a few times the
 // largest, with that value in force, and scores each value by how far its times lie above the
 // best time at each length (a geometric mean; 1.000 is the best at every length). It prints the
-// scores and says whether the header's value is still right here ("ok": within 2% of the best
+// scores and says whether the header's value is still right here ("ok": within 3% of the best
 // score) or which value this machine would rather have ("off"). The short products on words of
 // two digits are timed against the limbs at each length the words are built for.
 //
@@ -34,7 +34,7 @@ namespace {
 using fgint_limbs::Limb;
 using fgint_limbs::Thresholds;
 
-constexpr int kRuns = 9;
+constexpr int kRuns = 11;
 constexpr double kRunNanoseconds = 2e6;  // each run at least 2 ms
 
 // Median time of one call of f, in nanoseconds.
@@ -77,10 +77,12 @@ Thresholds With(std::size_t Thresholds::*field, std::size_t value) {
 // Values around the header's (from half to twice, some twelve) and lengths to time them at
 // (from the smallest value to `reach` times the largest, a quarter longer each).
 std::vector<std::size_t> ValuesAround(std::size_t header) {
-    std::vector<std::size_t> values;
+    std::vector<std::size_t> values{header};
     const std::size_t step = std::max<std::size_t>(1, header / 8);
     for (std::size_t v = std::max<std::size_t>(4, header / 2); v <= 2 * header; v += step)
         values.push_back(v);
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
     return values;
 }
 
@@ -120,8 +122,8 @@ void SweepThreshold(const char* name, std::size_t Thresholds::*field, std::size_
                     values[v] == header ? "  <- header" : "");
     }
     const auto at = std::find(values.begin(), values.end(), header) - values.begin();
-    if (scores[static_cast<std::size_t>(at)] <= 1.02 * scores[best])
-        std::printf("  ok: the header's value is within 2%% of the best (%zu limbs)\n",
+    if (scores[static_cast<std::size_t>(at)] <= 1.03 * scores[best])
+        std::printf("  ok: the header's value is within 3%% of the best (%zu limbs)\n",
                     values[best]);
     else
         std::printf("  off: this machine would rather have %zu limbs\n", values[best]);

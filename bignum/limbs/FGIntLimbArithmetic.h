@@ -13,6 +13,9 @@
 namespace fgint_limbs {
 
 // Limbs of work space Multiply needs for operands of nx >= ny limbs, and Square for n limbs.
+// Karatsuba takes 4l limbs (l = ceil(nx/2)) besides its parts' work, Toom-3 12k + 12 (k =
+// ceil(nx/3)) besides that of its parts of k + 1 limbs, pieces 2ny besides a product of ny: all
+// within 8*nx + 256 (Toom-3 from 25 limbs), and 8*2ny + 256 for pieces.
 constexpr std::size_t MultiplyWork(std::size_t nx, std::size_t ny) {
     return 8 * (nx < 2 * ny ? nx : 2 * ny) + 256;
 }

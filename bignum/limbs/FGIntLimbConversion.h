@@ -33,7 +33,7 @@ public:
     Limb* Data() { return heap_ != nullptr ? heap_.get() : stack_.data(); }
 
 private:
-    static constexpr std::size_t kOnStack = 1024;  // 8 KiB: products up to 16384 bits
+    static constexpr std::size_t kOnStack = 1024;  // 8 KiB: products up to 4096 bits
     std::array<Limb, kOnStack> stack_;
     std::unique_ptr<Limb[]> heap_;
 };

@@ -22,13 +22,22 @@ struct Thresholds {
     std::size_t recursiveDivision;
 };
 
+// What the algorithms need of the values: Karatsuba splits at least two limbs, Toom-3 gets its
+// work within MultiplyWork from 25 limbs on, and the recursive division's parts keep a divisor
+// of two limbs or more.
+constexpr bool Workable(const Thresholds& t) {
+    return t.karatsubaProduct >= 2 && t.karatsubaSquare >= 2 && t.toom3Product >= 25 &&
+           t.toom3Square >= 25 && t.recursiveDivision >= 2;
+}
+
 inline constexpr Thresholds kThresholds{
     .karatsubaProduct = 20,
     .karatsubaSquare = 20,
-    .toom3Product = 120,
-    .toom3Square = 120,
-    .recursiveDivision = 40,
+    .toom3Product = 140,
+    .toom3Square = 140,
+    .recursiveDivision = 25,
 };
+static_assert(Workable(kThresholds));
 
 // Montgomery reductions modulo an even number of at least this many limbs go by whole products
 // (the product's low half and a product modulo R - 1, FGIntLimbsAdx.cpp) instead of a row a limb;
