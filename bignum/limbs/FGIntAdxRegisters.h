@@ -1,11 +1,13 @@
 // Internal to the unit: the register kernels of the x86-64 Montgomery arithmetic
-// (FGIntLimbsAdx.cpp) for four and five limbs (256 and 257-320 bits, the tool's common sizes), in
-// GCC inline assembly with mulx, adcx and adox; included on x86-64 only, and run only where the
-// processor has BMI2 and ADX.
+// (FGIntLimbsAdx.cpp) for four and five limbs (256 and 257-320 bits, the tool's common sizes) and
+// for eight (512 bits), in GCC inline assembly with mulx, adcx and adox; included on x86-64 only,
+// and run only where the processor has BMI2 and ADX.
 //
 // A product or square keeps the whole of t in registers, one asm block from the operands to the
 // result, where the row kernels (FGIntAdxRows.h) go through memory row by row.
 #pragma once
+
+#include <algorithm>
 
 #include "FGIntLimbKernels.h"
 
@@ -217,6 +219,143 @@ inline void MontgomerySquare4(const Limb* a, const Limb* m, Limb inverse, Limb* 
     out[3] = t7;
 }
 
+// Eight limbs (512 bits) the way of four and five. t takes ten registers, which leaves one for
+// a's address even where the frame pointer keeps one more: M and b are read from copies on the
+// stack (for a square, b from a), and t - M is formed there too, each limb of t replaced by its
+// difference unless the subtraction borrows. `at` turns a byte offset into an operand: "(%[a])"
+// after it for a, "+%[m]" for the stack. AddressSanitizer moves the stack copies behind a
+// register of their own, one too many: its builds take the rows (it sees into neither).
+#if defined(__SANITIZE_ADDRESS__)
+#define FGINT_EIGHT_LIMBS_IN_REGISTERS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FGINT_EIGHT_LIMBS_IN_REGISTERS 0
+#endif
+#endif
+#ifndef FGINT_EIGHT_LIMBS_IN_REGISTERS
+#define FGINT_EIGHT_LIMBS_IN_REGISTERS 1
+#endif
+
+#if FGINT_EIGHT_LIMBS_IN_REGISTERS
+#define FGINT_MONTGOMERY8_STEP(offset, at, tk, tnext) \
+    "mulx " #offset at                                \
+    ", %[lo], %[hi]\n\t"                              \
+    "adcx %[lo], %[" #tk                              \
+    "]\n\t"                                           \
+    "adox %[hi], %[" #tnext "]\n\t"
+#define FGINT_MONTGOMERY8_ROW(at, t0, t1, t2, t3, t4, t5, t6, t7, t8, t9) \
+    FGINT_MONTGOMERY8_STEP(0, at, t0, t1)                                 \
+    FGINT_MONTGOMERY8_STEP(8, at, t1, t2)                                 \
+    FGINT_MONTGOMERY8_STEP(16, at, t2, t3)                                \
+    FGINT_MONTGOMERY8_STEP(24, at, t3, t4)                                \
+    FGINT_MONTGOMERY8_STEP(32, at, t4, t5)                                \
+    FGINT_MONTGOMERY8_STEP(40, at, t5, t6)                                \
+    FGINT_MONTGOMERY8_STEP(48, at, t6, t7)                                \
+    FGINT_MONTGOMERY8_STEP(56, at, t7, t8) FGINT_REGISTER_CARRIES(t8, t9)
+#define FGINT_MONTGOMERY8_ROUND(bi, t0, t1, t2, t3, t4, t5, t6, t7, t8, t9)                       \
+    "mov " bi                                                                                     \
+    ", %%rdx\n\t"                                                                                 \
+    "xor %k[" #t9 "], %k[" #t9 "]\n\t" /* clears CF and OF */                                     \
+        FGINT_MONTGOMERY8_ROW("(%[a])", t0, t1, t2, t3, t4, t5, t6, t7, t8,                       \
+                              t9) "mov %[" #t0                                                    \
+                                  "], %%rdx\n\t"                                                  \
+                                  "imul %[inv], "                                                 \
+                                  "%%rdx\n\t"                                                     \
+                                  "xor %k[lo], "                                                  \
+                                  "%k[lo]\n\t" FGINT_MONTGOMERY8_ROW("+%[m]", t0, t1, t2, t3, t4, \
+                                                                     t5, t6, t7, t8, t9)
+// t - M limb by limb into d, the borrow carried on; then t's limb kept unless the whole borrows.
+#define FGINT_LESS_M_IN_MEMORY(offset, limb) \
+    "mov %[" #limb                           \
+    "], %%rdx\n\t"                           \
+    "sbb " #offset                           \
+    "+%[m], %%rdx\n\t"                       \
+    "mov %%rdx, " #offset "+%[d]\n\t"
+#define FGINT_KEEP_FROM_MEMORY(offset, limb) "cmovnc " #offset "+%[d], %[" #limb "]\n\t"
+// The rounds for b's limbs b0 .. b7 (operands of mov into rdx), then the conditional
+// subtraction: t is r8, r9, r0 .. r5 and r6 on top.
+#define FGINT_MONTGOMERY8(b0, b1, b2, b3, b4, b5, b6, b7) \
+    "xor %k[r0], %k[r0]\n\t"                                                                   \
+    "xor %k[r1], %k[r1]\n\t"                                                                   \
+    "xor %k[r2], %k[r2]\n\t"                                                                   \
+    "xor %k[r3], %k[r3]\n\t"                                                                   \
+    "xor %k[r4], %k[r4]\n\t"                                                                   \
+    "xor %k[r5], %k[r5]\n\t"                                                                   \
+    "xor %k[r6], %k[r6]\n\t"                                                                   \
+    "xor %k[r7], %k[r7]\n\t"                                                                   \
+    "xor %k[r8], %k[r8]\n\t" FGINT_MONTGOMERY8_ROUND(b0, r0, r1, r2, r3, r4, r5, r6, r7, r8, r9) \
+        FGINT_MONTGOMERY8_ROUND(b1, r1, r2, r3, r4, r5, r6, r7, r8, r9, r0)                      \
+        FGINT_MONTGOMERY8_ROUND(b2, r2, r3, r4, r5, r6, r7, r8, r9, r0, r1)                      \
+        FGINT_MONTGOMERY8_ROUND(b3, r3, r4, r5, r6, r7, r8, r9, r0, r1, r2)                      \
+        FGINT_MONTGOMERY8_ROUND(b4, r4, r5, r6, r7, r8, r9, r0, r1, r2, r3)                      \
+        FGINT_MONTGOMERY8_ROUND(b5, r5, r6, r7, r8, r9, r0, r1, r2, r3, r4)                      \
+        FGINT_MONTGOMERY8_ROUND(b6, r6, r7, r8, r9, r0, r1, r2, r3, r4, r5)                      \
+        FGINT_MONTGOMERY8_ROUND(b7, r7, r8, r9, r0, r1, r2, r3, r4, r5, r6)                      \
+        "mov %[r8], %%rdx\n\t"                                                                 \
+        "sub 0+%[m], %%rdx\n\t"                                                                \
+        "mov %%rdx, 0+%[d]\n\t" FGINT_LESS_M_IN_MEMORY(8, r9) FGINT_LESS_M_IN_MEMORY(16, r0)   \
+            FGINT_LESS_M_IN_MEMORY(24, r1) FGINT_LESS_M_IN_MEMORY(32, r2)                        \
+                FGINT_LESS_M_IN_MEMORY(40, r3) FGINT_LESS_M_IN_MEMORY(48, r4)                    \
+                    FGINT_LESS_M_IN_MEMORY(56, r5) "sbb $0, %[r6]\n\t"                         \
+        FGINT_KEEP_FROM_MEMORY(0, r8) FGINT_KEEP_FROM_MEMORY(8, r9) FGINT_KEEP_FROM_MEMORY(16, r0) \
+            FGINT_KEEP_FROM_MEMORY(24, r1) FGINT_KEEP_FROM_MEMORY(32, r2)                        \
+                FGINT_KEEP_FROM_MEMORY(40, r3) FGINT_KEEP_FROM_MEMORY(48, r4)                    \
+                    FGINT_KEEP_FROM_MEMORY(56, r5)
+#define FGINT_MONTGOMERY8_OUTPUTS                                                     \
+    : [r0] "=&r"(r0), [r1] "=&r"(r1), [r2] "=&r"(r2), [r3] "=&r"(r3), [r4] "=&r"(r4),          \
+      [r5] "=&r"(r5), [r6] "=&r"(r6), [r7] "=&r"(r7), [r8] "=&r"(r8), [r9] "=&r"(r9),          \
+      [lo] "=&r"(low), [hi] "=&r"(high), [d] "=m"(difference)
+
+// out := a*b / 2^512 mod M for a, b < M of eight limbs, t in registers as for four limbs. out may
+// be a or b.
+inline void MontgomeryProduct8(const Limb* a, const Limb* b, const Limb* m, Limb inverse,
+                               Limb* out) {
+    Limb r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, low, high;
+    Limb modulus[8], row[8], difference[8];
+    std::copy(m, m + 8, modulus);
+    std::copy(b, b + 8, row);
+    asm(FGINT_MONTGOMERY8("0+%[b]", "8+%[b]", "16+%[b]", "24+%[b]", "32+%[b]", "40+%[b]", "48+%[b]",
+                          "56+%[b]") FGINT_MONTGOMERY8_OUTPUTS
+        : [a] "r"(a), [m] "m"(modulus), [b] "m"(row), [inv] "m"(inverse)
+        : "rdx", "cc", "memory");
+    out[0] = r8;
+    out[1] = r9;
+    out[2] = r0;
+    out[3] = r1;
+    out[4] = r2;
+    out[5] = r3;
+    out[6] = r4;
+    out[7] = r5;
+}
+
+// out := a^2 / 2^512 mod M for a < M of eight limbs, the product with b's limbs read from a.
+inline void MontgomerySquare8(const Limb* a, const Limb* m, Limb inverse, Limb* out) {
+    Limb r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, low, high;
+    Limb modulus[8], difference[8];
+    std::copy(m, m + 8, modulus);
+    asm(FGINT_MONTGOMERY8("0(%[a])", "8(%[a])", "16(%[a])", "24(%[a])", "32(%[a])", "40(%[a])",
+                          "48(%[a])", "56(%[a])") FGINT_MONTGOMERY8_OUTPUTS
+        : [a] "r"(a), [m] "m"(modulus), [inv] "m"(inverse)
+        : "rdx", "cc", "memory");
+    out[0] = r8;
+    out[1] = r9;
+    out[2] = r0;
+    out[3] = r1;
+    out[4] = r2;
+    out[5] = r3;
+    out[6] = r4;
+    out[7] = r5;
+}
+
+#endif  // FGINT_EIGHT_LIMBS_IN_REGISTERS
+
+#undef FGINT_MONTGOMERY8_OUTPUTS
+#undef FGINT_MONTGOMERY8
+#undef FGINT_KEEP_FROM_MEMORY
+#undef FGINT_LESS_M_IN_MEMORY
+#undef FGINT_MONTGOMERY8_ROUND
+#undef FGINT_MONTGOMERY8_ROW
+#undef FGINT_MONTGOMERY8_STEP
 #undef FGINT_REDUCTION4_ROW
 #undef FGINT_MONTGOMERY5_ROUND
 #undef FGINT_MONTGOMERY5_ROW

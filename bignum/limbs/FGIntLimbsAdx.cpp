@@ -2,9 +2,9 @@
 // kernels of FGIntAdxRows.h: a product or square is formed whole (by the limb arithmetic of
 // FGIntLimbArithmetic.h, Karatsuba and Toom-3 above their thresholds), then reduced separately (one
 // row of q*M per limb, q = t[i] * (-M^-1 mod 2^64) clearing limb i; for long moduli by whole
-// products), then one conditional subtraction of M lands the result in [0, M). Four and five limbs
-// (256 and 257-320 bits) keep everything in registers instead, one asm block a product or square
-// (FGIntAdxRegisters.h).
+// products), then one conditional subtraction of M lands the result in [0, M). Four, five and eight
+// limbs (256, 257-320 and 449-512 bits) keep t in registers instead, one asm block a product or
+// square (FGIntAdxRegisters.h).
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -211,6 +211,10 @@ struct AdxField {
             MontgomeryProduct4(a, b, c.m.data(), c.mInverse, out);
         } else if constexpr (kN == 5) {
             MontgomeryProduct5(a, b, c.m.data(), c.mInverse, out);
+#if FGINT_EIGHT_LIMBS_IN_REGISTERS
+        } else if constexpr (kN == 8) {
+            MontgomeryProduct8(a, b, c.m.data(), c.mInverse, out);
+#endif
         } else {
             Product<kN>(a, b, kN, scratch);
             Reduce<kN>(c, scratch, out);
@@ -221,6 +225,10 @@ struct AdxField {
             MontgomerySquare4(a, c.m.data(), c.mInverse, out);
         } else if constexpr (kN == 5) {
             MontgomeryProduct5(a, a, c.m.data(), c.mInverse, out);
+#if FGINT_EIGHT_LIMBS_IN_REGISTERS
+        } else if constexpr (kN == 8) {
+            MontgomerySquare8(a, c.m.data(), c.mInverse, out);
+#endif
         } else {
             adx::Square<kN>(a, kN, scratch);
             Reduce<kN>(c, scratch, out);
