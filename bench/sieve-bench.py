@@ -4,7 +4,8 @@
     bench/sieve-bench.py [--runs-scale F] [--only safe512,safe1024,safe2048,dsa]
 
 Safe primes P = 2Y + 1 (`fgprime --bits B`: Y of at most B - 1 bits, so P of at most B bits) on
-one thread and on every core, beside `openssl prime -generate -safe -bits B` (one thread); and
+one thread and on every core, beside `openssl prime -generate -safe -bits B` (one thread), at 2048
+bits also as Diffie-Hellman parameters beside `openssl dhparam 2048`; and
 DSA-style parameters, P of 2048 bits with a 256-bit prime Y dividing P - 1 (`--bits 257`, R an
 even number of 1792 bits), beside `openssl genpkey -genparam -algorithm DHX` with a 2048-bit p
 and a 256-bit q, both on one thread.
@@ -48,8 +49,9 @@ def shown(seconds):
     return f"{seconds * 1e3:.1f} ms" if seconds < 1 else f"{seconds:.2f} s"
 
 
-def run_group(title, commands, runs):
-    """commands: list of (label, function of the run number giving argv). Prints a table."""
+def run_group(title, commands, runs, reference=-1):
+    """commands: list of (label, function of the run number giving argv); the ratios are to the
+    median of commands[reference]. Prints a table."""
     times = {label: [] for label, _ in commands}
     for run in range(runs):
         for label, argv in commands:
@@ -57,7 +59,7 @@ def run_group(title, commands, runs):
     print(f"### {title}\n")
     print("| command | runs | median | mean | min | max | median / openssl's |")
     print("|---|---|---|---|---|---|---|")
-    reference = statistics.median(times[commands[-1][0]])
+    reference = statistics.median(times[commands[reference][0]])
     for label, _ in commands:
         t = times[label]
         m = statistics.median(t)
@@ -66,14 +68,24 @@ def run_group(title, commands, runs):
     print(flush=True)
 
 
-def safe_group(bits, runs):
-    run_group(f"Safe primes of at most {bits} bits", [
-        (f"fgprime --bits {bits} --jobs 1", lambda _: [FGPRIME, "--bits", str(bits), "--jobs", "1", "--quiet"]),
-        (f"fgprime --bits {bits} --jobs {CORES}",
-         lambda _: [FGPRIME, "--bits", str(bits), "--jobs", str(CORES), "--quiet"]),
+def safe_group(bits, runs, pem=False):
+    """With pem, also the Diffie-Hellman parameters of such a prime, beside `openssl dhparam`."""
+    fg = [FGPRIME, "--bits", str(bits), "--quiet"]
+    commands = [
+        (f"fgprime --bits {bits} --jobs 1", lambda _: fg + ["--jobs", "1"]),
+        (f"fgprime --bits {bits} --jobs {CORES}", lambda _: fg + ["--jobs", str(CORES)]),
         (f"openssl prime -generate -safe -bits {bits}",
          lambda _: ["openssl", "prime", "-generate", "-safe", "-bits", str(bits)]),
-    ], runs)
+    ]
+    if pem:
+        commands += [
+            (f"fgprime --bits {bits} --format pem --jobs 1",
+             lambda _: fg + ["--format", "pem", "--jobs", "1"]),
+            (f"fgprime --bits {bits} --format pem --jobs {CORES}",
+             lambda _: fg + ["--format", "pem", "--jobs", str(CORES)]),
+            (f"openssl dhparam {bits}", lambda _: ["openssl", "dhparam", "-out", os.devnull, str(bits)]),
+        ]
+    run_group(f"Safe primes of at most {bits} bits", commands, runs, reference=2)
 
 
 def dsa_seeds(count):
@@ -118,7 +130,7 @@ def main():
         print(f"Machine: {CORES} cores, load {' '.join(load.read().split()[:3])} at the start\n")
     groups = {"safe512": lambda: safe_group(512, scale(61)),
               "safe1024": lambda: safe_group(1024, scale(41)),
-              "safe2048": lambda: safe_group(2048, scale(15)),
+              "safe2048": lambda: safe_group(2048, scale(15), pem=True),
               "dsa": lambda: dsa_group(scale(41))}
     for name in options.only.split(","):
         groups[name]()
