@@ -9,9 +9,10 @@
 // Work is cut into units for parallel searches. Unit k is chunk k mod U of interval k div U: an
 // interval is the walk from one start, U chunks of a fixed number of Y, and its start is drawn by
 // its first unit, inside that unit's draws; a new start is drawn only when an interval runs out.
-// A unit depends on its number alone, so units can run in any order on any thread, and the
-// lowest-numbered unit that passes gives the same prime whatever the number of threads. The
-// other units of an interval wait for the first to draw the start (it is handed out before them).
+// What a unit gives depends on its number alone (and the seed of the draws), whichever thread runs
+// it, so the lowest-numbered unit that passes gives the same prime whatever the number of threads.
+// Units must be handed out in increasing order: the later units of an interval wait for its first
+// one to draw the start.
 //
 // Cheaper checks come first where the order cannot change which Y passes: one Miller-Rabin round
 // of Y, then P's base 2, then Y's whole test and all five bases.
