@@ -41,14 +41,14 @@ std::uint64_t YBelowTheCap(std::int32_t n, const TFGInt& start, std::uint64_t le
 
 TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t rBits) {
     TSieveSettings settings;
-    settings.Bound = pBits <= 384    ? 1u << 16
-                     : pBits <= 768  ? 1u << 17
+    settings.Bound = pBits <= 768    ? 1u << 16
                      : pBits <= 1536 ? 1u << 20
                      : pBits <= 3072 ? 1u << 22
                                      : 1u << 24;
     // Each prime of the table costs a remainder of R: a long R asks for fewer of them.
     if (rBits >= 512) settings.Bound = std::min(settings.Bound, 1u << 19);
-    settings.ChunkLength = pBits <= 768    ? 1u << 11
+    settings.ChunkLength = pBits <= 384    ? 1u << 12
+                           : pBits <= 768  ? 1u << 10
                            : pBits <= 1536 ? 1u << 12
                            : pBits <= 3072 ? 1u << 15
                                            : 1u << 16;
