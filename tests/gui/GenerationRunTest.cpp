@@ -16,7 +16,6 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <memory>
 
 #include "Application.h"
 #include "GuiTesting.h"
@@ -24,8 +23,6 @@
 #include "Unit1.h"
 
 namespace {
-
-const QString& kEarlier = kEarlierResult;
 
 mpz_class Mpz(const QString& decimal) { return mpz_class(decimal.toStdString(), 10); }
 
@@ -61,14 +58,9 @@ void ShowsItsTextFromTheStart(const QPlainTextEdit* box) {
 
 Q_DECLARE_METATYPE(Scroll)
 
-class GenerationRunTest : public QObject {
+class GenerationRunTest : public GenerationRunFixture {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup() { errors_.reset(); }
-    void cleanupTestCase() { form_.reset(); }
-
     void emptyInputChangesNothing_data();
     void emptyInputChangesNothing();
     void runShowsTheFirstPassingCandidate_data();
@@ -95,22 +87,7 @@ private:
         form_->Edit3->setText(r);
         form_->Edit4->setText(s);
     }
-    QStringList Boxes() const { return OutputBoxes(*form_); }
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<RecordedErrors> errors_;
 };
-
-// One window serves every test (its creation builds a Blum modulus); each test starts it idle.
-void GenerationRunTest::initTestCase() {
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-}
-
-void GenerationRunTest::init() {
-    errors_ = std::make_unique<RecordedErrors>();
-    ResetToIdle(*form_);
-}
 
 void GenerationRunTest::emptyInputChangesNothing_data() {
     QTest::addColumn<QString>("bits");
@@ -135,17 +112,10 @@ void GenerationRunTest::emptyInputChangesNothing() {
     QFETCH(QString, r);
     QFETCH(QString, s);
     Fill(bits, r, s);
-    StopRequested = 1;
-    form_->ProgressBar1->setValue(3);
 
-    Click(form_->Button2);
+    ClickGenerateOverMarks();
 
-    QCOMPARE(StopRequested, 1);
-    QVERIFY(form_->Button2->isEnabled());
-    QVERIFY(!form_->Button1->isEnabled());
-    QCOMPARE(form_->ProgressBar1->value(), 3);
-    QCOMPARE(Boxes(), QStringList({kEarlier, kEarlier, kEarlier}));
-    QCOMPARE(errors_->Messages(), QStringList());
+    ExpectIdleWithEarlierResults(kMarkedProgress);
 }
 
 void GenerationRunTest::runShowsTheFirstPassingCandidate_data() {
@@ -252,19 +222,15 @@ void GenerationRunTest::refusedInputIsShownAsAnError() {
     QFETCH(QString, message);
     QFETCH(bool, runStarted);
     Fill(bits, r, s);
-    StopRequested = 1;
-    form_->ProgressBar1->setValue(3);
 
-    Click(form_->Button2);
+    ClickGenerateOverMarks();
 
-    QCOMPARE(errors_->Messages(), QStringList{message});
-    QCOMPARE(Boxes(), QStringList({kEarlier, kEarlier, kEarlier}));
     // A run that started is left at its first candidate with "Стоп!" the way out; a refused
     // start changes nothing.
-    QCOMPARE(StopRequested, runStarted ? 0 : 1);
-    QCOMPARE(form_->Button2->isEnabled(), !runStarted);
-    QCOMPARE(form_->Button1->isEnabled(), runStarted);
-    QCOMPARE(form_->ProgressBar1->value(), runStarted ? 0 : 3);
+    if (runStarted)
+        ExpectRunEndedBeforeItsBases(message);
+    else
+        ExpectIdleWithEarlierResults(kMarkedProgress, {message});
 }
 
 void GenerationRunTest::buttonsFollowTheRun_data() {
@@ -334,18 +300,11 @@ void GenerationRunTest::stopEndsARunThatNeverSucceeds() {
     QFETCH(int, waits);
     Fill(bits, r, s);
 
-    std::vector<ScriptStep> steps(waits, kWait);
-    steps.push_back([&] { Click(form_->Button1); });
-    const ScriptOutcome outcome = ClickGenerateDuring(*form_, steps);
+    const ScriptOutcome outcome = ClickGenerateDuring(*form_, WaitsThenStop(*form_, waits));
 
     QVERIFY(!outcome.overran);
     QCOMPARE(outcome.stepsDone, waits + 1);  // the run was still searching when stopped
-    QCOMPARE(StopRequested, 1);
-    QVERIFY(form_->Button2->isEnabled());
-    QVERIFY(!form_->Button1->isEnabled());
-    QCOMPARE(form_->ProgressBar1->value(), 5);  // the candidate under test was finished
-    QCOMPARE(Boxes(), QStringList({kEarlier, kEarlier, kEarlier}));
-    QCOMPARE(errors_->Messages(), QStringList());
+    ExpectIdleWithEarlierResults(5);         // the candidate under test was finished
 }
 
 void GenerationRunTest::stopDuringAPassingCandidateStillShowsIt() {
@@ -436,7 +395,7 @@ void GenerationRunTest::nestedRunThatIsStoppedEndsTheFirst() {
     QCOMPARE(StopRequested, 1);
     QVERIFY(form_->Button2->isEnabled());
     QVERIFY(!form_->Button1->isEnabled());
-    QCOMPARE(Boxes(), QStringList({kEarlier, kEarlier, kEarlier}));
+    QCOMPARE(Boxes(), QStringList({kEarlierResult, kEarlierResult, kEarlierResult}));
 }
 
 // A second run started inside the first fails to convert the new bit size; its error is shown at

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <memory>
 
 #include "Application.h"
 #include "Unit1.h"
@@ -63,4 +64,52 @@ ScriptOutcome ClickGenerateDuring(TForm1& form, std::vector<ScriptStep> steps) {
     Click(form.Button2);
     ticker.stop();
     return outcome;
+}
+
+std::vector<ScriptStep> WaitsThenStop(TForm1& form, int waits) {
+    std::vector<ScriptStep> steps(waits, kWait);
+    steps.push_back([&form] { Click(form.Button1); });
+    return steps;
+}
+
+GenerationRunFixture::GenerationRunFixture() = default;
+GenerationRunFixture::~GenerationRunFixture() = default;
+
+void GenerationRunFixture::initTestCase() {
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void GenerationRunFixture::init() {
+    errors_ = std::make_unique<RecordedErrors>();
+    ResetToIdle(*form_);
+}
+
+void GenerationRunFixture::cleanup() { errors_.reset(); }
+
+void GenerationRunFixture::cleanupTestCase() { form_.reset(); }
+
+void GenerationRunFixture::ClickGenerateOverMarks() {
+    StopRequested = 1;
+    form_->ProgressBar1->setValue(kMarkedProgress);
+    Click(form_->Button2);
+}
+
+void GenerationRunFixture::ExpectIdleWithEarlierResults(int progress, const QStringList& messages) {
+    QCOMPARE(errors_->Messages(), messages);
+    QCOMPARE(StopRequested, 1);
+    QVERIFY(form_->Button2->isEnabled());
+    QVERIFY(!form_->Button1->isEnabled());
+    QCOMPARE(form_->ProgressBar1->value(), progress);
+    QCOMPARE(Boxes(), QStringList({kEarlierResult, kEarlierResult, kEarlierResult}));
+}
+
+void GenerationRunFixture::ExpectRunEndedBeforeItsBases(const QString& message) {
+    QCOMPARE(errors_->Messages(), QStringList{message});
+    QCOMPARE(StopRequested, 0);
+    QVERIFY(!form_->Button2->isEnabled());
+    QVERIFY(form_->Button1->isEnabled());
+    QCOMPARE(form_->ProgressBar1->value(), 0);
+    QCOMPARE(Boxes(), QStringList({kEarlierResult, kEarlierResult, kEarlierResult}));
 }

@@ -1,11 +1,14 @@
 // Support for the window tests: the error display replaced by a recorder, real clicks and typing
-// on the main window, and scripts of actions performed while a generation run processes events.
+// on the main window, scripts of actions performed while a generation run processes events, and
+// the fixture of the tests that run generations.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -55,6 +58,45 @@ ScriptOutcome ClickGenerateDuring(TForm1& form, std::vector<ScriptStep> steps);
 
 // A step that does nothing: lets the run go on for one more processing of events.
 inline const ScriptStep kWait = [] {};
+
+// `waits` steps that do nothing, then one that clicks "Стоп!".
+std::vector<ScriptStep> WaitsThenStop(TForm1& form, int waits);
+
+// The fixture of the tests that run generations. One window serves every test (its creation
+// builds a Blum modulus); each test starts it idle with earlier results on screen and the error
+// display recorded.
+class GenerationRunFixture : public QObject {
+    Q_OBJECT
+public:
+    GenerationRunFixture();
+    ~GenerationRunFixture() override;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+protected:
+    QStringList Boxes() const { return OutputBoxes(*form_); }
+
+    // Sets the flag and the progress bar to values that a start must change, then clicks
+    // "Генерировать P"; ExpectIdleWithEarlierResults(kMarkedProgress, ...) tells a start that
+    // changed nothing.
+    static constexpr int kMarkedProgress = 3;
+    void ClickGenerateOverMarks();
+
+    // The window is idle (flag set, "Генерировать P" enabled, "Стоп!" disabled) with the progress
+    // bar at `progress`, the earlier results in the boxes and exactly `messages` shown.
+    void ExpectIdleWithEarlierResults(int progress, const QStringList& messages = {});
+
+    // The run had begun (flag cleared, "Стоп!" the way out) and ended with the message at the
+    // head of a candidate, before any of its bases was tested.
+    void ExpectRunEndedBeforeItsBases(const QString& message);
+
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<RecordedErrors> errors_;
+};
 
 // main() of a window test: the tests run under the application object, as the program does.
 #define FGINT_GUI_TEST_MAIN(TestClass)          \

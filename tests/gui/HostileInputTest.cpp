@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,7 +23,6 @@
 
 namespace {
 
-const QString& kEarlier = kEarlierResult;
 const QString kY = QStringLiteral("10007");
 
 QString Text(const mpz_class& value) { return QString::fromStdString(value.get_str()); }
@@ -70,14 +68,9 @@ const QString kYPowerSTooLong = QStringLiteral(
 
 }  // namespace
 
-class HostileInputTest : public QObject {
+class HostileInputTest : public GenerationRunFixture {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup() { errors_.reset(); }
-    void cleanupTestCase() { form_.reset(); }
-
     void pastedNonDigitsAreRefusedAtStart_data();
     void pastedNonDigitsAreRefusedAtStart();
     void unservableInputEndsTheRunAtItsFirstCandidate_data();
@@ -95,37 +88,8 @@ private:
         Paste(form_->Edit3, r);
         Paste(form_->Edit4, s);
     }
-    QStringList Boxes() const { return OutputBoxes(*form_); }
-    void ExpectRunEndedBeforeItsBases(const QString& message);
     void ExpectStopThenAGoodRunToWork();
-
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<RecordedErrors> errors_;
 };
-
-// One window serves every test (its creation builds a Blum modulus); each test starts it idle
-// with earlier results on screen.
-void HostileInputTest::initTestCase() {
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-}
-
-void HostileInputTest::init() {
-    errors_ = std::make_unique<RecordedErrors>();
-    ResetToIdle(*form_);
-}
-
-// The run had begun (flag cleared, "Стоп!" the way out) and ended with the message at the head
-// of a candidate, before any of its bases was tested.
-void HostileInputTest::ExpectRunEndedBeforeItsBases(const QString& message) {
-    QCOMPARE(errors_->Messages(), QStringList{message});
-    QCOMPARE(StopRequested, 0);
-    QVERIFY(!form_->Button2->isEnabled());
-    QVERIFY(form_->Button1->isEnabled());
-    QCOMPARE(form_->ProgressBar1->value(), 0);
-    QCOMPARE(Boxes(), QStringList({kEarlier, kEarlier, kEarlier}));
-}
 
 void HostileInputTest::ExpectStopThenAGoodRunToWork() {
     Click(form_->Button1);
@@ -159,17 +123,10 @@ void HostileInputTest::pastedNonDigitsAreRefusedAtStart() {
     QLineEdit* const edit = form_->findChild<QLineEdit*>(input);
     Paste(edit, text);
     QCOMPARE(edit->text(), text);
-    StopRequested = 1;
-    form_->ProgressBar1->setValue(3);
 
-    Click(form_->Button2);
+    ClickGenerateOverMarks();
 
-    QCOMPARE(errors_->Messages(), QStringList{NotAnInteger(text)});
-    QCOMPARE(StopRequested, 1);
-    QVERIFY(form_->Button2->isEnabled());
-    QVERIFY(!form_->Button1->isEnabled());
-    QCOMPARE(form_->ProgressBar1->value(), 3);
-    QCOMPARE(Boxes(), QStringList({kEarlier, kEarlier, kEarlier}));
+    ExpectIdleWithEarlierResults(kMarkedProgress, {NotAnInteger(text)});
 }
 
 void HostileInputTest::unservableInputEndsTheRunAtItsFirstCandidate_data() {
@@ -321,19 +278,13 @@ void HostileInputTest::stopEndsEveryEndlessRunWithinOneCandidate() {
     QFETCH(int, stopAt);
     Fill(bits, r, s);
 
-    std::vector<ScriptStep> steps(stopAt, kWait);
-    steps.push_back([&] { Click(form_->Button1); });
+    std::vector<ScriptStep> steps = WaitsThenStop(*form_, stopAt);
     steps.insert(steps.end(), 12, kWait);
     const ScriptOutcome outcome = ClickGenerateDuring(*form_, steps);
 
     QVERIFY(!outcome.overran);
     QCOMPARE(outcome.stepsDone - (stopAt + 1), 5 - stopAt % 6);
-    QCOMPARE(StopRequested, 1);
-    QVERIFY(form_->Button2->isEnabled());
-    QVERIFY(!form_->Button1->isEnabled());
-    QCOMPARE(form_->ProgressBar1->value(), 5);
-    QCOMPARE(Boxes(), QStringList({kEarlier, kEarlier, kEarlier}));
-    QCOMPARE(errors_->Messages(), QStringList());
+    ExpectIdleWithEarlierResults(5);
 }
 
 FGINT_GUI_TEST_MAIN(HostileInputTest)
