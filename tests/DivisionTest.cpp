@@ -7,12 +7,6 @@
 
 namespace {
 
-mpz_class Power2(unsigned long bits) {
-    mpz_class result;
-    mpz_ui_pow_ui(result.get_mpz_t(), 2, bits);
-    return result;
-}
-
 // Euclidean quotient and remainder: a = q*m + r, 0 <= r < |m|.
 struct Euclid {
     mpz_class q, r;

@@ -26,12 +26,6 @@ bool Untouched(const TFGInt& result) {
     return result.Digits == sentinel.Digits && result.Signum == sentinel.Signum;
 }
 
-mpz_class Pow2(unsigned long bits) {
-    mpz_class power;
-    mpz_ui_pow_ui(power.get_mpz_t(), 2, bits);
-    return power;
-}
-
 struct TextCase {
     const char* name;
     const char* a;
@@ -177,7 +171,7 @@ TEST(InverseMod, OddValueModuloPowerOfTwo) {
     OperandSource source(TestSeed());
     for (const unsigned long L :
          {1ul, 2ul, 3ul, 30ul, 31ul, 32ul, 61ul, 62ul, 63ul, 93ul, 124ul, 1000ul, 4096ul}) {
-        const mpz_class modulus = Pow2(L);
+        const mpz_class modulus = Power2(L);
         const mpz_class random = ToMpz(source.Next(static_cast<int>(L / 31 + 1), false)) % modulus;
         for (const mpz_class& a : {mpz_class(1), mpz_class(modulus - 1), mpz_class(random | 1)}) {
             SCOPED_TRACE("L = " + std::to_string(L) + ", a = " + a.get_str());

@@ -9,12 +9,6 @@ namespace {
 
 const mpz_class kDigitMax = kDigitMask;  // 2^31 - 1
 
-mpz_class Power2(unsigned long bits) {
-    mpz_class result;
-    mpz_ui_pow_ui(result.get_mpz_t(), 2, bits);
-    return result;
-}
-
 // n digits, every one 2^31 - 1: the operand that drives the square's accumulator highest.
 TFGInt AllOnes(int digits) {
     return FromMpz(Power2(31UL * static_cast<unsigned long>(digits)) - 1);

@@ -11,12 +11,6 @@
 
 namespace {
 
-mpz_class Pow2(unsigned long bits) {
-    mpz_class power;
-    mpz_ui_pow_ui(power.get_mpz_t(), 2, bits);
-    return power;
-}
-
 mpz_class PowMod(const mpz_class& base, const mpz_class& exponent, const mpz_class& modulus) {
     mpz_class result;
     const mpz_class e = abs(exponent);  // the exponent's sign is ignored
@@ -35,13 +29,13 @@ std::vector<NamedNumber> OddModuli() {
     return {
         {"1: R = 2, mask 1", 1},
         {"3", 3},
-        {"2^31 - 1: one digit, p = 30", Pow2(31) - 1},
-        {"2^30 + 1: p = 30, R has two digits", Pow2(30) + 1},
-        {"2^61 + 1: p = 30, R has three digits", Pow2(61) + 1},
-        {"2^31 + 1: top digit 1", Pow2(31) + 1},
-        {"2^62 + 2^31 + 1: three digits, top digit 1", Pow2(62) + Pow2(31) + 1},
-        {"2^127 - 1: p = 2", Pow2(127) - 1},
-        {"2^255 - 19: p = 6", Pow2(255) - 19},
+        {"2^31 - 1: one digit, p = 30", Power2(31) - 1},
+        {"2^30 + 1: p = 30, R has two digits", Power2(30) + 1},
+        {"2^61 + 1: p = 30, R has three digits", Power2(61) + 1},
+        {"2^31 + 1: top digit 1", Power2(31) + 1},
+        {"2^62 + 2^31 + 1: three digits, top digit 1", Power2(62) + Power2(31) + 1},
+        {"2^127 - 1: p = 2", Power2(127) - 1},
+        {"2^255 - 19: p = 6", Power2(255) - 19},
         {"seventeen digits, p = 17",
          mpz_class("1234567890123456789012345678901234567890123456789012345678901234567890123456789"
                    "0123456789012345678901234567890123456789012345678901234567890123456789")},
@@ -52,9 +46,9 @@ std::vector<NamedNumber> EvenModuli() {
     return {
         {"2", 2},
         {"10", 10},
-        {"2^31: low digit 0", Pow2(31)},
-        {"2^64", Pow2(64)},
-        {"6 * 2^93 + 2", 6 * Pow2(93) + 2},
+        {"2^31: low digit 0", Power2(31)},
+        {"2^64", Power2(64)},
+        {"6 * 2^93 + 2", 6 * Power2(93) + 2},
         {"-10: negative, acts as its magnitude", -10},
     };
 }
@@ -68,7 +62,7 @@ std::vector<mpz_class> BasesFor(const mpz_class& m) {
 // Exponent 2 is the bit generator's squaring; exponents are used by magnitude.
 std::vector<mpz_class> ExponentsFor(const mpz_class& m) {
     const mpz_class M = abs(m);
-    return {0, 1, 2, 3, -5, Pow2(31), M - 1, M + 2};
+    return {0, 1, 2, 3, -5, Power2(31), M - 1, M + 2};
 }
 
 TEST(PowerMod, ModulusShapesAgainstGmp) {
@@ -110,18 +104,18 @@ TEST(PowerMod, ExponentZeroGivesOneFromModulusTwoUp) {
 
 TEST(PowerMod, FermatHoldsForPrimes) {
     mpz_class aboveTwoTo93;
-    const mpz_class twoTo93 = Pow2(93);
+    const mpz_class twoTo93 = Power2(93);
     mpz_nextprime(aboveTwoTo93.get_mpz_t(), twoTo93.get_mpz_t());
     const NamedNumber primes[] = {
         {"7", 7},
-        {"2^31 - 1 (Mersenne)", Pow2(31) - 1},
-        {"2^61 - 1 (Mersenne)", Pow2(61) - 1},
-        {"2^64 - 59 (largest prime below 2^64)", Pow2(64) - 59},
+        {"2^31 - 1 (Mersenne)", Power2(31) - 1},
+        {"2^61 - 1 (Mersenne)", Power2(61) - 1},
+        {"2^64 - 59 (largest prime below 2^64)", Power2(64) - 59},
         {"next prime above 2^93 (top digit 1)", aboveTwoTo93},
-        {"2^127 - 1 (Mersenne)", Pow2(127) - 1},
-        {"2^130 - 5 (Poly1305)", Pow2(130) - 5},
-        {"2^255 - 19 (Curve25519)", Pow2(255) - 19},
-        {"2^521 - 1 (Mersenne)", Pow2(521) - 1},
+        {"2^127 - 1 (Mersenne)", Power2(127) - 1},
+        {"2^130 - 5 (Poly1305)", Power2(130) - 5},
+        {"2^255 - 19 (Curve25519)", Power2(255) - 19},
+        {"2^521 - 1 (Mersenne)", Power2(521) - 1},
     };
     for (const auto& [name, prime] : primes) {
         const TFGInt P = FromMpz(prime);
@@ -168,7 +162,7 @@ TEST(PowerMod, OutOfDomainModuliAreRejected) {
         {"negative zero", FromMpz(0, fsNegative), false, "FGIntPowerMod"},
         {"zero, straight to Montgomery", FGIntOf(0), true, "FGIntMontgomeryPowerMod"},
         {"4, straight to Montgomery", FGIntOf(4), true, "FGIntMontgomeryPowerMod"},
-        {"2^31, straight to Montgomery", FromMpz(Pow2(31)), true, "FGIntMontgomeryPowerMod"},
+        {"2^31, straight to Montgomery", FromMpz(Power2(31)), true, "FGIntMontgomeryPowerMod"},
         {"-7, straight to Montgomery", FGIntOf(-7), true, "FGIntMontgomeryPowerMod"},
         {"-7: an odd modulus goes to Montgomery", FGIntOf(-7), false, "FGIntMontgomeryPowerMod"},
     };
@@ -262,7 +256,7 @@ struct Montgomery {
 
 Montgomery MontgomeryFor(const mpz_class& M) {
     const auto L = static_cast<unsigned long>(mpz_sizeinbase(M.get_mpz_t(), 2));
-    const mpz_class R = Pow2(L);
+    const mpz_class R = Power2(L);
     mpz_class inverse;
     mpz_invert(inverse.get_mpz_t(), M.get_mpz_t(), R.get_mpz_t());
     const mpz_class MPrime = (R - inverse) % R;
@@ -333,7 +327,7 @@ TEST(ProductLowDigits, AgreesWithGmpForEveryRadix) {
         const int p = topBit(source.Engine());
         const std::int64_t mask = (std::int64_t{2} << p) - 1;
         const mpz_class R =
-            Pow2(31ul * static_cast<unsigned long>(k - 1) + static_cast<unsigned long>(p) + 1);
+            Power2(31ul * static_cast<unsigned long>(k - 1) + static_cast<unsigned long>(p) + 1);
         const bool negative = a.Signum != b.Signum;
         const mpz_class low = abs(ToMpz(a)) * abs(ToMpz(b)) % R;
         SCOPED_TRACE(Describe(a) + " * " + Describe(b) + ", k = " + std::to_string(k) +

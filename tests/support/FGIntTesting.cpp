@@ -30,6 +30,12 @@ std::uint64_t TestSeed(std::uint64_t fixedDefault) {
     return seed;
 }
 
+mpz_class Power2(unsigned long bits) {
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), 2, bits);
+    return power;
+}
+
 void KernelSetTest::SetUp() {
     using fgint_limbs::KernelSet;
     const KernelSet process = fgint_limbs::ProcessKernelSet();

@@ -23,6 +23,9 @@
 // The seed is printed so that a failure can be replayed.
 std::uint64_t TestSeed(std::uint64_t fixedDefault = 20261222);
 
+// 2^bits, for building operands and moduli of a given length.
+mpz_class Power2(unsigned long bits);
+
 // Tests that hold both kernel sets of the limb engine to the same results: a fixture derived from
 // KernelSetTest, instantiated with FGINT_KERNEL_SETS(Fixture), runs each case as .../Processor on
 // the set the process chooses (the AVX-512 IFMA kernels for long moduli and mulx/adcx/adox for
