@@ -129,33 +129,22 @@ TEST(Digits, DivisorOutsideOneTo2To32IsADomainError) {
     for (const std::int64_t divisor : {std::int64_t{0}, std::int64_t{-3}, k2to32 + 1}) {
         TFGInt value = MakeFGInt({7, 1});
         std::int64_t remainder = 0;
-        try {
-            FGIntDivideBySmall(value, divisor, remainder);
-            ADD_FAILURE() << "no error for divisor " << divisor;
-        } catch (const std::domain_error& e) {
-            EXPECT_NE(std::string(e.what()).find("FGIntDivideBySmall"), std::string::npos)
-                << e.what();
-        }
+        EXPECT_TRUE(ThrowsNaming<std::domain_error>(
+            [&] { FGIntDivideBySmall(value, divisor, remainder); }, "FGIntDivideBySmall"))
+            << "divisor " << divisor;
         EXPECT_EQ(Describe(value), Describe(MakeFGInt({7, 1})));
-        try {
-            FGIntRemainderBySmall(value, divisor, remainder);
-            ADD_FAILURE() << "no error for divisor " << divisor;
-        } catch (const std::domain_error& e) {
-            EXPECT_NE(std::string(e.what()).find("FGIntRemainderBySmall"), std::string::npos)
-                << e.what();
-        }
+        EXPECT_TRUE(ThrowsNaming<std::domain_error>(
+            [&] { FGIntRemainderBySmall(value, divisor, remainder); }, "FGIntRemainderBySmall"))
+            << "divisor " << divisor;
     }
 }
 
 TEST(Digits, FactorOutsideZeroTo2To32IsADomainError) {
     for (const std::int64_t factor : {std::int64_t{-1}, k2to32 + 1}) {
         TFGInt value = MakeFGInt({7, 1});
-        try {
-            FGIntScaleBy(value, factor);
-            ADD_FAILURE() << "no error for factor " << factor;
-        } catch (const std::domain_error& e) {
-            EXPECT_NE(std::string(e.what()).find("FGIntScaleBy"), std::string::npos) << e.what();
-        }
+        EXPECT_TRUE(
+            ThrowsNaming<std::domain_error>([&] { FGIntScaleBy(value, factor); }, "FGIntScaleBy"))
+            << "factor " << factor;
         EXPECT_EQ(Describe(value), Describe(MakeFGInt({7, 1})));
     }
 }

@@ -142,13 +142,7 @@ TEST(FGIntDivisionTest, ZeroDivisorIsRejectedNamingTheOperation) {
     };
     for (const auto& row : cases) {
         for (const TFGInt& zero : {FGIntOf(0), MakeFGInt({0}, fsNegative)}) {
-            try {
-                row.call(zero);
-                ADD_FAILURE() << row.operation << ": no error";
-            } catch (const std::domain_error& error) {
-                EXPECT_NE(std::string(error.what()).find(row.operation), std::string::npos)
-                    << error.what();
-            }
+            EXPECT_TRUE(ThrowsNaming<std::domain_error>([&] { row.call(zero); }, row.operation));
         }
     }
 }

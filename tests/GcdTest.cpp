@@ -155,13 +155,8 @@ TEST(InverseMod, ZeroModuloOneIsRejected) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TFGInt result = Sentinel();
-        try {
-            FGIntInverseMod(Num(c.a), Num(c.b), result);
-            ADD_FAILURE() << "no exception";
-        } catch (const std::domain_error& error) {
-            EXPECT_NE(std::string(error.what()).find("FGIntInverseMod"), std::string::npos)
-                << error.what();
-        }
+        EXPECT_TRUE(ThrowsNaming<std::domain_error>(
+            [&] { FGIntInverseMod(Num(c.a), Num(c.b), result); }, "FGIntInverseMod"));
         EXPECT_TRUE(Untouched(result));
     }
 }

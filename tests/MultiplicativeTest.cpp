@@ -151,12 +151,9 @@ TEST(FGIntPowerTest, ResultTooLongForAThirtyTwoBitCountIsRejected) {
     };
     for (const auto& row : cases) {
         TFGInt c;
-        try {
-            FGIntPower(row.base, row.exponent, c);
-            ADD_FAILURE() << row.name << ": no error";
-        } catch (const std::length_error& error) {
-            EXPECT_NE(std::string(error.what()).find("FGIntPower"), std::string::npos) << row.name;
-        }
+        EXPECT_TRUE(ThrowsNaming<std::length_error>([&] { FGIntPower(row.base, row.exponent, c); },
+                                                    "FGIntPower"))
+            << row.name;
     }
 }
 

@@ -170,16 +170,14 @@ TEST(PowerMod, OutOfDomainModuliAreRejected) {
         SCOPED_TRACE(c.name);
         for (const std::int64_t exponent : {0, 5}) {
             TFGInt result;
-            try {
+            const auto call = [&] {
                 if (c.montgomery)
                     FGIntMontgomeryPowerMod(FGIntOf(3), FGIntOf(exponent), c.modulus, result);
                 else
                     FGIntPowerMod(FGIntOf(3), FGIntOf(exponent), c.modulus, result);
-                ADD_FAILURE() << "no exception for exponent " << exponent;
-            } catch (const std::domain_error& error) {
-                EXPECT_NE(std::string(error.what()).find(c.operation), std::string::npos)
-                    << error.what();
-            }
+            };
+            EXPECT_TRUE(ThrowsNaming<std::domain_error>(call, c.operation))
+                << "exponent " << exponent;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -25,6 +26,22 @@ std::uint64_t TestSeed(std::uint64_t fixedDefault = 20261222);
 
 // 2^bits, for building operands and moduli of a given length.
 mpz_class Power2(unsigned long bits);
+
+// Success when the call throws Error with a message that names `operation`, the function at
+// fault; another exception passes through and fails the test.
+template <typename Error>
+::testing::AssertionResult ThrowsNaming(const std::function<void()>& call,
+                                        const std::string& operation) {
+    try {
+        call();
+    } catch (const Error& error) {
+        if (std::string(error.what()).find(operation) != std::string::npos)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the message \"" << error.what() << "\" does not name " << operation;
+    }
+    return ::testing::AssertionFailure() << "no error from " << operation;
+}
 
 // Tests that hold both kernel sets of the limb engine to the same results: a fixture derived from
 // KernelSetTest, instantiated with FGINT_KERNEL_SETS(Fixture), runs each case as .../Processor on
