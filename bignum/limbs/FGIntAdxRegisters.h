@@ -139,21 +139,35 @@ inline void MontgomeryProduct5(const Limb* a, const Limb* b, const Limb* m, Limb
     out[4] = r2;
 }
 
-// A row of MontgomerySquare4's reduction: t += q*M at limb i, q = t_i*inverse, which clears t_i;
-// the carries out of the row, meant for limb i + 5, are parked in t_i instead.
+// Two rows of MontgomerySquare4's reduction: t += q*M*2^(64i) for the two limbs of
+// q = (t_i + t_(i+1) 2^64) (-M^-1 mod 2^128) mod 2^128, which clears t_i and t_(i+1); the carries
+// out of each row, meant for limbs i + 5 and i + 6, are parked in t_i and t_(i+1) instead. Both
+// limbs of q come from t_i and t_(i+1) at once, so the second row waits for no step of the first;
+// q's high limb waits in a's register (a is read no more).
 #define FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)                                            \
-    "mov %[" #t0                                                                            \
-    "], %%rdx\n\t"                                                                          \
-    "imul %[inv], %%rdx\n\t"                                                                \
     "xor %k[lo], %k[lo]\n\t" /* clears CF and OF */                                         \
         FGINT_REGISTER_STEP("%[m]", 0, t0, t1) FGINT_REGISTER_STEP("%[m]", 8, t1, t2)       \
             FGINT_REGISTER_STEP("%[m]", 16, t2, t3) FGINT_REGISTER_STEP("%[m]", 24, t3, t4) \
                 FGINT_REGISTER_CARRIES(t4, t0)
+#define FGINT_REDUCTION4_PAIR(t0, t1, t2, t3, t4, t5) \
+    "mov %[" #t0                                      \
+    "], %%rdx\n\t"                                    \
+    "mulx 0(%[mp]), %[lo], %[hi]\n\t"                 \
+    "imul 8(%[mp]), %%rdx\n\t"                        \
+    "add %%rdx, %[hi]\n\t"                            \
+    "mov %[" #t1                                      \
+    "], %%rdx\n\t"                                    \
+    "imul 0(%[mp]), %%rdx\n\t"                        \
+    "add %%rdx, %[hi]\n\t"                            \
+    "mov %[hi], %[a]\n\t"                             \
+    "mov %[lo], %%rdx\n\t" FGINT_REDUCTION4_ROW(      \
+        t0, t1, t2, t3, t4) "mov %[a], %%rdx\n\t" FGINT_REDUCTION4_ROW(t1, t2, t3, t4, t5)
 
 // out := a^2 / 2^256 mod M for a < M of four limbs, all in registers: the square's eight limbs
 // t0 .. t7 (the six cross products once, doubled, and the squares on the diagonal), then four
-// rows of reduction and one conditional subtraction; (t + Q*M) / 2^256 < 2M. out may be a.
-inline void MontgomerySquare4(const Limb* a, const Limb* m, Limb inverse, Limb* out) {
+// rows of reduction, two limbs of q at a time (mPrime: -M^-1 mod 2^256, of which two limbs are
+// read), and one conditional subtraction; (t + Q*M) / 2^256 < 2M. out may be a.
+inline void MontgomerySquare4(const Limb* a, const Limb* m, const Limb* mPrime, Limb* out) {
     Limb t0, t1, t2, t3, t4, t5, t6, t7, low, high;
     asm("mov 0(%[a]), %%rdx\n\t"  // a0 * (a1, a2, a3) at limb 1
         "mulx 8(%[a]), %[t1], %[t2]\n\t"
@@ -198,9 +212,8 @@ inline void MontgomerySquare4(const Limb* a, const Limb* m, Limb inverse, Limb* 
         "adcx %[t6], %[t6]\n\t"
         "adox %[lo], %[t6]\n\t"
         "adcx %[t7], %[t7]\n\t"
-        "adox %[hi], %[t7]\n\t" FGINT_REDUCTION4_ROW(t0, t1, t2, t3, t4)
-            FGINT_REDUCTION4_ROW(t1, t2, t3, t4, t5) FGINT_REDUCTION4_ROW(t2, t3, t4, t5, t6)
-                FGINT_REDUCTION4_ROW(t3, t4, t5, t6, t7)
+        "adox %[hi], %[t7]\n\t" FGINT_REDUCTION4_PAIR(t0, t1, t2, t3, t4, t5)
+            FGINT_REDUCTION4_PAIR(t2, t3, t4, t5, t6, t7)
         // the parked carries: t0 .. t3 at limbs 5 .. 8, that is t5, t6, t7 and the top
         "add %[t0], %[t5]\n\t"
         "adc %[t1], %[t6]\n\t"
@@ -210,8 +223,9 @@ inline void MontgomerySquare4(const Limb* a, const Limb* m, Limb inverse, Limb* 
         FGINT_LESS_M3(t4, t5, t6)
             FGINT_LESS_M(24, t7, t0) "sbb $0, %[t3]\n\t" FGINT_KEEP3(t4, t5, t6) FGINT_KEEP(t0, t7)
         : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
-          [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high)
-        : [a] "r"(a), [m] "r"(m), [inv] "rm"(inverse)
+          [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(low), [hi] "=&r"(high),
+          [a] "+r"(a)
+        : [m] "r"(m), [mp] "r"(mPrime)
         : "rdx", "cc", "memory");  // "memory" for the reads, as in MontgomeryProduct4
     out[0] = t4;
     out[1] = t5;
@@ -356,6 +370,7 @@ inline void MontgomerySquare8(const Limb* a, const Limb* m, Limb inverse, Limb* 
 #undef FGINT_MONTGOMERY8_ROUND
 #undef FGINT_MONTGOMERY8_ROW
 #undef FGINT_MONTGOMERY8_STEP
+#undef FGINT_REDUCTION4_PAIR
 #undef FGINT_REDUCTION4_ROW
 #undef FGINT_MONTGOMERY5_ROUND
 #undef FGINT_MONTGOMERY5_ROW

@@ -222,7 +222,7 @@ struct AdxField {
     }
     void Square(const Limb* a, Limb* out, Limb* scratch) const {
         if constexpr (kN == 4) {
-            MontgomerySquare4(a, c.m.data(), c.mInverse, out);
+            MontgomerySquare4(a, c.m.data(), c.mPrime.data(), out);
         } else if constexpr (kN == 5) {
             MontgomeryProduct5(a, a, c.m.data(), c.mInverse, out);
 #if FGINT_EIGHT_LIMBS_IN_REGISTERS
