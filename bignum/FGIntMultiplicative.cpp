@@ -1,6 +1,7 @@
 // Full-length multiplication on 64-bit limbs: the operands are repacked once, multiplied by the
 // limb arithmetic (rows, Karatsuba or Toom-3 by length; limbs/FGIntLimbArithmetic.h) and the
-// result repacked back. The schoolbook forms on the digits are the reference they are held to
+// result repacked back; short operands of the same length take words of two digits instead
+// (FGIntShortProducts.h). The schoolbook forms on the digits are the reference they are held to
 // (FGIntReference.cpp). No reduction anywhere.
 #include <algorithm>
 #include <bit>
@@ -32,8 +33,8 @@ std::uint64_t BitLength(const TFGInt& a) {
 
 // Rejects a^|e| when its digit count could pass std::int32_t. bits(a) * |e| bounds the result's
 // bit length from above; it overstates by less than a factor of two, and only results of more
-// than 2^30 digits (8 GiB, far beyond any feasible computation) can be rejected wrongly.
-// Magnitudes 0 and 1 give one digit for every exponent. Otherwise returns |e|.
+// than 2^30 digits (8 GiB, far beyond any feasible computation) can be rejected wrongly. For
+// |a| > 1 (0 and 1 are their own powers, of one digit for every exponent); returns |e|.
 std::uint64_t CheckPowerFits(const TFGInt& a, const TFGInt& e) {
     constexpr std::uint64_t kMaxBits =
         std::uint64_t{kDigitBits} * std::numeric_limits<std::int32_t>::max();

@@ -1,6 +1,6 @@
 // The fast roads held to their reference forms and to GMP: Montgomery exponentiation on 64-bit
-// limbs with its per-modulus cache and sliding window, on each set of kernels; division by
-// Knuth's algorithm D; and the next-prime search's sieve. Value, sign and normal form must match
+// limbs with its per-modulus cache and sliding window, on each set of kernels; division on
+// 64-bit limbs; and the next-prime search's sieve. Value, sign and normal form must match
 // exactly.
 #include <cstdint>
 #include <random>
