@@ -14,27 +14,25 @@ using fgint_internal::Constant;
 using fgint_internal::IsZero;
 
 void FGIntGreatestCommonDivisor(const TFGInt& a, const TFGInt& b, TFGInt& result) {
-    switch (FGIntCompareMagnitude(a, b)) {
-    case foEqual:
+    const TFGIntOrder order = FGIntCompareMagnitude(a, b);
+    if (order == foEqual) {
         FGIntDuplicate(a, result);  // also gcd(0, 0): the zero of a, with a's sign
         return;
-    case foSmaller:
-        FGIntGreatestCommonDivisor(b, a, result);  // now |a| > |b|: one level deep
-        return;
-    case foLarger: break;
     }
-    // Euclid keeps an operand's sign only while no remainder is non-zero: a for a zero b, and b
-    // when its first remainder is zero, that is when b divides a. Every later one is positive.
-    if (IsZero(b)) {
-        FGIntDuplicate(a, result);
+    const TFGInt& x = order == foLarger ? a : b;  // |x| > |y|
+    const TFGInt& y = order == foLarger ? b : a;
+    // Euclid keeps an operand's sign only while no remainder is non-zero: x for a zero y, and y
+    // when its first remainder is zero, that is when y divides x. Every later one is positive.
+    if (IsZero(y)) {
+        FGIntDuplicate(x, result);
         return;
     }
-    fgint_limbs::Limbs x, y, g;
-    fgint_limbs::ToLimbs(a, 1, x);
-    fgint_limbs::ToLimbs(b, 1, y);
-    fgint_limbs::GreatestCommonDivisor(x, y, g);
-    if (g == y)
-        FGIntDuplicate(b, result);
+    fgint_limbs::Limbs larger, smaller, g;
+    fgint_limbs::ToLimbs(x, 1, larger);
+    fgint_limbs::ToLimbs(y, 1, smaller);
+    fgint_limbs::GreatestCommonDivisor(larger, smaller, g);
+    if (g == smaller)
+        FGIntDuplicate(y, result);
     else
         fgint_limbs::FromLimbs(g.data(), g.size(), result);
 }

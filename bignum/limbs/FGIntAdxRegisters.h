@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 
 #include "FGIntLimbKernels.h"
 
@@ -320,45 +321,35 @@ inline void MontgomerySquare4(const Limb* a, const Limb* m, const Limb* mPrime, 
       [r5] "=&r"(r5), [r6] "=&r"(r6), [r7] "=&r"(r7), [r8] "=&r"(r8), [r9] "=&r"(r9),          \
       [lo] "=&r"(low), [hi] "=&r"(high), [d] "=m"(difference)
 
-// out := a*b / 2^512 mod M for a, b < M of eight limbs, t in registers as for four limbs. out may
-// be a or b.
+// out[0], out[1], ... := the limbs given, in order.
+template <class... Limbs>
+inline void StoreLimbs(Limb* out, Limbs... limbs) {
+    std::size_t i = 0;
+    ((out[i++] = limbs), ...);
+}
+
+// out := a*b / 2^512 mod M for a, b < M of eight limbs, t in registers as for four limbs; with
+// kSquare, a^2 (b's limbs read from a, b unused). out may be a or b.
+template <bool kSquare>
 inline void MontgomeryProduct8(const Limb* a, const Limb* b, const Limb* m, Limb inverse,
                                Limb* out) {
     Limb r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, low, high;
-    Limb modulus[8], row[8], difference[8];
-    std::copy(m, m + 8, modulus);
-    std::copy(b, b + 8, row);
-    asm(FGINT_MONTGOMERY8("0+%[b]", "8+%[b]", "16+%[b]", "24+%[b]", "32+%[b]", "40+%[b]", "48+%[b]",
-                          "56+%[b]") FGINT_MONTGOMERY8_OUTPUTS
-        : [a] "r"(a), [m] "m"(modulus), [b] "m"(row), [inv] "m"(inverse)
-        : "rdx", "cc", "memory");
-    out[0] = r8;
-    out[1] = r9;
-    out[2] = r0;
-    out[3] = r1;
-    out[4] = r2;
-    out[5] = r3;
-    out[6] = r4;
-    out[7] = r5;
-}
-
-// out := a^2 / 2^512 mod M for a < M of eight limbs, the product with b's limbs read from a.
-inline void MontgomerySquare8(const Limb* a, const Limb* m, Limb inverse, Limb* out) {
-    Limb r0, r1, r2, r3, r4, r5, r6, r7, r8, r9, low, high;
     Limb modulus[8], difference[8];
     std::copy(m, m + 8, modulus);
-    asm(FGINT_MONTGOMERY8("0(%[a])", "8(%[a])", "16(%[a])", "24(%[a])", "32(%[a])", "40(%[a])",
-                          "48(%[a])", "56(%[a])") FGINT_MONTGOMERY8_OUTPUTS
-        : [a] "r"(a), [m] "m"(modulus), [inv] "m"(inverse)
-        : "rdx", "cc", "memory");
-    out[0] = r8;
-    out[1] = r9;
-    out[2] = r0;
-    out[3] = r1;
-    out[4] = r2;
-    out[5] = r3;
-    out[6] = r4;
-    out[7] = r5;
+    if constexpr (kSquare) {
+        asm(FGINT_MONTGOMERY8("0(%[a])", "8(%[a])", "16(%[a])", "24(%[a])", "32(%[a])", "40(%[a])",
+                              "48(%[a])", "56(%[a])") FGINT_MONTGOMERY8_OUTPUTS
+            : [a] "r"(a), [m] "m"(modulus), [inv] "m"(inverse)
+            : "rdx", "cc", "memory");
+    } else {
+        Limb row[8];
+        std::copy(b, b + 8, row);
+        asm(FGINT_MONTGOMERY8("0+%[b]", "8+%[b]", "16+%[b]", "24+%[b]", "32+%[b]", "40+%[b]",
+                              "48+%[b]", "56+%[b]") FGINT_MONTGOMERY8_OUTPUTS
+            : [a] "r"(a), [m] "m"(modulus), [b] "m"(row), [inv] "m"(inverse)
+            : "rdx", "cc", "memory");
+    }
+    StoreLimbs(out, r8, r9, r0, r1, r2, r3, r4, r5);
 }
 
 #endif  // FGINT_EIGHT_LIMBS_IN_REGISTERS

@@ -202,33 +202,39 @@ template <std::size_t kN>
 struct AdxField {
     const MontgomeryConstants& c;
 
+    // Four, five and eight limbs keep t in registers, one asm block a product or square.
+    static constexpr bool kInRegisters =
+        kN == 4 || kN == 5 || (kN == 8 && FGINT_EIGHT_LIMBS_IN_REGISTERS);
+    template <bool kSquare>
+    void InRegisters(const Limb* a, const Limb* b, Limb* out) const {
+        if constexpr (kN == 4 && kSquare) {
+            MontgomerySquare4(a, c.m.data(), c.mPrime.data(), out);
+        } else if constexpr (kN == 4) {
+            MontgomeryProduct4(a, b, c.m.data(), c.mInverse, out);
+        } else if constexpr (kN == 5) {
+            MontgomeryProduct5(a, kSquare ? a : b, c.m.data(), c.mInverse, out);
+#if FGINT_EIGHT_LIMBS_IN_REGISTERS
+        } else if constexpr (kN == 8) {
+            MontgomeryProduct8<kSquare>(a, b, c.m.data(), c.mInverse, out);
+#endif
+        }
+    }
+
     std::size_t Size() const { return c.n; }
     std::size_t ScratchSize() const { return 2 * c.n; }
     const Limb* RSquared() const { return c.rSquared.data(); }
     const Limb* One() const { return c.one.data(); }
     void Multiply(const Limb* a, const Limb* b, Limb* out, Limb* scratch) const {
-        if constexpr (kN == 4) {
-            MontgomeryProduct4(a, b, c.m.data(), c.mInverse, out);
-        } else if constexpr (kN == 5) {
-            MontgomeryProduct5(a, b, c.m.data(), c.mInverse, out);
-#if FGINT_EIGHT_LIMBS_IN_REGISTERS
-        } else if constexpr (kN == 8) {
-            MontgomeryProduct8(a, b, c.m.data(), c.mInverse, out);
-#endif
+        if constexpr (kInRegisters) {
+            InRegisters<false>(a, b, out);
         } else {
             Product<kN>(a, b, kN, scratch);
             Reduce<kN>(c, scratch, out);
         }
     }
     void Square(const Limb* a, Limb* out, Limb* scratch) const {
-        if constexpr (kN == 4) {
-            MontgomerySquare4(a, c.m.data(), c.mPrime.data(), out);
-        } else if constexpr (kN == 5) {
-            MontgomeryProduct5(a, a, c.m.data(), c.mInverse, out);
-#if FGINT_EIGHT_LIMBS_IN_REGISTERS
-        } else if constexpr (kN == 8) {
-            MontgomerySquare8(a, c.m.data(), c.mInverse, out);
-#endif
+        if constexpr (kInRegisters) {
+            InRegisters<true>(a, a, out);
         } else {
             adx::Square<kN>(a, kN, scratch);
             Reduce<kN>(c, scratch, out);
