@@ -363,7 +363,9 @@ TEST(FgPrime, SignalsAndTheDeadlineEndALongRunPromptly) {
 // The progress line goes to stderr only when asked for (stderr is a pipe here), rewrites itself
 // with carriage returns and is blanked at the end. A 4096-bit run stopped by its deadline lasts
 // long enough for several; the shown one is given longer, since the deadline counts from the
-// start of the process and a sanitized build spends much of a second before its search begins.
+// start of the process and a sanitized build spends much of a second before its search begins,
+// and it takes the window's road, whose set-up builds no sieve table (the line is the same on
+// both roads).
 TEST(FgPrime, ProgressLineOnlyWhenAskedAndBlankedAtTheEnd) {
     const std::vector<std::string> run = {"--bits", "4096", "--jobs", "2", "--max-seconds", "0.6"};
     for (const char* silence : {"", "--quiet"}) {
@@ -373,8 +375,8 @@ TEST(FgPrime, ProgressLineOnlyWhenAskedAndBlankedAtTheEnd) {
         EXPECT_EQ(quiet.exitCode, 3);
         EXPECT_EQ(quiet.err, "") << silence;
     }
-    std::vector<std::string> arguments = {"--bits",        "4096", "--jobs",    "2",
-                                          "--max-seconds", "2.5",  "--progress"};
+    const std::vector<std::string> arguments = {
+        "--bits", "4096", "--jobs", "2", "--road", "window", "--progress", "--max-seconds", "2.5"};
     const ProcessRun shown = RunFgPrime(arguments);
     EXPECT_EQ(shown.exitCode, 3);
     EXPECT_NE(shown.err.find("\rfound 0 of 1, "), std::string::npos) << shown.err;
