@@ -330,8 +330,9 @@ TEST(FgPrime, ASeedGivesTheSameOutputOnOneThreadAndOnEight) {
     }
 }
 
-// A run at 4096 bits takes minutes; each way of ending it takes effect within a second or two
-// with its exit code, and stdout holds whole lines only.
+// Five primes of 4096 bits take a minute or more even on the sieved road (one takes 4-10 s
+// on four threads there); each way of ending the run takes effect within a second or two with
+// its exit code, and stdout holds whole lines only.
 TEST(FgPrime, SignalsAndTheDeadlineEndALongRunPromptly) {
     const struct {
         int signal;  // 0: none, --max-seconds ends the run
@@ -339,7 +340,7 @@ TEST(FgPrime, SignalsAndTheDeadlineEndALongRunPromptly) {
         int exitCode;
     } cases[] = {{SIGINT, false, 130}, {SIGTERM, true, 143}, {0, false, 3}};
     for (const auto& c : cases) {
-        std::vector<std::string> arguments = {"--bits", "4096", "--count", "2", "--jobs", "4"};
+        std::vector<std::string> arguments = {"--bits", "4096", "--count", "5", "--jobs", "4"};
         if (c.json) arguments.insert(arguments.end(), {"--format", "json"});
         if (c.signal == 0) arguments.insert(arguments.end(), {"--max-seconds", "1.5"});
         const Clock::time_point start = Clock::now();
@@ -361,22 +362,23 @@ TEST(FgPrime, SignalsAndTheDeadlineEndALongRunPromptly) {
 }
 
 // The progress line goes to stderr only when asked for (stderr is a pipe here), rewrites itself
-// with carriage returns and is blanked at the end. A 4096-bit run stopped by its deadline lasts
-// long enough for several; the shown one is given longer, since the deadline counts from the
-// start of the process and a sanitized build spends much of a second before its search begins,
-// and it takes the window's road, whose set-up builds no sieve table (the line is the same on
-// both roads).
+// with carriage returns and is blanked at the end. The runs take the window's road at 4096 bits,
+// which finds no prime before its deadline (the sieved road may) and builds no sieve table first;
+// the line is the same on both roads. The shown run is given longer, since the deadline counts
+// from the start of the process and a sanitized build spends much of a second before its search
+// begins.
 TEST(FgPrime, ProgressLineOnlyWhenAskedAndBlankedAtTheEnd) {
-    const std::vector<std::string> run = {"--bits", "4096", "--jobs", "2", "--max-seconds", "0.6"};
+    const std::vector<std::string> run = {"--bits", "4096", "--jobs", "2", "--road", "window"};
     for (const char* silence : {"", "--quiet"}) {
         std::vector<std::string> arguments = run;
+        arguments.insert(arguments.end(), {"--max-seconds", "0.6"});
         if (*silence != '\0') arguments.push_back(silence);
         const ProcessRun quiet = RunFgPrime(arguments);
         EXPECT_EQ(quiet.exitCode, 3);
         EXPECT_EQ(quiet.err, "") << silence;
     }
-    const std::vector<std::string> arguments = {
-        "--bits", "4096", "--jobs", "2", "--road", "window", "--progress", "--max-seconds", "2.5"};
+    std::vector<std::string> arguments = run;
+    arguments.insert(arguments.end(), {"--max-seconds", "2.5", "--progress"});
     const ProcessRun shown = RunFgPrime(arguments);
     EXPECT_EQ(shown.exitCode, 3);
     EXPECT_NE(shown.err.find("\rfound 0 of 1, "), std::string::npos) << shown.err;
