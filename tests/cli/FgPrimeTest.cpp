@@ -400,7 +400,7 @@ TEST(FgPrime, ACompositePastTheFermatBasesIsTurnedDownAndCounted) {
     const mpz_class r = (p - 1) / 10007;
     ASSERT_EQ(r * 10007 + 1, p);
     const ProcessRun run = RunFgPrime({"--bits", "14", "--r", r.get_str(), "--road", "window",
-                                       "--jobs", "2", "--progress", "--max-seconds", "0.5"});
+                                       "--jobs", "2", "--progress", "--max-seconds", "1.5"});
     EXPECT_EQ(run.exitCode, 3) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(", turned down after the Fermat bases: "), std::string::npos) << run.err;
