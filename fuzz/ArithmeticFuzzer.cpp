@@ -480,6 +480,17 @@ TFGInt OperandOfBits(FuzzInput& in, std::size_t bits) {
 // The bits of an operand of `limbs` 64-bit limbs whose top limb has its top bit anywhere.
 std::size_t BitsOfLimbs(FuzzInput& in, std::size_t limbs) { return 64 * limbs - in.Byte() % 64; }
 
+// a*b and a^2 into a result with stale digits, checked against GMP; a and b noted for a report.
+void CheckProductAndSquare(FuzzInput& in, const TFGInt& a, const TFGInt& b) {
+    NoteOperand("a", a);
+    NoteOperand("b", b);
+    TFGInt c = in.Operand(kStaleDigits);
+    FGIntProduct(a, b, c);
+    Require(CheckValue(c, ToMpz(a) * ToMpz(b), SignOfProduct(a, b)), "FGIntProduct(a, b, c)");
+    FGIntSquareOf(a, c);
+    Require(CheckValue(c, ToMpz(a) * ToMpz(a), fsPositive), "FGIntSquareOf(a, c)");
+}
+
 // Products, squares and divisions at the lengths where the limb arithmetic changes algorithm:
 // at a threshold of limbs/FGIntThresholds.h, one limb either side, and at twice and three times
 // it, where the halves or thirds of a split come to it; the second operand as long, a limb
@@ -496,13 +507,7 @@ void CheckAtThresholds(FuzzInput& in) {
     const std::size_t m = std::max<std::size_t>(1, lengths[in.Byte() % std::size(lengths)]);
     const TFGInt a = OperandOfBits(in, BitsOfLimbs(in, n)),
                  b = OperandOfBits(in, BitsOfLimbs(in, m));
-    NoteOperand("a", a);
-    NoteOperand("b", b);
-    TFGInt c = in.Operand(kStaleDigits);
-    FGIntProduct(a, b, c);
-    Require(CheckValue(c, ToMpz(a) * ToMpz(b), SignOfProduct(a, b)), "FGIntProduct(a, b, c)");
-    FGIntSquareOf(a, c);
-    Require(CheckValue(c, ToMpz(a) * ToMpz(a), fsPositive), "FGIntSquareOf(a, c)");
+    CheckProductAndSquare(in, a, b);
     const TFGInt u = OperandOfBits(in, BitsOfLimbs(in, n + m));
     NoteOperand("u", u);
     TFGInt q = in.Operand(kStaleDigits), r = in.Operand(kStaleDigits);
@@ -520,13 +525,7 @@ void CheckShortProducts(FuzzInput& in) {
     const std::size_t wordsOfB = words + in.Byte() % 2;
     const TFGInt a = OperandOfBits(in, 62 * words - 31 * (in.Byte() % 2) - in.Byte() % 31),
                  b = OperandOfBits(in, 62 * wordsOfB - 31 * (in.Byte() % 2) - in.Byte() % 31);
-    NoteOperand("a", a);
-    NoteOperand("b", b);
-    TFGInt c = in.Operand(kStaleDigits);
-    FGIntProduct(a, b, c);
-    Require(CheckValue(c, ToMpz(a) * ToMpz(b), SignOfProduct(a, b)), "FGIntProduct(a, b, c)");
-    FGIntSquareOf(a, c);
-    Require(CheckValue(c, ToMpz(a) * ToMpz(a), fsPositive), "FGIntSquareOf(a, c)");
+    CheckProductAndSquare(in, a, b);
 }
 
 using Check = void (*)(FuzzInput&);

@@ -14,13 +14,6 @@
 
 namespace {
 
-mpz_class PowMod(const mpz_class& base, const mpz_class& exponent, const mpz_class& modulus) {
-    mpz_class result;
-    const mpz_class e = abs(exponent);
-    mpz_powm(result.get_mpz_t(), base.get_mpz_t(), e.get_mpz_t(), modulus.get_mpz_t());
-    return result;
-}
-
 // An odd positive modulus of the given digit count; every other one has bit 30 of its top digit
 // set, so that both radix shapes of the reference (mask 2^31 - 1 and a shorter mask) come up.
 TFGInt OddModulus(OperandSource& source, int digits, bool topBit30) {
@@ -58,7 +51,7 @@ TEST_P(FastMontgomeryPower, MatchesTheReferenceAndGmp) {
                 TFGInt fast, reference;
                 FGIntMontgomeryPowerMod(base, e, M, fast);
                 FGIntMontgomeryPowerModReference(base, e, M, reference);
-                EXPECT_TRUE(HoldsValue(fast, PowMod(ToMpz(base), ToMpz(e), ToMpz(M))));
+                EXPECT_TRUE(HoldsValue(fast, GmpPowerMod(ToMpz(base), ToMpz(e), ToMpz(M))));
                 EXPECT_EQ(Describe(fast), Describe(reference));
             }
         }
@@ -78,7 +71,7 @@ TEST_P(FastMontgomeryPower, LargeModuliAgainstGmp) {
             EXPECT_EQ(Describe(fast), Describe(reference));
             const TFGInt e = source.NextWithDigits(4);
             FGIntMontgomeryPowerMod(base, e, M, fast);
-            EXPECT_TRUE(HoldsValue(fast, PowMod(ToMpz(base), ToMpz(e), ToMpz(M))));
+            EXPECT_TRUE(HoldsValue(fast, GmpPowerMod(ToMpz(base), ToMpz(e), ToMpz(M))));
         }
     }
 }
@@ -108,17 +101,6 @@ mpz_class LimbModulus(std::mt19937_64& engine, int limbs, const TopLimbShape& sh
     return m | 1;
 }
 
-// A random value of 1 to `limbs` limbs.
-mpz_class LimbOperand(std::mt19937_64& engine, int limbs) {
-    mpz_class x;
-    const auto count = static_cast<int>(engine() % static_cast<std::uint64_t>(limbs)) + 1;
-    for (int i = 0; i < count; ++i) {
-        x <<= 64;
-        x += mpz_class(engine());
-    }
-    return x;
-}
-
 TEST_P(FastMontgomeryPower, EveryLimbCountAndTopLimbShapeAgainstGmp) {
     // The unrolled lengths one by one, the run-time length past them (every remainder modulo 8,
     // where its loops enter), Karatsuba's halves (from 32 limbs) and the reduction by whole
@@ -136,15 +118,15 @@ TEST_P(FastMontgomeryPower, EveryLimbCountAndTopLimbShapeAgainstGmp) {
             const mpz_class m = LimbModulus(engine, limbs, shape);
             const int exponentLimbs = limbs <= 16 ? limbs : 2;
             // longer than M, M - 1 (whose powers are +-1), negative
-            const mpz_class bases[] = {LimbOperand(engine, 2 * limbs), m - 1,
-                                       -LimbOperand(engine, limbs)};
+            const mpz_class bases[] = {RandomLimbValue(engine, 2 * limbs), m - 1,
+                                       -RandomLimbValue(engine, limbs)};
             for (const mpz_class& base : bases) {
-                const mpz_class e = LimbOperand(engine, exponentLimbs);
+                const mpz_class e = RandomLimbValue(engine, exponentLimbs);
                 SCOPED_TRACE(std::to_string(limbs) + " limbs, " + shape.name + ", M = " +
                              m.get_str(16) + ", base " + base.get_str(16) + ", e " + e.get_str(16));
                 TFGInt result;
                 FGIntMontgomeryPowerMod(FromMpz(base), FromMpz(e), FromMpz(m), result);
-                EXPECT_TRUE(HoldsValue(result, PowMod(base, e, m)));
+                EXPECT_TRUE(HoldsValue(result, GmpPowerMod(base, e, m)));
             }
         }
     }
@@ -158,14 +140,14 @@ TEST_P(FastMontgomeryPower, SquareChainEveryLimbCountAgainstGmp) {
     for (const int limbs : {1, 2, 3, 4, 5, 6, 8, 11, 16, 17, 33, 64, 65}) {
         for (const TopLimbShape& shape : kTopLimbShapes) {
             const mpz_class m = LimbModulus(engine, limbs, shape);
-            mpz_class expected = LimbOperand(engine, 2 * limbs);
+            mpz_class expected = RandomLimbValue(engine, 2 * limbs);
             SCOPED_TRACE(std::to_string(limbs) + " limbs, " + shape.name +
                          ", M = " + m.get_str(16) + ", x " + expected.get_str(16));
             TFGInt x = FromMpz(expected);
             std::string bits, expectedBits;
             FGIntSquareChain(x, FromMpz(m), 50, bits);
             for (int i = 0; i < 50; ++i) {
-                expected = PowMod(expected, 2, m);
+                expected = GmpPowerMod(expected, 2, m);
                 expectedBits += mpz_odd_p(expected.get_mpz_t()) ? '1' : '0';
             }
             EXPECT_EQ(bits, expectedBits);
@@ -277,7 +259,7 @@ TEST_P(FastMontgomeryPower, LongModulusOfHalvesDifferingByOneAgainstGmp) {
     const mpz_class m = ModulusOfHalvesDifferingByOne();
     TFGInt result;
     FGIntMontgomeryPowerMod(FGIntOf(3), FGIntOf(65537), FromMpz(m), result);
-    EXPECT_TRUE(HoldsValue(result, PowMod(3, 65537, m)));
+    EXPECT_TRUE(HoldsValue(result, GmpPowerMod(3, 65537, m)));
 }
 
 TEST_P(FastMontgomeryPower, LongModulusFactorsOfMinusOneAgainstGmp) {
@@ -370,18 +352,18 @@ TEST_P(FastMontgomeryPower, DigitCountEdgesAgainstGmp) {
         for (const unsigned long edge : {52 * k - 3, 52 * k - 2, 52 * k - 1, 52 * k, 52 * k + 1})
             bitCounts.push_back(edge);
     for (const unsigned long bits : bitCounts) {
-        mpz_class m = LimbOperand(engine, static_cast<int>(bits / 64 + 1));
+        mpz_class m = RandomLimbValue(engine, static_cast<int>(bits / 64 + 1));
         m %= mpz_class(1) << bits;
         mpz_setbit(m.get_mpz_t(), bits - 1);
         mpz_setbit(m.get_mpz_t(), 0);
         const mpz_class allOnes = (mpz_class(1) << (52 * (bits / 104))) - 1;
         for (const mpz_class& base : {mpz_class(m - 1), allOnes, mpz_class(m >> 1)}) {
-            for (const mpz_class& e : {mpz_class(2), LimbOperand(engine, 2)}) {
+            for (const mpz_class& e : {mpz_class(2), RandomLimbValue(engine, 2)}) {
                 SCOPED_TRACE(std::to_string(bits) + " bits, M = " + m.get_str(16) + ", base " +
                              base.get_str(16) + ", e " + e.get_str(16));
                 TFGInt result;
                 FGIntMontgomeryPowerMod(FromMpz(base), FromMpz(e), FromMpz(m), result);
-                EXPECT_TRUE(HoldsValue(result, PowMod(base, e, m)));
+                EXPECT_TRUE(HoldsValue(result, GmpPowerMod(base, e, m)));
             }
         }
     }
@@ -411,7 +393,7 @@ TEST_P(FastMontgomeryPower, SpecialBasesAndModuli) {
         FGIntMontgomeryPowerMod(FromMpz(c.base), FromMpz(c.exponent), FromMpz(c.modulus), fast);
         FGIntMontgomeryPowerModReference(FromMpz(c.base), FromMpz(c.exponent), FromMpz(c.modulus),
                                          reference);
-        EXPECT_TRUE(HoldsValue(fast, PowMod(c.base, c.exponent, c.modulus)));
+        EXPECT_TRUE(HoldsValue(fast, GmpPowerMod(c.base, c.exponent, c.modulus)));
         EXPECT_EQ(Describe(fast), Describe(reference));
     }
 }
@@ -431,7 +413,7 @@ TEST(FastMontgomeryPower, CacheServesEachModulusItsOwnConstants) {
             const TFGInt M = moduli[i];
             TFGInt result;
             FGIntMontgomeryPowerMod(base, e, M, result);
-            EXPECT_TRUE(HoldsValue(result, PowMod(ToMpz(base), ToMpz(e), ToMpz(M))))
+            EXPECT_TRUE(HoldsValue(result, GmpPowerMod(ToMpz(base), ToMpz(e), ToMpz(M))))
                 << "modulus " << i;
         }
     }

@@ -14,12 +14,6 @@
 
 namespace {
 
-mpz_class Pow2(unsigned long bits) {
-    mpz_class power;
-    mpz_ui_pow_ui(power.get_mpz_t(), 2, bits);
-    return power;
-}
-
 using fgint_limbs::Wide;
 
 mpz_class ToMpz(Wide x) {
@@ -166,22 +160,22 @@ const Shape kShapes[] = {
     {"quotient 2^63 - 1",
      [](auto& e, int n) {
          mpz_class b = Limbs(e, n);
-         return Pair{b * (Pow2(63) - 1) + Limbs(e, n - 1 > 0 ? n - 1 : 1), b};
+         return Pair{b * (Power2(63) - 1) + Limbs(e, n - 1 > 0 ? n - 1 : 1), b};
      }},
     {"quotient 2^63",
      [](auto& e, int n) {
          mpz_class b = Limbs(e, n);
-         return Pair{b * Pow2(63) + Limbs(e, 1), b};
+         return Pair{b * Power2(63) + Limbs(e, 1), b};
      }},
     {"quotient 2^64 - 1",
      [](auto& e, int n) {
          mpz_class b = Limbs(e, n);
-         return Pair{b * (Pow2(64) - 1) + Limbs(e, n), b};
+         return Pair{b * (Power2(64) - 1) + Limbs(e, n), b};
      }},
     {"quotient 2^64 + 1",
      [](auto& e, int n) {
          mpz_class b = Limbs(e, n);
-         return Pair{b * (Pow2(64) + 1) + 1, b};
+         return Pair{b * (Power2(64) + 1) + 1, b};
      }},
     {"quotients 1: consecutive Fibonacci numbers",
      [](auto&, int n) {
@@ -190,15 +184,15 @@ const Shape kShapes[] = {
      }},
     {"powers of two",
      [](auto& e, int n) {
-         return Pair{Pow2(64 * n - 1), Pow2(e() % (64 * n)) * 3};
+         return Pair{Power2(64 * n - 1), Power2(e() % (64 * n)) * 3};
      }},
     {"all-ones limbs",
      [](auto& e, int n) {
-         return Pair{Pow2(64 * n) - 1, Pow2(64 * (e() % n + 1)) - 1};
+         return Pair{Power2(64 * n) - 1, Power2(64 * (e() % n + 1)) - 1};
      }},
     {"top limb 1",
      [](auto& e, int n) {
-         return Pair{Pow2(64 * n) + Limbs(e, n), Pow2(64 * n) + Limbs(e, n)};
+         return Pair{Power2(64 * n) + Limbs(e, n), Power2(64 * n) + Limbs(e, n)};
      }},
 };
 

@@ -11,14 +11,6 @@
 
 namespace {
 
-mpz_class PowMod(const mpz_class& base, const mpz_class& exponent, const mpz_class& modulus) {
-    mpz_class result;
-    const mpz_class e = abs(exponent);  // the exponent's sign is ignored
-    const mpz_class m = abs(modulus);
-    mpz_powm(result.get_mpz_t(), base.get_mpz_t(), e.get_mpz_t(), m.get_mpz_t());
-    return result;
-}
-
 struct NamedNumber {
     std::string name;
     mpz_class value;
@@ -72,7 +64,7 @@ TEST(PowerMod, ModulusShapesAgainstGmp) {
         for (const mpz_class& base : BasesFor(modulus)) {
             for (const mpz_class& exponent : ExponentsFor(modulus)) {
                 SCOPED_TRACE(name + ": " + base.get_str() + "^" + exponent.get_str());
-                const mpz_class expected = PowMod(base, exponent, modulus);
+                const mpz_class expected = GmpPowerMod(base, exponent, modulus);
                 TFGInt result;
                 FGIntPowerMod(FromMpz(base), FromMpz(exponent), FromMpz(modulus), result);
                 EXPECT_TRUE(HoldsValue(result, expected));
@@ -146,7 +138,7 @@ TEST(PowerMod, RandomOperandsAgainstGmp) {
                          ", exponent " + exponent.get_str());
             TFGInt result;
             FGIntPowerMod(FromMpz(base), FromMpz(exponent), FromMpz(modulus), result);
-            EXPECT_TRUE(HoldsValue(result, PowMod(base, exponent, modulus)));
+            EXPECT_TRUE(HoldsValue(result, GmpPowerMod(base, exponent, modulus)));
         }
     }
 }
@@ -190,7 +182,7 @@ void ExpectChainAsGmp(const TFGInt& start, const mpz_class& modulus, std::int64_
     mpz_class expected = ToMpz(start);
     std::string expectedBits = "prefix:";
     for (std::int64_t i = 0; i < count; ++i) {
-        expected = PowMod(expected, 2, modulus);
+        expected = GmpPowerMod(expected, 2, modulus);
         expectedBits += mpz_odd_p(expected.get_mpz_t()) ? '1' : '0';
     }
     EXPECT_EQ(bits, expectedBits);

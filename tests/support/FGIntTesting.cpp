@@ -36,6 +36,23 @@ mpz_class Power2(unsigned long bits) {
     return power;
 }
 
+mpz_class GmpPowerMod(const mpz_class& base, const mpz_class& exponent, const mpz_class& modulus) {
+    mpz_class result;
+    const mpz_class e = abs(exponent), m = abs(modulus);
+    mpz_powm(result.get_mpz_t(), base.get_mpz_t(), e.get_mpz_t(), m.get_mpz_t());
+    return result;
+}
+
+mpz_class RandomLimbValue(std::mt19937_64& engine, int limbs) {
+    mpz_class x;
+    const auto count = static_cast<int>(engine() % static_cast<std::uint64_t>(limbs)) + 1;
+    for (int i = 0; i < count; ++i) {
+        x <<= 64;
+        x += mpz_class(engine());
+    }
+    return x;
+}
+
 void KernelSetTest::SetUp() {
     using fgint_limbs::KernelSet;
     const KernelSet process = fgint_limbs::ProcessKernelSet();

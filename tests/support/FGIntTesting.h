@@ -26,6 +26,10 @@ std::uint64_t TestSeed(std::uint64_t fixedDefault = 20261222);
 
 // 2^bits, for building operands and moduli of a given length.
 mpz_class Power2(unsigned long bits);
+// base^|exponent| mod |modulus| by GMP, in [0, |modulus|): the oracle of the modular powers.
+mpz_class GmpPowerMod(const mpz_class& base, const mpz_class& exponent, const mpz_class& modulus);
+// A random value of 1 to `limbs` 64-bit limbs, each limb drawn whole.
+mpz_class RandomLimbValue(std::mt19937_64& engine, int limbs);
 
 // Success when the call throws Error with a message that names `operation`, the function at
 // fault; another exception passes through and fails the test.
