@@ -330,9 +330,9 @@ TEST(FgPrime, ASeedGivesTheSameOutputOnOneThreadAndOnEight) {
     }
 }
 
-// Five primes of 4096 bits take a minute or more even on the sieved road (one takes 4-10 s
-// on four threads there); each way of ending the run takes effect within a second or two with
-// its exit code, and stdout holds whole lines only.
+// Five primes of 4096 bits take 13-60 s on four threads even on the sieved road (release build),
+// far past the 1.5 s given here; each way of ending the run takes effect within a second or two
+// with its exit code, and stdout holds whole lines only.
 TEST(FgPrime, SignalsAndTheDeadlineEndALongRunPromptly) {
     const struct {
         int signal;  // 0: none, --max-seconds ends the run
