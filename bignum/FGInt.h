@@ -150,6 +150,17 @@ void FGIntSquareChain(TFGInt& x, const TFGInt& modulus, std::int64_t count, std:
 void FGIntMontgomeryPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
                              TFGInt& result);
 
+// ---- Machine words and bytes -------------------------------------------------------------------
+
+// value := word, positive.
+void FGIntFromUInt64(std::uint64_t word, TFGInt& value);
+// word := |value| when it is below 2^64 (true); false and word untouched otherwise.
+bool FGIntToUInt64(const TFGInt& value, std::uint64_t& word);
+// value := the bytes read as a positive number, most significant first (zero for none).
+void FGIntFromBigEndianBytes(const std::vector<std::uint8_t>& bytes, TFGInt& value);
+// bytes := |value|, most significant byte first, without leading zeros (one zero byte for zero).
+void FGIntToBigEndianBytes(const TFGInt& value, std::vector<std::uint8_t>& bytes);
+
 // ---- Probable primes ---------------------------------------------------------------------------
 
 // Every odd prime below 10000, ascending: 3, 5, 7, ..., 9973 (1228 entries; 2 is not in it).

@@ -10,10 +10,11 @@ TCandidateResult ConfirmedResult(const TFGInt& r, TCandidate& candidate, const T
     result.Verdict = ConfirmCandidate(r, candidate, confirmation, stop);
     result.Failure = confirmation.Failure;
     if (result.Verdict != TVerdict::Passed) return result;
-    return PassedResult(candidate, confirmation);
+    return PassedResult(r, candidate, confirmation);
 }
 
-TCandidateResult PassedResult(TCandidate& candidate, const TConfirmation& confirmation) {
+TCandidateResult PassedResult(const TFGInt& r, TCandidate& candidate,
+                              const TConfirmation& confirmation) {
     TCandidateResult result;
     result.Verdict = TVerdict::Passed;
     nlohmann::ordered_json& extra = result.Record.Extra;
@@ -24,6 +25,7 @@ TCandidateResult PassedResult(TCandidate& candidate, const TConfirmation& confir
     } else {
         extra["P_proof"] = {{"method", "none"}, {"P_test", "bpsw"}};
     }
+    FGIntDuplicate(r, result.Record.R);
     result.Record.Y = std::move(candidate.Y);
     result.Record.YPowerS = std::move(candidate.YPowerS);
     result.Record.P = std::move(candidate.P);

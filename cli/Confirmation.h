@@ -16,5 +16,6 @@
 TCandidateResult ConfirmedResult(const TFGInt& r, TCandidate& candidate, const TStopCheck& stop);
 
 // The Passed result of a candidate whose confirmation passed (for a road that confirms inside
-// its own steps): the record as above.
-TCandidateResult PassedResult(TCandidate& candidate, const TConfirmation& confirmation);
+// its own steps) with this R: the record as above.
+TCandidateResult PassedResult(const TFGInt& r, TCandidate& candidate,
+                              const TConfirmation& confirmation);

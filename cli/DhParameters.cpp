@@ -25,21 +25,6 @@ TFGInt Constant(std::int64_t value) {
     return x;
 }
 
-// |x| as big-endian bytes without leading zeros (one zero byte for zero).
-std::vector<unsigned char> BigEndianBytes(const TFGInt& x) {
-    std::vector<unsigned char> bytes;  // least significant first while collecting
-    std::uint64_t pending = 0;
-    int pendingBits = 0;
-    for (std::int64_t i = 1; i <= x.Digits[0]; ++i) {
-        pending |= static_cast<std::uint64_t>(x.Digits[i]) << pendingBits;
-        for (pendingBits += 31; pendingBits >= 8; pendingBits -= 8, pending >>= 8)
-            bytes.push_back(static_cast<unsigned char>(pending));
-    }
-    bytes.push_back(static_cast<unsigned char>(pending));
-    while (bytes.size() > 1 && bytes.back() == 0) bytes.pop_back();
-    return {bytes.rbegin(), bytes.rend()};
-}
-
 [[noreturn]] void ThrowLibcryptoError(const char* step) {
     std::string reason = step;
     if (const unsigned long code = ERR_get_error(); code != 0) {
@@ -65,7 +50,8 @@ using Bio = std::unique_ptr<BIO, Freer<BIO, BIO_free_all>>;
 
 void Push(OSSL_PARAM_BLD* builder, const char* name, const TFGInt& value,
           std::vector<BigNum>& keep) {
-    const std::vector<unsigned char> bytes = BigEndianBytes(value);
+    std::vector<std::uint8_t> bytes;
+    FGIntToBigEndianBytes(value, bytes);
     keep.emplace_back(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
     if (!keep.back() || !OSSL_PARAM_BLD_push_BN(builder, name, keep.back().get()))
         ThrowLibcryptoError("building the parameters");
@@ -73,11 +59,23 @@ void Push(OSSL_PARAM_BLD* builder, const char* name, const TFGInt& value,
 
 }  // namespace
 
+bool IsSafePrimeForm(const TFGInt& r, const TFGInt& s) {
+    return IsConstant(r, 2) && IsConstant(s, 1);
+}
+
+std::int64_t ModuliGenerator(const TFGInt& p) {
+    std::int64_t residue = 0;  // P mod 120 tells P mod 24 and P mod 5
+    FGIntRemainderBySmall(p, 120, residue);
+    if (residue % 24 == 11) return 2;
+    if (residue % 24 == 23 && (residue % 5 == 2 || residue % 5 == 3)) return 5;
+    return 0;
+}
+
 TDhParameters DhParametersOf(const TFGInt& p, const TFGInt& y, const TFGInt& r, const TFGInt& s) {
     TDhParameters parameters;
     FGIntDuplicate(p, parameters.P);
     FGIntDuplicate(y, parameters.Q);
-    parameters.SafePrime = IsConstant(r, 2) && IsConstant(s, 1);
+    parameters.SafePrime = IsSafePrimeForm(r, s);
     if (parameters.SafePrime) {
         std::int64_t pMod8 = 0;
         FGIntRemainderBySmall(p, 8, pMod8);

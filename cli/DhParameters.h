@@ -27,9 +27,17 @@ struct TDhParameters {
     bool SafePrime = false;  // PKCS#3 (p, g) rather than X9.42 (p, q, g)
 };
 
+// R = 2 and S = 1: P is a safe prime, written as PKCS#3.
+bool IsSafePrimeForm(const TFGInt& r, const TFGInt& s);
+
 // The parameters of P = R*Y^S + 1: the kind and g as described above. P, Y and R positive, S >= 1.
 TDhParameters DhParametersOf(const TFGInt& p, const TFGInt& y, const TFGInt& r, const TFGInt& s);
 
 // The PEM block of the parameters, ending in a newline; DhEncodingError when libcrypto fails. Any
 // size is written, but OpenSSL's checks reject a P below 512 bits.
 std::string DhParametersPem(const TDhParameters& parameters);
+
+// The generator OpenSSH's moduli lines give a safe prime P, one that generates the whole group:
+// 2 when P = 11 (mod 24), 5 when P = 23 (mod 24) and P = 2 or 3 (mod 5); 0 for the other safe
+// primes, which ssh-keygen's screening drops.
+std::int64_t ModuliGenerator(const TFGInt& p);

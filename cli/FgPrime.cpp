@@ -2,22 +2,28 @@
 // core, with output that programs can read. See `fgprime --help`.
 #include <unistd.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "DhParameters.h"
 #include "FormChecks.h"
+#include "IntegerRoot.h"
 #include "Options.h"
 #include "Output.h"
-#include "RandomSources.h"
+#include "RandomStreams.h"
 #include "Road.h"
 #include "Scheduler.h"
-#include "SeededDraws.h"
+#include "Sizes.h"
 #include "StopSignals.h"
 
 namespace {
@@ -28,8 +34,6 @@ enum TExitCode : int {
     kUsage = 2,
     kTimeUp = 3,
 };
-
-constexpr std::uint64_t kBlumModulusStream = ~std::uint64_t{0};  // no candidate's number
 
 int SignalExitCode(int signal) { return 128 + signal; }
 
@@ -59,12 +63,6 @@ std::string Culprits(TFormFault fault, const TOptions& options) {
     }
 }
 
-std::uint64_t SeedFromTheClock() {
-    const auto wall = std::chrono::system_clock::now().time_since_epoch().count();
-    const auto steady = TClock::now().time_since_epoch().count();
-    return static_cast<std::uint64_t>(wall) ^ (static_cast<std::uint64_t>(steady) << 32);
-}
-
 int Failure(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -82,8 +80,10 @@ public:
         : writer_(writer), progress_(progress) {}
     void Found(const TFoundPrime& prime) override {
         const std::string line = writer_.Format(prime);
+        const std::string warning = writer_.Warning(prime);
         progress_.Clear();
         WriteWhole(STDOUT_FILENO, line);
+        if (!warning.empty()) Complain(warning);
     }
     void Progress(const TProgress& progress) override { progress_.Show(progress); }
 
@@ -91,6 +91,110 @@ private:
     const TPrimeWriter& writer_;
     TProgressLine& progress_;
 };
+
+// What the search needs, made before it starts: the road over the sizes asked, or the complaint
+// that refuses them.
+struct TPreparation {
+    std::shared_ptr<const TRoad> Road;
+    std::string Complaint;  // for exit code 2
+    bool Stopped = false;   // a stop check ended the checks first
+};
+
+// The text that keys a seeded generator: every option that shapes which primes are found.
+std::string Request(const TOptions& options, const TRoadInputs& inputs) {
+    std::string r;
+    std::string s;
+    FGIntToDecimalText(inputs.R, r);
+    FGIntToDecimalText(inputs.S, s);
+    return "road=" + options.Road + "\nbits=" + std::to_string(options.Bits) +
+           "\np-bits=" + std::to_string(options.PBits) +
+           "\nq-bits=" + std::to_string(options.QBits) + "\nr=" + r + "\ns=" + s +
+           "\nmoduli=" + (options.Format == TOutputFormat::Moduli ? "1" : "0") + "\n";
+}
+
+// The safe primes ssh-keygen keeps: those with a generator of the whole group (2 or 5).
+bool HasModuliGenerator(const TFGInt& y) {
+    TFGInt p;
+    FGIntSum(y, y, p);
+    TFGInt one;
+    FGIntFromUInt64(1, one);
+    FGIntIncrease(p, one);
+    return ModuliGenerator(p) != 0;
+}
+
+// The checks of R and S, the sizes and the road (whose sieve table takes a while for a long R).
+TPreparation Prepare(const TOptions& options, TRoadInputs& inputs, const TRandomSource& random,
+                     const TStopCheck& stop) {
+    TPreparation preparation;
+    const bool group = options.PBits > 0 && options.QBits > 0;
+    if (!group) {
+        // P's exact size needs R > 0 for its range of Y, and gives the bits of Y for the checks.
+        std::int32_t n = options.Bits > 0 ? options.Bits : options.QBits;
+        if (options.PBits > 0 && FGIntBitLength(inputs.R) > 0) {
+            const TSizes sizes = SizesFor(options, inputs.R, inputs.S);
+            if (!sizes.Refusal.empty()) {
+                preparation.Complaint = Given("--p-bits", std::to_string(options.PBits)) + " " +
+                                        Given("--r", options.R) + " " + Given("--s", options.S) +
+                                        ": " + sizes.Refusal;
+                return preparation;
+            }
+            n = static_cast<std::int32_t>(FGIntBitLength(sizes.Range.High));
+        }
+        const TFormCheck form = options.Road == "window"
+                                    ? CheckWindowForm(inputs.R, inputs.S, n, stop)
+                                    : CheckForm(inputs.R, inputs.S, n, stop);
+        preparation.Stopped = form.Stopped;
+        if (form.Stopped) return preparation;
+        if (form.Fault != TFormFault::None) {
+            preparation.Complaint = Culprits(form.Fault, options) + ": " + form.Reason;
+            return preparation;
+        }
+    }
+    TSizes sizes = SizesFor(options, inputs.R, inputs.S);
+    if (!sizes.Refusal.empty()) {
+        preparation.Complaint = Given("--p-bits", std::to_string(options.PBits)) + " " +
+                                Given("--q-bits", std::to_string(options.QBits)) + ": " +
+                                sizes.Refusal;
+        return preparation;
+    }
+    inputs.Range = std::move(sizes.Range);
+    if (options.Format == TOutputFormat::Moduli) inputs.Range.Admits = HasModuliGenerator;
+    preparation.Road = MakeRoad(options.Road, inputs, random);
+    return preparation;
+}
+
+// Runs `work` on a thread of its own while this one watches `ending`: the work's result, or
+// nothing once `ending` says yes first (the work is then left running; the process must end by
+// std::_Exit). A power of a huge number asks no stop check inside.
+template <typename T>
+std::optional<T> Watched(std::function<T()> work, const std::function<bool()>& ending) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<T> result;
+        std::exception_ptr error;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared, work = std::move(work)] {
+        std::optional<T> result;
+        std::exception_ptr error;
+        try {
+            result = work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+        shared->error = error;
+        shared->done.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    while (!shared->done.wait_for(lock, std::chrono::milliseconds(20),
+                                  [&] { return shared->result || shared->error; }))
+        if (ending()) return std::nullopt;
+    if (shared->error) std::rethrow_exception(shared->error);
+    return std::move(shared->result);
+}
 
 int Search(const TOptions& options) {
     CatchStopSignals();
@@ -100,7 +204,7 @@ int Search(const TOptions& options) {
         deadline = start + std::chrono::duration_cast<TClock::duration>(
                                std::chrono::duration<double>(*options.MaxSeconds));
     const auto timeUp = [deadline] { return deadline && TClock::now() >= *deadline; };
-    const auto ending = [timeUp] { return CaughtStopSignal() != 0 || timeUp(); };
+    const std::function<bool()> ending = [timeUp] { return CaughtStopSignal() != 0 || timeUp(); };
     const auto endCode = [] {
         return CaughtStopSignal() != 0 ? SignalExitCode(CaughtStopSignal()) : int{kTimeUp};
     };
@@ -109,32 +213,38 @@ int Search(const TOptions& options) {
     inputs.Bits = options.Bits;
     FGIntFromDecimalText(options.R, inputs.R);
     FGIntFromDecimalText(options.S, inputs.S);
-    const TFormCheck form = CheckForm(inputs.R, inputs.S, inputs.Bits, ending);
-    if (form.Stopped) return endCode();
-    if (form.Fault != TFormFault::None) {
-        Complain(Culprits(form.Fault, options) + ": " + form.Reason);
+    std::unique_ptr<const TRandomSource> random;
+    if (options.Seed)
+        random = std::make_unique<TSeededSource>(*options.Seed, Request(options, inputs));
+    else
+        random = std::make_unique<TEntropySource>();
+
+    const std::optional<TPreparation> preparation =
+        Watched<TPreparation>([&] { return Prepare(options, inputs, *random, ending); }, ending);
+    if (!preparation || preparation->Stopped) std::_Exit(endCode());  // nothing written yet
+    if (!preparation->Complaint.empty()) {
+        Complain(preparation->Complaint);
         return kUsage;
     }
 
-    const std::uint64_t seed = options.Seed ? *options.Seed : SeedFromTheClock();
-    {
-        const TSeededDraws draws(seed, kBlumModulusStream);
-        BlumModulusText = CreateBlumModulus();
-    }
-    std::shared_ptr<const TRoad> road = MakeRoad(options.Road, inputs);
-    const std::unique_ptr<TPrimeWriter> writer = MakeWriter(options.Format, inputs);
+    TWriterInputs written;
+    written.Bits = options.Bits;
+    written.PBits = options.PBits;
+    written.QBits = options.QBits;
+    FGIntDuplicate(inputs.S, written.S);
+    const std::unique_ptr<TPrimeWriter> writer = MakeWriter(options.Format, written);
     TProgressLine progress(
         options.Progress == TProgressMode::Always ||
         (options.Progress == TProgressMode::WhenTerminal && isatty(STDERR_FILENO)));
     TPrinter printer(*writer, progress);
 
     TScheduleSettings settings;
+    settings.First = options.First;
     settings.Count = options.Count;
     settings.Jobs = options.Jobs;
-    settings.Seed = seed;
     settings.Deadline = deadline;
     const TSearchOutcome outcome = RunSearch(
-        std::move(road), settings, [] { return CaughtStopSignal() != 0; }, printer);
+        preparation->Road, settings, [] { return CaughtStopSignal() != 0; }, printer);
     progress.Clear();
 
     int code = kFound;
@@ -143,6 +253,12 @@ int Search(const TOptions& options) {
     case TSearchEnd::TimeUp: code = kTimeUp; break;
     case TSearchEnd::Interrupted: code = SignalExitCode(CaughtStopSignal()); break;
     case TSearchEnd::Failed: code = Failure(outcome.Error); break;
+    case TSearchEnd::TooFewPrimes:
+        Complain("the sizes hold fewer distinct primes than asked for: " +
+                 std::to_string(outcome.Reported) + " found, then " +
+                 std::to_string(kMostRepeatedWalks) + " walks in a row repeated them");
+        code = kFailure;
+        break;
     }
     // Returning would destroy what a worker still inside a long step reads; everything written
     // went straight to its descriptor.
@@ -156,8 +272,8 @@ int main(int argc, char** argv) {
     try {
         const TCommand command = ParseCommandLine(argc, argv, std::thread::hardware_concurrency());
         if (!command.Search) {
-            std::cout << command.Text << std::flush;
-            return std::cout ? kFound : kFailure;
+            WriteWhole(STDOUT_FILENO, command.Text);
+            return kFound;
         }
         return Search(command.Options);
     } catch (const TUsageError& error) {

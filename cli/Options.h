@@ -6,16 +6,21 @@
 #include <stdexcept>
 #include <string>
 
-enum class TOutputFormat { Text, Json, Pem };
+#include "RandomStreams.h"
+
+enum class TOutputFormat { Text, Json, Pem, Moduli };
 enum class TProgressMode { WhenTerminal, Always, Never };
 
 struct TOptions {
-    std::int32_t Bits = 0;
-    std::string R = "2";  // decimal digits, leading zeros possible
+    std::int32_t Bits = 0;   // --bits: the window's bit size of Y; 0 when the sizes are exact
+    std::int64_t PBits = 0;  // --p-bits: P of exactly this many bits; 0 when not asked
+    std::int32_t QBits = 0;  // --q-bits: Y of exactly this many bits; 0 when not asked
+    std::string R = "2";     // decimal digits, leading zeros possible
     std::string S = "1";
     std::uint64_t Count = 1;
+    std::uint64_t First = 0;
     unsigned Jobs = 1;
-    std::optional<std::uint64_t> Seed;
+    std::optional<TSeed> Seed;
     std::string Road;
     TOutputFormat Format = TOutputFormat::Text;
     TProgressMode Progress = TProgressMode::WhenTerminal;
@@ -35,5 +40,6 @@ struct TCommand {
     std::string Text;
 };
 
-// Reads and checks argv; TUsageError for anything wrong. `cores` is the default of --jobs.
+// Reads and checks argv (and the file or stdin behind --r @FILE); TUsageError for anything wrong.
+// `cores` is the default of --jobs.
 TCommand ParseCommandLine(int argc, const char* const* argv, unsigned cores);

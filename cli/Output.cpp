@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 
 #include "DhParameters.h"
+#include "IntegerRoot.h"
 #include "RunTime.h"
 
 namespace {
@@ -25,17 +27,19 @@ public:
     }
 };
 
-// One JSON object per line: the inputs, Y, Y^S and P as decimal strings, the count of candidates
-// and the seconds this prime took, then the road's own fields.
+// One JSON object per line: the sizes asked, R, S, Y, Y^S and P as decimal strings, the count of
+// candidates and the seconds this prime took, then the road's own fields.
 class TJsonWriter : public TPrimeWriter {
 public:
-    explicit TJsonWriter(const TRoadInputs& inputs)
-        : bits_(inputs.Bits), r_(TextOf(inputs.R)), s_(TextOf(inputs.S)) {}
+    explicit TJsonWriter(const TWriterInputs& inputs)
+        : bits_(inputs.Bits), pBits_(inputs.PBits), qBits_(inputs.QBits), s_(TextOf(inputs.S)) {}
 
     std::string Format(const TFoundPrime& prime) const override {
         nlohmann::ordered_json record;
-        record["bits"] = bits_;
-        record["R"] = r_;
+        if (bits_ > 0) record["bits"] = bits_;
+        if (pBits_ > 0) record["p_bits"] = pBits_;
+        if (qBits_ > 0) record["q_bits"] = qBits_;
+        record["R"] = TextOf(prime.Record.R);
         record["S"] = s_;
         record["Y"] = TextOf(prime.Record.Y);
         record["YS"] = TextOf(prime.Record.YPowerS);
@@ -48,22 +52,66 @@ public:
 
 private:
     std::int32_t bits_;
-    std::string r_;
+    std::int64_t pBits_;
+    std::int32_t qBits_;
     std::string s_;
 };
 
 // Diffie-Hellman parameters, one PEM block per prime.
 class TPemWriter : public TPrimeWriter {
 public:
-    explicit TPemWriter(const TRoadInputs& inputs) : r_(inputs.R), s_(inputs.S) {}
+    explicit TPemWriter(const TWriterInputs& inputs) { FGIntDuplicate(inputs.S, s_); }
 
     std::string Format(const TFoundPrime& prime) const override {
-        return DhParametersPem(DhParametersOf(prime.Record.P, prime.Record.Y, r_, s_));
+        return DhParametersPem(DhParametersOf(prime.Record.P, prime.Record.Y, prime.Record.R, s_));
+    }
+
+    // OpenSSL 3.0 makes X9.42 keys only for the q sizes of FIPS 186-4.
+    std::string Warning(const TFoundPrime& prime) const override {
+        const std::int64_t qBits = FGIntBitLength(prime.Record.Y);
+        if (IsSafePrimeForm(prime.Record.R, s_) || qBits == 160 || qBits == 224 || qBits == 256)
+            return "";
+        return "warning: OpenSSL 3.0 makes no keys from X9.42 parameters whose q has " +
+               std::to_string(qBits) + " bits (only 160, 224 or 256; ask for them with --q-bits)";
     }
 
 private:
-    TFGInt r_;
     TFGInt s_;
+};
+
+// OpenSSH's moduli(5) lines for safe primes P = 2Y + 1: the time, type 2 (safe), the tests done
+// (2 sieve | 4 Miller-Rabin), the Miller-Rabin rounds Y passed, P's size less one, the generator
+// and P in hex.
+class TModuliWriter : public TPrimeWriter {
+public:
+    std::string Format(const TFoundPrime& prime) const override {
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &utc);
+        return std::string(stamp) + " 2 6 " + std::to_string(kModuliTrials) + " " +
+               std::to_string(FGIntBitLength(prime.Record.P) - 1) + " " +
+               std::to_string(ModuliGenerator(prime.Record.P)) + " " + UpperHex(prime.Record.P) +
+               "\n";
+    }
+
+private:
+    // Four random bases and base 2 of Baillie-PSW (whose Lucas test and P's proof moduli(5) has
+    // no field for).
+    static constexpr int kModuliTrials = 5;
+
+    static std::string UpperHex(const TFGInt& value) {
+        std::vector<std::uint8_t> bytes;
+        FGIntToBigEndianBytes(value, bytes);
+        static const char kDigits[] = "0123456789ABCDEF";
+        std::string hex;
+        for (const std::uint8_t byte : bytes) {
+            hex += kDigits[byte >> 4];
+            hex += kDigits[byte & 15];
+        }
+        return hex;
+    }
 };
 
 std::string OneDecimal(double value) {
@@ -98,9 +146,10 @@ void WriteWhole(int fd, const std::string& text) {
     }
 }
 
-std::unique_ptr<TPrimeWriter> MakeWriter(TOutputFormat format, const TRoadInputs& inputs) {
+std::unique_ptr<TPrimeWriter> MakeWriter(TOutputFormat format, const TWriterInputs& inputs) {
     if (format == TOutputFormat::Json) return std::make_unique<TJsonWriter>(inputs);
     if (format == TOutputFormat::Pem) return std::make_unique<TPemWriter>(inputs);
+    if (format == TOutputFormat::Moduli) return std::make_unique<TModuliWriter>();
     return std::make_unique<TTextWriter>();
 }
 
@@ -115,8 +164,12 @@ void TProgressLine::Show(const TProgress& progress) {
     const std::size_t width = line.size();
     if (width < width_) line.append(width_ - width, ' ');  // over the longer line before
     line.insert(line.begin(), '\r');
-    WriteWhole(STDERR_FILENO, line);
-    width_ = width;
+    try {
+        WriteWhole(STDERR_FILENO, line);
+        width_ = width;
+    } catch (const std::system_error&) {
+        shown_ = false;  // stderr is gone or full: the search goes on without the line
+    }
 }
 
 void TProgressLine::Clear() {

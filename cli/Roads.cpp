@@ -7,8 +7,9 @@ const std::vector<std::string>& RoadNames() {
     return names;
 }
 
-std::unique_ptr<const TRoad> MakeRoad(std::string_view name, const TRoadInputs& inputs) {
-    if (name == "sieve") return std::make_unique<TSieveRoad>(inputs);
-    if (name == "window") return std::make_unique<TWindowRoad>(inputs);
+std::unique_ptr<const TRoad> MakeRoad(std::string_view name, const TRoadInputs& inputs,
+                                      const TRandomSource& random) {
+    if (name == "sieve") return std::make_unique<TSieveRoad>(inputs, random);
+    if (name == "window") return std::make_unique<TWindowRoad>(inputs, random);
     return nullptr;
 }

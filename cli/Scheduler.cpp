@@ -1,17 +1,18 @@
 #include "Scheduler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <latch>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
-
-#include "SeededDraws.h"
 
 namespace {
 
@@ -21,29 +22,43 @@ constexpr auto kTick = 100ms;   // the progress line's period, and the deadline'
 constexpr auto kGrace = 500ms;  // how long the end waits for workers to see their stop check
 constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 
+// One walk for one prime number. The cutoff is read by its units' stop checks without the lock;
+// everything else is guarded by the search's mutex.
+struct TWalkState {
+    TWalkId id;
+    std::atomic<std::uint64_t> cutoff{kNone};  // the lowest passing unit known
+    std::uint64_t nextUnit = 0;
+    unsigned workers = 0;
+    std::uint64_t settledBelow = 0;  // units [0, settledBelow) are tested
+    std::set<std::uint64_t> settledAbove;
+    std::optional<TCandidateResult> passing;  // the result of unit `cutoff`
+    bool resolved = false;                    // every unit up to the cutoff is tested
+    std::uint64_t earlierUnits = 0;           // of the walks before it for this number
+};
+
 // What the workers and the reporting thread share. The workers hold it too, so that it outlives a
 // search whose workers are left running.
 struct TShared {
     std::shared_ptr<const TRoad> road;
     TScheduleSettings settings;
     std::function<bool()> interrupted;
+    std::uint64_t end = 0;  // First + Count
+    std::size_t mostWalks = 0;
 
     // Opened once every worker exists. Created while the first ones were already at work, the
     // later workers started milliseconds late here (a new thread's stack is mapped while the
     // working threads' page faults hold the process's memory map), a whole search at 512 bits.
     std::latch started{1};
-    std::atomic<std::uint64_t> next{0};        // the next number to take
-    std::atomic<std::uint64_t> cutoff{kNone};  // the K-th lowest passing number known so far
     std::atomic<bool> ending{false};
     std::atomic<std::uint64_t> tested{0};
     std::atomic<std::uint64_t> turnedDownByYTest{0};
     std::atomic<std::uint64_t> turnedDownByPProof{0};
     std::atomic<std::uint64_t> turnedDownByPTest{0};
 
-    std::mutex mutex;  // guards what follows
+    std::mutex mutex;  // guards what follows and the walks' own fields
     std::condition_variable changed;
-    std::map<std::uint64_t, TCandidateResult> settled;  // tested, not yet reported
-    std::set<std::uint64_t> passing;                    // the K lowest passing numbers known
+    std::map<std::uint64_t, std::shared_ptr<TWalkState>> walks;  // by number, not yet reported
+    std::uint64_t nextNumber = 0;                                // the next without a walk
     unsigned running = 0;
     std::exception_ptr error;
 };
@@ -57,43 +72,75 @@ void CountTurnedDown(TShared& shared, TConfirmationFailure failure) {
     }
 }
 
-void Settle(TShared& shared, std::uint64_t number, TCandidateResult result) {
-    const std::lock_guard lock(shared.mutex);
-    if (result.Verdict == TVerdict::Passed) {
-        shared.passing.insert(number);
-        if (shared.passing.size() > shared.settings.Count)
-            shared.passing.erase(std::prev(shared.passing.end()));
-        if (shared.passing.size() == shared.settings.Count)
-            shared.cutoff.store(*shared.passing.rbegin());
-    }
-    shared.tested.fetch_add(1);
-    CountTurnedDown(shared, result.Failure);  // after: read first, they never exceed the tested
-    shared.settled.emplace(number, std::move(result));
-    shared.changed.notify_all();
+bool NeedsUnits(const TWalkState& walk) {
+    return !walk.resolved && walk.nextUnit <= walk.cutoff.load();
 }
 
-// Takes numbers in increasing order until one is cancelled or lies beyond the cutoff; every
-// number after it would be too.
+// The walk a free thread takes next: the lowest-numbered one nobody works on, else a new one,
+// else the one with the fewest workers. Null when no walk needs a unit. Under the lock.
+std::shared_ptr<TWalkState> PickWalk(TShared& shared) {
+    std::shared_ptr<TWalkState> best;
+    for (const auto& [number, walk] : shared.walks) {
+        if (!NeedsUnits(*walk)) continue;
+        if (!best || walk->workers < best->workers) best = walk;
+        if (best->workers == 0) return best;
+    }
+    if (shared.nextNumber < shared.end && shared.walks.size() < shared.mostWalks) {
+        auto walk = std::make_shared<TWalkState>();
+        walk->id.Prime = shared.nextNumber;
+        shared.walks.emplace(shared.nextNumber++, walk);
+        return walk;
+    }
+    return best;
+}
+
+void Settle(TShared& shared, TWalkState& walk, std::uint64_t unit, TCandidateResult result) {
+    shared.tested.fetch_add(1);
+    CountTurnedDown(shared, result.Failure);  // after: read first, they never exceed the tested
+    if (result.Verdict == TVerdict::Passed && unit < walk.cutoff.load()) {
+        walk.cutoff.store(unit);
+        walk.passing = std::move(result);
+    }
+    if (unit == walk.settledBelow) {
+        ++walk.settledBelow;
+        for (auto it = walk.settledAbove.begin();
+             it != walk.settledAbove.end() && *it == walk.settledBelow;
+             it = walk.settledAbove.erase(it))
+            ++walk.settledBelow;
+    } else {
+        walk.settledAbove.insert(unit);
+    }
+    if (walk.cutoff.load() != kNone && walk.settledBelow > walk.cutoff.load()) {
+        walk.resolved = true;
+        shared.changed.notify_all();
+    }
+}
+
 void Work(const std::shared_ptr<TShared>& shared) {
     shared->started.wait();
     try {
+        std::unique_lock lock(shared->mutex);
         while (!shared->ending.load()) {
-            const std::uint64_t number = shared->next.fetch_add(1);
-            if (number > shared->cutoff.load()) break;
-            const TStopCheck stop = [&shared, number] {
-                return shared->ending.load(std::memory_order_relaxed) ||
-                       number > shared->cutoff.load(std::memory_order_relaxed) ||
-                       shared->interrupted();
-            };
-            TCandidateResult result;
-            {
-                const TSeededDraws draws(shared->settings.Seed, number);
-                result = shared->road->TestCandidate(number, stop);
+            const std::shared_ptr<TWalkState> walk = PickWalk(*shared);
+            if (!walk) {
+                shared->changed.wait_for(lock, kTick);
+                continue;
             }
-            if (result.Verdict == TVerdict::Stopped) break;
-            Settle(*shared, number, std::move(result));
+            const std::uint64_t unit = walk->nextUnit++;
+            ++walk->workers;
+            lock.unlock();
+            const TStopCheck stop = [&shared, &walk, unit] {
+                return shared->ending.load(std::memory_order_relaxed) ||
+                       unit > walk->cutoff.load(std::memory_order_relaxed) || shared->interrupted();
+            };
+            TCandidateResult result = shared->road->TestUnit(walk->id, unit, stop);
+            lock.lock();
+            --walk->workers;
+            // A stopped unit lies beyond its walk's cutoff, or the search is ending.
+            if (result.Verdict != TVerdict::Stopped)
+                Settle(*shared, *walk, unit, std::move(result));
         }
-    } catch (...) {
+    } catch (...) {  // the loop's lock was released while unwinding
         const std::lock_guard lock(shared->mutex);
         if (!shared->error) shared->error = std::current_exception();
         shared->ending.store(true);
@@ -107,7 +154,20 @@ double SecondsBetween(TClock::time_point from, TClock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// Reports passing candidates in number order, each with the candidates and the time it took.
+// A 64-bit fingerprint of a value: equal values have equal ones, and a collision of two
+// different primes (about one in 2^64 for each pair) only makes a number walk once more.
+std::uint64_t Fingerprint(const TFGInt& value) {
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (const std::int64_t digit : value.Digits) {
+        hash ^= static_cast<std::uint64_t>(digit);
+        hash *= 0x100000001b3;
+        hash ^= hash >> 29;
+    }
+    return hash;
+}
+
+// Reports primes in number order, each with the units and the time it took, and never one
+// twice.
 class TReporter {
 public:
     TReporter(TSearchListener& listener, TClock::time_point start, std::uint64_t wanted)
@@ -115,16 +175,18 @@ public:
 
     std::uint64_t Found() const { return found_; }
     bool Complete() const { return found_ == wanted_; }
+    bool Repeats(const TPrimeRecord& record) const {
+        return printed_.count(Fingerprint(record.P)) != 0;
+    }
 
-    void Report(std::uint64_t number, TCandidateResult& result) {
-        if (result.Verdict != TVerdict::Passed || Complete()) return;
+    void Report(std::uint64_t number, const TWalkState& walk, TCandidateResult& result) {
         const TClock::time_point now = TClock::now();
+        printed_.insert(Fingerprint(result.Record.P));
         TFoundPrime prime;
         prime.Number = number;
-        prime.Candidates = number - previous_;
+        prime.Candidates = walk.earlierUnits + walk.cutoff.load() + 1;
         prime.Seconds = SecondsBetween(last_, now);
         prime.Record = std::move(result.Record);
-        previous_ = number;
         last_ = now;
         ++found_;
         listener_.Found(prime);
@@ -133,41 +195,73 @@ public:
 private:
     TSearchListener& listener_;
     TClock::time_point last_;
-    std::uint64_t previous_ = kNone;  // number - kNone = number + 1: the first counts from 0
     std::uint64_t wanted_;
     std::uint64_t found_ = 0;
+    std::unordered_set<std::uint64_t> printed_;
 };
 
-// The settled results from `from` on without a gap, taken out of the map in number order.
-std::vector<std::pair<std::uint64_t, TCandidateResult>> TakeRun(TShared& shared,
-                                                                std::uint64_t& from) {
-    std::vector<std::pair<std::uint64_t, TCandidateResult>> run;
-    for (auto it = shared.settled.begin(); it != shared.settled.end() && it->first == from;
-         it = shared.settled.erase(it), ++from)
-        run.emplace_back(it->first, std::move(it->second));
-    return run;
+// The walks of the lowest numbers that are resolved, in order, taken out of the search; a walk
+// whose prime was reported before is followed by a fresh one for its number (its last walk then
+// stays). Under the lock.
+struct TReady {
+    std::uint64_t number;
+    std::shared_ptr<TWalkState> walk;
+};
+std::vector<TReady> TakeResolved(TShared& shared, std::uint64_t& nextToReport,
+                                 const TReporter& reporter, std::uint32_t& repeatedWalks) {
+    std::vector<TReady> ready;
+    for (auto it = shared.walks.find(nextToReport);
+         it != shared.walks.end() && it->first == nextToReport && it->second->resolved;
+         it = shared.walks.find(nextToReport)) {
+        const std::shared_ptr<TWalkState> walk = it->second;
+        shared.road->EndWalk(walk->id);
+        const bool repeats =
+            reporter.Repeats(walk->passing->Record) ||
+            std::any_of(ready.begin(), ready.end(), [&walk](const TReady& earlier) {
+                return Fingerprint(earlier.walk->passing->Record.P) ==
+                       Fingerprint(walk->passing->Record.P);
+            });
+        if (repeats) {
+            if (++repeatedWalks >= kMostRepeatedWalks) break;
+            auto next = std::make_shared<TWalkState>();
+            next->id = {walk->id.Prime, walk->id.Attempt + 1};
+            next->earlierUnits = walk->earlierUnits + walk->cutoff.load() + 1;
+            it->second = next;
+            shared.changed.notify_all();
+            break;
+        }
+        repeatedWalks = 0;
+        ready.push_back({it->first, walk});
+        shared.walks.erase(it);
+        ++nextToReport;
+    }
+    return ready;
 }
 
-// Reports the settled candidates in number order, and the progress, until the search ends.
+// Reports the resolved walks in number order, and the progress, until the search ends.
 TSearchEnd Coordinate(TShared& shared, TReporter& reporter, TSearchListener& listener,
                       TClock::time_point start) {
-    std::uint64_t nextToReport = 0;
+    std::uint64_t nextToReport = shared.settings.First;
+    std::uint32_t repeatedWalks = 0;
     TClock::time_point lastProgress = start;
     for (;;) {
-        std::vector<std::pair<std::uint64_t, TCandidateResult>> run;
+        std::vector<TReady> ready;
         bool failed = false;
         {
             std::unique_lock lock(shared.mutex);
             shared.changed.wait_for(lock, kTick, [&] {
-                return (!shared.settled.empty() && shared.settled.begin()->first == nextToReport) ||
-                       shared.error || shared.running == 0;
+                const auto it = shared.walks.find(nextToReport);
+                return (it != shared.walks.end() && it->second->resolved) || shared.error ||
+                       shared.running == 0;
             });
-            run = TakeRun(shared, nextToReport);
+            ready = TakeResolved(shared, nextToReport, reporter, repeatedWalks);
             failed = shared.error != nullptr;
         }
-        for (auto& [number, result] : run) reporter.Report(number, result);
+        for (TReady& prime : ready)
+            reporter.Report(prime.number, *prime.walk, *prime.walk->passing);
         if (reporter.Complete()) return TSearchEnd::Complete;
         if (failed) return TSearchEnd::Failed;
+        if (repeatedWalks >= kMostRepeatedWalks) return TSearchEnd::TooFewPrimes;
         if (shared.interrupted()) return TSearchEnd::Interrupted;
         const TClock::time_point now = TClock::now();
         if (shared.settings.Deadline && now >= *shared.settings.Deadline) return TSearchEnd::TimeUp;
@@ -194,6 +288,10 @@ TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSetti
     shared->road = std::move(road);
     shared->settings = settings;
     shared->interrupted = std::move(interrupted);
+    shared->end = settings.First + settings.Count;
+    shared->nextNumber = settings.First;
+    // Enough walks for every thread, and some resolved ones waiting for a slow lower number.
+    shared->mostWalks = 4 * std::size_t{settings.Jobs} + 4;
     shared->running = settings.Jobs;
 
     const TClock::time_point start = TClock::now();
@@ -213,15 +311,18 @@ TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSetti
     shared->ending.store(true);
     std::unique_lock lock(shared->mutex);
     if (outcome.End == TSearchEnd::Failed && !outcome.Error) outcome.Error = shared->error;
-    // Passing candidates that wait for lower numbers still being tested.
-    if (outcome.End != TSearchEnd::Failed) {
+    // Primes found by walks whose lower units, or lower numbers, are still being tested.
+    if (outcome.End == TSearchEnd::TimeUp || outcome.End == TSearchEnd::Interrupted) {
         try {
-            for (auto& [number, result] : shared->settled) reporter.Report(number, result);
+            for (const auto& [number, walk] : shared->walks)
+                if (walk->passing && !reporter.Repeats(walk->passing->Record))
+                    reporter.Report(number, *walk, *walk->passing);
         } catch (...) {
             outcome.End = TSearchEnd::Failed;
             outcome.Error = std::current_exception();
         }
     }
+    outcome.Reported = reporter.Found();
     outcome.WorkersStillRunning =
         !shared->changed.wait_for(lock, kGrace, [&] { return shared->running == 0; });
     lock.unlock();

@@ -1,8 +1,10 @@
-// The parallel search: candidates numbered 0, 1, 2, ... in draw order, taken by J worker threads
-// in increasing order, each drawn from the seeded stream of its number; the lowest-numbered
-// passing candidates are reported in number order, and a candidate is cancelled only once K
-// passing ones of lower number are known. So the primes reported depend on the seed and the
-// options alone, never on J or on timing.
+// The parallel search: primes numbered First, First + 1, ..., each found by a walk of its own
+// (Road.h), the walks' units taken by J worker threads. A walk's prime is its lowest-numbered
+// passing unit, and a unit is cancelled only once a lower one of its walk has passed, so the
+// primes reported depend on the random source and the options alone, never on J or on timing.
+// A thread keeps to one walk while there are walks enough for every thread; the last ones are
+// shared. The primes are reported in number order, and never one twice: a walk whose prime was
+// reported before is followed by a fresh walk for the same number.
 #pragma once
 
 #include <chrono>
@@ -17,15 +19,19 @@
 using TClock = std::chrono::steady_clock;
 
 struct TScheduleSettings {
+    std::uint64_t First = 0;  // the number of the first prime
     std::uint64_t Count = 1;
     unsigned Jobs = 1;
-    std::uint64_t Seed = 0;
     std::optional<TClock::time_point> Deadline;
 };
 
+// How many walks in a row may repeat primes reported before: past it the sizes hold fewer
+// primes than were asked for.
+inline constexpr std::uint32_t kMostRepeatedWalks = 64;
+
 struct TFoundPrime {
-    std::uint64_t Number = 0;      // the candidate's number
-    std::uint64_t Candidates = 0;  // the numbers since the prime reported before, this one included
+    std::uint64_t Number = 0;      // the prime's number
+    std::uint64_t Candidates = 0;  // the units its walks took, this one included
     double Seconds = 0;            // the time since the prime reported before, or the start
     TPrimeRecord Record;
 };
@@ -41,7 +47,7 @@ struct TTurnedDown {
 struct TProgress {
     std::uint64_t Found = 0;
     std::uint64_t Wanted = 0;
-    std::uint64_t Tested = 0;  // candidates tested to the end
+    std::uint64_t Tested = 0;  // units tested to the end
     double Seconds = 0;
     TTurnedDown TurnedDown;
 };
@@ -55,19 +61,26 @@ public:
     virtual void Progress(const TProgress& progress) = 0;
 };
 
-enum class TSearchEnd { Complete, TimeUp, Interrupted, Failed };
+enum class TSearchEnd {
+    Complete,
+    TimeUp,
+    Interrupted,
+    Failed,
+    TooFewPrimes,  // kMostRepeatedWalks walks in a row gave primes reported before
+};
 
 struct TSearchOutcome {
     TSearchEnd End = TSearchEnd::Complete;
     std::exception_ptr Error;  // what a worker raised, when Failed
+    std::uint64_t Reported = 0;
     // Some worker was still inside a step that asks no stop check (a power of a huge P) half a
     // second after the end: the process must then end without returning from main (std::_Exit),
     // which would destroy what the worker still reads.
     bool WorkersStillRunning = false;
 };
 
-// Searches until K primes are reported, the deadline passes or `interrupted` says yes (it is
-// asked on every thread). At an early end the passing candidates not yet reported, waiting for
-// lower numbers, are reported too, in number order: every prime found is printed.
+// Searches until the K primes are reported, the deadline passes or `interrupted` says yes (it is
+// asked on every thread). At an early end every prime found and not yet reported (waiting for a
+// lower number) is reported too, in number order.
 TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSettings& settings,
                          std::function<bool()> interrupted, TSearchListener& listener);

@@ -1,22 +1,36 @@
 #include "SieveRoad.h"
 
 #include "Confirmation.h"
-#include "FormChecks.h"
 #include "IntegerRoot.h"
 
-TSieveRoad::TSieveRoad(const TRoadInputs& inputs)
-    : walk_(inputs.Bits, inputs.R, inputs.S,
-            SieveSettingsFor(inputs.Bits, MostBitsOfP(inputs.R, inputs.S, inputs.Bits),
-                             FGIntBitLength(inputs.R))) {}
+namespace {
 
-TCandidateResult TSieveRoad::TestCandidate(std::uint64_t number, const TStopCheck& stop) const {
-    TCandidate candidate;
-    TConfirmation confirmation;
-    TSieveCounts counts;
-    const TVerdict verdict = walk_.TestUnit(number, stop, candidate, confirmation, counts);
+// The settings for the range's largest Y and P: the size that governs the cost of a test.
+TSieveSettings SettingsFor(const TRoadInputs& inputs) {
+    const std::int64_t yBits = FGIntBitLength(inputs.Range.High);
+    std::int64_t pBits = inputs.Range.GroupPBits;
+    std::int64_t rBits = pBits - yBits;
+    if (pBits == 0) {
+        std::uint64_t s = 0;
+        FGIntToUInt64(inputs.S, s);  // the form's checks kept P within 2^20 bits
+        rBits = FGIntBitLength(inputs.R);
+        pBits = rBits + static_cast<std::int64_t>(s) * yBits;
+    }
+    return SieveSettingsFor(static_cast<std::int32_t>(yBits), pBits, rBits);
+}
+
+}  // namespace
+
+TSieveRoad::TSieveRoad(const TRoadInputs& inputs, const TRandomSource& random)
+    : walk_(inputs.R, inputs.S, inputs.Range, SettingsFor(inputs), random) {}
+
+TCandidateResult TSieveRoad::TestUnit(const TWalkId& walk, std::uint64_t unit,
+                                      const TStopCheck& stop) const {
+    TUnitResult unitResult = walk_.TestUnit(walk, unit, stop);
     TCandidateResult result;
-    if (verdict == TVerdict::Passed) result = PassedResult(candidate, confirmation);
-    result.Verdict = verdict;
-    result.Failure = counts.FirstUnconfirmed;
+    if (unitResult.Verdict == TVerdict::Passed)
+        result = PassedResult(unitResult.R, unitResult.Found, unitResult.Confirmation);
+    result.Verdict = unitResult.Verdict;
+    result.Failure = unitResult.Counts.FirstUnconfirmed;
     return result;
 }

@@ -1,6 +1,5 @@
-// The sieved road (SieveWalk.h), the command line's default: a candidate number is a unit of the
-// walk, a chunk of Y from one start, and passes with the first Y of the chunk that passes every
-// check.
+// The sieved road (SieveWalk.h), the command line's default: a unit is a chunk of Y of the walk,
+// and passes with the first Y of the chunk that passes every check.
 #pragma once
 
 #include "Road.h"
@@ -8,8 +7,10 @@
 
 class TSieveRoad : public TRoad {
 public:
-    explicit TSieveRoad(const TRoadInputs& inputs);
-    TCandidateResult TestCandidate(std::uint64_t number, const TStopCheck& stop) const override;
+    TSieveRoad(const TRoadInputs& inputs, const TRandomSource& random);
+    TCandidateResult TestUnit(const TWalkId& walk, std::uint64_t unit,
+                              const TStopCheck& stop) const override;
+    void EndWalk(const TWalkId& walk) const override { walk_.EndWalk(walk); }
 
 private:
     TSieveWalk walk_;

@@ -38,12 +38,14 @@ std::string Shown(const TFGInt& a) {
 
 TFormCheck Fault(TFormFault fault, std::string reason) { return {fault, std::move(reason), false}; }
 
-TFormCheck ConstantP(const TFGInt& r, const TStopCheck& stop) {
+// Every P is M + 1 = `what`: it passes the Fermat bases and Baillie-PSW, or no candidate ever does.
+TFormCheck ConstantP(const TFGInt& m, const std::string& what, const TStopCheck& stop) {
     TCandidate constant;
-    FGIntDuplicate(r, constant.M);
+    FGIntDuplicate(m, constant.M);
     TFGInt one;
     FGIntFromDecimalText("1", one);
-    FGIntSum(r, one, constant.P);
+    FGIntSum(m, one, constant.P);
+    const std::string every = what + " = " + Shown(constant.P);
     TFermatHooks hooks;
     hooks.Stop = stop;
     switch (FermatVerdict(constant, hooks)) {
@@ -51,8 +53,7 @@ TFormCheck ConstantP(const TFGInt& r, const TStopCheck& stop) {
     case TVerdict::Stopped: return {TFormFault::None, "", true};
     case TVerdict::Rejected:
         return Fault(TFormFault::ConstantPFails,
-                     "with S = 0 every P is R + 1 = " + Shown(constant.P) +
-                         ", which fails Fermat's test to the bases 2 to 6");
+                     every + ", which fails Fermat's test to the bases 2 to 6");
     }
     // A Fermat pseudoprime to every base (29341 = 13*37*61) would pass there and be turned down
     // after, candidate after candidate: the command line's road puts P to Baillie-PSW too.
@@ -60,8 +61,7 @@ TFormCheck ConstantP(const TFGInt& r, const TStopCheck& stop) {
     if (!BailliePSWTest(constant.P, prime, stop)) return {TFormFault::None, "", true};
     if (prime) return {};
     return Fault(TFormFault::ConstantPFails,
-                 "with S = 0 every P is R + 1 = " + Shown(constant.P) +
-                     ", which passes Fermat's test to the bases 2 to 6 but fails Baillie-PSW");
+                 every + ", which passes Fermat's test to the bases 2 to 6 but fails Baillie-PSW");
 }
 
 // q | R*y^S + 1 for every y prime to q exactly when R = -1 (mod q) and y^S = 1 for every such y,
@@ -141,11 +141,28 @@ TFormCheck CheckForm(const TFGInt& r, const TFGInt& s, std::int32_t n, const TSt
             most == kMostBitsUnknown ? "more than 2^62" : "up to " + IntToStr(most);
         return Fault(TFormFault::TooLarge, "P = R*Y^S + 1 could have " + size +
                                                " bits, and the search takes on at most " +
-                                               IntToStr(kLargestPBits));
+                                               IntToStr(kLargestPBits) + " bits");
     }
-    if (IsZero(s)) return ConstantP(r, stop);
+    if (IsZero(s)) return ConstantP(r, "with S = 0 every P is R + 1", stop);
     const std::int64_t sValue = MachineValue(s);
     if (TFormCheck check = SmallPrimeFactor(r, sValue); check.Fault != TFormFault::None)
         return check;
     return AlgebraicFactor(r, sValue);
+}
+
+TFormCheck CheckWindowForm(const TFGInt& r, const TFGInt& s, std::int32_t n,
+                           const TStopCheck& stop) {
+    TFormCheck check = CheckForm(r, s, n, stop);
+    if (check.Fault != TFormFault::None || check.Stopped || IsZero(s) || n > kBitsOfSmallestY)
+        return check;
+    TFGInt y;
+    FGIntFromDecimalText("10007", y);
+    TFGInt power;
+    FGIntPower(y, s, power);
+    TFGInt m;
+    FGIntProduct(power, r, m);
+    return ConstantP(m,
+                     "below 15 bits every Y of the window's road is 10007, and every P is "
+                     "R*10007^S + 1",
+                     stop);
 }

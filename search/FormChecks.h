@@ -40,3 +40,8 @@ struct TFormCheck {
 // factor c*y^(S/t) + 1, or R = 4*d^4 with 4 | S, giving 2x^2 + 2x + 1 with x = d*y^(S/4) (Sophie
 // Germain's identity).
 TFormCheck CheckForm(const TFGInt& r, const TFGInt& s, std::int32_t n, const TStopCheck& stop = {});
+
+// The same for the window's road, whose Y is 10007 for every bit size n up to 14: there every P
+// is R*10007^S + 1, which must pass the bases and Baillie-PSW as for S = 0.
+TFormCheck CheckWindowForm(const TFGInt& r, const TFGInt& s, std::int32_t n,
+                           const TStopCheck& stop = {});

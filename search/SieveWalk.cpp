@@ -3,38 +3,57 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <string>
+#include <stdexcept>
 #include <vector>
 
-#include "RandomSources.h"
+#include "IntegerRoot.h"
+#include "StrongPrimality.h"
 
 namespace {
 
 constexpr std::uint32_t kLargestTablePrime = 9973;  // trial division's last prime
-// 2^13 Y reach 10007 from every start of a small bit size; Y stays below 2^kLeastYBits there.
+constexpr std::uint64_t kTableBases = 1227;         // the unit's Miller-Rabin bases: 3 .. 9967
 constexpr int kSmallestIntervalBits = 13;
 constexpr std::int32_t kLeastYBits = 14;
 
-TFGInt MachineValue(std::uint64_t value) {
+TFGInt Word(std::uint64_t value) {
     TFGInt x;
-    x.Digits = {0};
-    do {
-        x.Digits.push_back(static_cast<std::int64_t>(value & 0x7FFFFFFF));
-        value >>= 31;
-    } while (value != 0);
-    x.Digits[0] = static_cast<std::int64_t>(x.Digits.size() - 1);
+    FGIntFromUInt64(value, x);
     return x;
 }
 
-bool IsOne(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 1; }
+TFGInt PowerOfTwo(std::int64_t bits) {
+    TFGInt x;
+    FGIntPower(Word(2), Word(static_cast<std::uint64_t>(bits)), x);
+    return x;
+}
 
-// How many of the `length` odd Y = start + 2i lie below 2^max(n, 14). Only small bit sizes meet
-// the bound: from n = 15 on, 2^(n-1) + 2*length stays below 2^n.
-std::uint64_t YBelowTheCap(std::int32_t n, const TFGInt& start, std::uint64_t length) {
-    if (n > kLeastYBits) return length;
-    const std::uint64_t cap = std::uint64_t{1} << kLeastYBits;
-    const auto first = static_cast<std::uint64_t>(start.Digits[1]);  // below 2^13 + 2
-    return std::min(length, (cap - first + 1) / 2);
+bool IsOne(const TFGInt& x) {
+    std::uint64_t word = 0;
+    return FGIntToUInt64(x, word) && word == 1;
+}
+
+bool IsOdd(const TFGInt& x) {
+    std::int64_t low = 0;
+    FGIntRemainderBySmall(x, 2, low);
+    return low == 1;
+}
+
+// How many odd Y = start, start + 2, ... lie at or below high, at most `most`.
+std::uint64_t OddValuesUpTo(const TFGInt& start, const TFGInt& high, std::uint64_t most) {
+    TFGInt gap;
+    FGIntDifference(high, start, gap);
+    if (gap.Signum == fsNegative && FGIntCompareMagnitude(high, start) == foSmaller) return 0;
+    std::uint64_t word = 0;
+    if (!FGIntToUInt64(gap, word)) return most;
+    return std::min(most, word / 2 + 1);
+}
+
+// quotient := ceil(a / b) or floor(a / b), a >= 0, b > 0.
+void Quotient(const TFGInt& a, const TFGInt& b, bool roundUp, TFGInt& quotient) {
+    TFGInt remainder;
+    FGIntQuotientRemainder(a, b, quotient, remainder);
+    if (roundUp && FGIntBitLength(remainder) != 0) FGIntIncrease(quotient, Word(1));
 }
 
 }  // namespace
@@ -58,44 +77,93 @@ TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t
     return settings;
 }
 
+TWalkRange RangeOfBitSize(std::int32_t n) {
+    TWalkRange range;
+    range.StartLow = Word(3);
+    FGIntSum(PowerOfTwo(n - 1), Word(1), range.StartHigh);
+    FGIntDifference(PowerOfTwo(std::max(n, kLeastYBits)), Word(1), range.High);
+    return range;
+}
+
 struct TSieveWalk::Interval {
     enum class State { Pending, Ready, Abandoned };
     std::mutex mutex;
     std::condition_variable settled;
     State state = State::Pending;
-    TFGInt start;              // Y of index 0
-    std::uint64_t length = 0;  // the Y of the interval below 2^max(n, 14)
+    TFGInt start;                            // Y of index 0
+    std::uint64_t length = 0;                // the Y of the interval up to the range's top
+    TFGInt r;                                // the interval's R, for groups
+    std::unique_ptr<const TSieveForm> form;  // the sieve of that R, for groups
     std::unique_ptr<TSieveInterval> sieve;
-    std::uint32_t unitsDone = 0;  // guarded by the walk's mutex
 };
 
-TSieveWalk::TSieveWalk(std::int32_t n, const TFGInt& r, const TFGInt& s,
-                       const TSieveSettings& settings)
-    : n_(n), r_(r), s_(s), settings_(settings), form_(r, s, settings.Bound) {}
+TSieveWalk::TSieveWalk(const TFGInt& r, const TFGInt& s, TWalkRange range,
+                       const TSieveSettings& settings, const TRandomSource& random)
+    : r_(r), s_(s), range_(std::move(range)), settings_(settings), random_(random) {
+    // The odd starts: from StartLow made odd up to StartHigh made odd, two apart.
+    FGIntDuplicate(range_.StartLow, firstOddStart_);
+    if (!IsOdd(firstOddStart_)) FGIntIncrease(firstOddStart_, Word(1));
+    TFGInt lastOddStart;
+    FGIntDuplicate(range_.StartHigh, lastOddStart);
+    if (!IsOdd(lastOddStart)) FGIntDecrease(lastOddStart, Word(1));
+    FGIntDifference(lastOddStart, firstOddStart_, oddStartSpan_);
+    if (oddStartSpan_.Signum == fsNegative && FGIntBitLength(oddStartSpan_) != 0)
+        throw std::domain_error("TSieveWalk: the range holds no odd start");
+    FGIntHalve(oddStartSpan_);
+    if (range_.GroupPBits == 0) form_ = std::make_unique<TSieveForm>(r_, s_, settings_.Bound);
+}
 
 TSieveWalk::~TSieveWalk() = default;
 
-std::shared_ptr<const TSieveWalk::Interval> TSieveWalk::IntervalFor(std::uint64_t index, bool draw,
+void TSieveWalk::Draw(const TWalkId& walk, std::uint64_t index, Interval& interval) const {
+    const std::unique_ptr<TRandomBits> bits = random_.Stream({walk, TStreamKind::Start, index});
+    TFGInt step;
+    DrawBetween(Word(0), oddStartSpan_, *bits, step);
+    FGIntIncrease(step, step);
+    FGIntSum(firstOddStart_, step, interval.start);
+    interval.length = OddValuesUpTo(interval.start, range_.High,
+                                    std::uint64_t{settings_.ChunkLength} * settings_.Chunks);
+    if (range_.GroupPBits == 0) {
+        interval.sieve = std::make_unique<TSieveInterval>(*form_, interval.start);
+        return;
+    }
+    // An even R = 2k with 2^(L-1) <= R*Y + 1 < 2^L for every Y of the interval, from the first
+    // (start) to the last: k from ceil((2^(L-1) - 1) / (2*start)) to floor((2^L - 2) / (2*last)).
+    TFGInt last;
+    FGIntSum(interval.start, Word(2 * (interval.length - 1)), last);
+    TFGInt low;
+    TFGInt high;
+    TFGInt bound;
+    FGIntDifference(PowerOfTwo(range_.GroupPBits - 1), Word(1), bound);
+    TFGInt divisor;
+    FGIntSum(interval.start, interval.start, divisor);
+    Quotient(bound, divisor, true, low);
+    FGIntDifference(PowerOfTwo(range_.GroupPBits), Word(2), bound);
+    FGIntSum(last, last, divisor);
+    Quotient(bound, divisor, false, high);
+    if (FGIntCompareMagnitude(low, high) == foLarger)
+        throw std::logic_error("TSieveWalk: no R gives P its size for this interval");
+    TFGInt k;
+    DrawBetween(low, high, *bits, k);
+    FGIntSum(k, k, interval.r);
+    interval.form = std::make_unique<TSieveForm>(interval.r, s_, settings_.Bound);
+    interval.sieve = std::make_unique<TSieveInterval>(*interval.form, interval.start);
+}
+
+std::shared_ptr<const TSieveWalk::Interval> TSieveWalk::IntervalFor(const TWalkId& walk,
+                                                                    std::uint64_t index, bool draw,
                                                                     const TStopCheck& stop) const {
     std::shared_ptr<Interval> interval;
     {
         const std::lock_guard lock(mutex_);
-        std::shared_ptr<Interval>& slot = intervals_[index];
+        std::shared_ptr<Interval>& slot = intervals_[{{walk.Prime, walk.Attempt}, index}];
         if (!slot) slot = std::make_shared<Interval>();
         interval = slot;
     }
     if (draw) {
         Interval::State state = Interval::State::Abandoned;
         if (!(stop && stop())) {
-            // The window's draw: 20 random digits seed a Blum-Blum-Shub number b; Y starts above
-            // b made odd, as the next-prime search does.
-            const std::string seed = RandomDecimalDigits(kSeedDigits);
-            FGIntFromDecimalText(BlumBlumShubNumber(seed, n_), interval->start);
-            interval->start.Digits[1] |= 1;
-            FGIntIncrease(interval->start, MachineValue(2));
-            interval->length = YBelowTheCap(
-                n_, interval->start, std::uint64_t{settings_.ChunkLength} * settings_.Chunks);
-            interval->sieve = std::make_unique<TSieveInterval>(form_, interval->start);
+            Draw(walk, index, *interval);
             state = Interval::State::Ready;
         }
         {
@@ -113,70 +181,83 @@ std::shared_ptr<const TSieveWalk::Interval> TSieveWalk::IntervalFor(std::uint64_
     return interval->state == Interval::State::Ready ? interval : nullptr;
 }
 
-void TSieveWalk::UnitDone(std::uint64_t index) const {
+void TSieveWalk::EndWalk(const TWalkId& walk) const {
     const std::lock_guard lock(mutex_);
-    const auto it = intervals_.find(index);
-    if (it != intervals_.end() && ++it->second->unitsDone == settings_.Chunks) intervals_.erase(it);
+    const std::pair<std::uint64_t, std::uint32_t> id = {walk.Prime, walk.Attempt};
+    const auto first = intervals_.lower_bound({id, 0});
+    auto last = first;
+    while (last != intervals_.end() && last->first.first == id) ++last;
+    intervals_.erase(first, last);
 }
 
-bool TSieveWalk::TestY(const TFGInt& y, std::int32_t rounds, bool trialDivisionDone) const {
-    bool ok = false;
-    if (trialDivisionDone)
-        FGIntMillerRabin(y, rounds, ok);
-    else
-        FGIntIsProbablePrime(y, rounds, ok);
+bool TSieveWalk::TestY(const TFGInt& y, std::int32_t rounds, bool trialDivisionDone,
+                       TRandomBits& bases) const {
+    bool ok = true;
+    if (!trialDivisionDone) FGIntTrialDivision(y, ok);
+    for (std::int32_t round = 0; round < rounds && ok; ++round)
+        StrongProbablePrimeTest(
+            y, SmallPrimeTable[static_cast<std::size_t>(DrawBelow(kTableBases, bases))], ok);
     return ok;
 }
 
-TVerdict TSieveWalk::TestUnit(std::uint64_t number, const TStopCheck& stop, TCandidate& found,
-                              TConfirmation& confirmation, TSieveCounts& counts) const {
-    const std::uint64_t index = number / settings_.Chunks;
-    const auto chunk = static_cast<std::uint32_t>(number % settings_.Chunks);
-    struct Done {
-        const TSieveWalk& walk;
-        std::uint64_t index;
-        ~Done() { walk.UnitDone(index); }
-    } done{*this, index};
-
-    const std::shared_ptr<const Interval> interval = IntervalFor(index, chunk == 0, stop);
-    if (!interval) return TVerdict::Stopped;
+TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
+                                 const TStopCheck& stop) const {
+    TUnitResult result;
+    const std::uint64_t index = unit / settings_.Chunks;
+    const auto chunk = static_cast<std::uint32_t>(unit % settings_.Chunks);
+    const std::shared_ptr<const Interval> interval = IntervalFor(walk, index, chunk == 0, stop);
+    if (!interval) {
+        result.Verdict = TVerdict::Stopped;
+        return result;
+    }
+    const TFGInt& r = range_.GroupPBits == 0 ? r_ : interval->r;
     const bool trialDivisionDone = interval->sieve->SievedBelow() > kLargestTablePrime;
-    const std::uint32_t first = chunk * settings_.ChunkLength;
-    if (first >= interval->length) return TVerdict::Rejected;
+    const std::uint64_t first = std::uint64_t{chunk} * settings_.ChunkLength;
+    if (first >= interval->length) return result;
     const auto count = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(settings_.ChunkLength, interval->length - first));
     std::vector<std::uint32_t> survivors;
-    interval->sieve->Survivors(first, count, survivors);
+    interval->sieve->Survivors(static_cast<std::uint32_t>(first), count, survivors);
 
-    TFGInt one;
-    FGIntFromDecimalText("1", one);
-    TFGInt two;
-    FGIntFromDecimalText("2", two);
+    const std::unique_ptr<TRandomBits> bases = random_.Stream({walk, TStreamKind::Bases, unit});
+    const TFGInt one = Word(1);
+    const TFGInt two = Word(2);
     TFGInt power;
     TFermatHooks hooks;
     hooks.Stop = stop;
+    TCandidate& found = result.Found;
+    TSieveCounts& counts = result.Counts;
     counts.Walked += count;
     for (const std::uint32_t i : survivors) {
-        if (stop && stop()) return TVerdict::Stopped;
+        if (stop && stop()) {
+            result.Verdict = TVerdict::Stopped;
+            return result;
+        }
+        FGIntSum(interval->start, Word(2 * (first + i)), found.Y);
+        if (range_.Admits && !range_.Admits(found.Y)) continue;
         ++counts.Tested;
-        FGIntSum(interval->start, MachineValue(2 * (std::uint64_t{first} + i)), found.Y);
-        if (!TestY(found.Y, 1, trialDivisionDone)) continue;
+        if (!TestY(found.Y, 1, trialDivisionDone, *bases)) continue;
         FGIntPower(found.Y, s_, found.YPowerS);
-        FGIntProduct(found.YPowerS, r_, found.M);
+        FGIntProduct(found.YPowerS, r, found.M);
         FGIntSum(found.M, one, found.P);
         FGIntPowerMod(two, found.M, found.P, power);
-        if (!IsOne(power) || !TestY(found.Y, 4, trialDivisionDone)) continue;
+        if (!IsOne(power) || !TestY(found.Y, 4, trialDivisionDone, *bases)) continue;
         TVerdict verdict = FermatVerdict(found, hooks);
         if (verdict == TVerdict::Passed) {
-            verdict = ConfirmCandidate(r_, found, confirmation, stop);
+            verdict = ConfirmCandidate(r, found, result.Confirmation, stop);
             if (verdict == TVerdict::Rejected && counts.Unconfirmed++ == 0)
-                counts.FirstUnconfirmed = confirmation.Failure;
+                counts.FirstUnconfirmed = result.Confirmation.Failure;
         }
-        if (verdict == TVerdict::Stopped) return verdict;
+        if (verdict == TVerdict::Stopped) {
+            result.Verdict = verdict;
+            return result;
+        }
         if (verdict == TVerdict::Passed) {
             counts.Walked -= count - 1 - i;
-            return verdict;
+            result.Verdict = verdict;
+            FGIntDuplicate(r, result.R);
+            return result;
         }
     }
-    return TVerdict::Rejected;
+    return result;
 }

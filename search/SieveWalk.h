@@ -1,31 +1,35 @@
-// The sieved road to a probable prime P = R*Y^S + 1. It starts where the window's road starts, at
-// a Blum-Blum-Shub number b of at most n - 1 bits, and walks Y = (b | 1) + 2, + 4, ... upward,
-// so that the first Y it could give is the window's next probable prime above b. A sieve
-// (Sieve.h) strikes out every Y for which Y or P has a small prime factor; each survivor is put to
-// Y's probable-prime test (the unit's, four Miller-Rabin rounds), P's Fermat bases 2..6 and the
-// confirmation of Y and P (CandidateConfirmation.h), and the first one to pass them all gives the
-// prime.
+// The sieved road to a probable prime P = R*Y^S + 1. A walk starts at an odd Y drawn uniformly
+// from a range and goes upward, Y, Y + 2, Y + 4, ...; a sieve (Sieve.h) strikes out every Y for
+// which Y or P has a small prime factor; each survivor is put to Y's probable-prime test (trial
+// division where the sieve did not reach 10000, four Miller-Rabin rounds), P's Fermat bases 2..6
+// and the confirmation of Y and P (CandidateConfirmation.h), and the first one to pass them all
+// gives the prime.
 //
-// Work is cut into units for parallel searches. Unit k is chunk k mod U of interval k div U: an
-// interval is the walk from one start, U chunks of a fixed number of Y, and its start is drawn by
-// its first unit, inside that unit's draws; a new start is drawn only when an interval runs out.
-// What a unit gives depends on its number alone (and the seed of the draws), whichever thread runs
-// it, so the lowest-numbered unit that passes gives the same prime whatever the number of threads.
-// Units must be handed out in increasing order: the later units of an interval wait for its first
-// one to draw the start.
+// Every prime of a search has its own walk (TWalkId), so that the primes of one run are as
+// independent as the draws of separate runs. A walk is cut into units for parallel searches: unit
+// k is chunk k mod U of interval k div U, an interval being U chunks of a fixed number of Y from
+// one start; its start is drawn by its first unit, from the walk's own stream for that interval,
+// and a new one only when an interval runs out (or reaches the top of the range). What a unit
+// gives depends on its walk, its number and the random source alone, whichever thread runs it, so
+// the lowest-numbered unit of a walk that passes gives the same prime whatever the number of
+// threads. A walk's units must be handed out in increasing order: the later units of an interval
+// wait for its first one to draw the start.
 //
 // Cheaper checks come first where the order cannot change which Y passes: one Miller-Rabin round
 // of Y, then P's base 2, then Y's whole test and all five bases.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "CandidateConfirmation.h"
 #include "FGInt.h"
 #include "GenerationRoad.h"
+#include "RandomBits.h"
 #include "Sieve.h"
 
 struct TSieveSettings {
@@ -34,13 +38,32 @@ struct TSieveSettings {
     std::uint32_t Chunks = 0;       // units per interval
 };
 
-// Settings measured on this machine for bit size n, P of about pBits bits and R of rBits: a
-// deeper sieve where each test of a survivor costs more (but not so deep that building its table,
-// one remainder of R and one of each start per prime, outweighs what it saves), chunks that keep
-// a unit's sieving small beside its tests yet give every thread work for one prime, and an interval
-// of 2^(n-8) Y (2^13 at least, 2^30 at most). An interval ends early where Y would reach 2^max(n,
-// 14): Y keeps within the bit size as on the window's road (whose Y is 10007 for every n up to 14).
+// Settings measured on this machine for Y of up to n bits, P of about pBits bits and R of rBits:
+// a deeper sieve where each test of a survivor costs more (but not so deep that building its
+// table, one remainder of R and one of each start per prime, outweighs what it saves), chunks that
+// keep a unit's sieving small beside its tests yet give every thread work for one prime, and an
+// interval of 2^(n-8) Y (2^13 at least, 2^30 at most).
 TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t rBits);
+
+// The Y a walk may take, and how its R is found.
+struct TWalkRange {
+    // A start is an odd Y drawn uniformly from [StartLow, StartHigh] (which holds one at least);
+    // the walk goes up from it and never past High.
+    TFGInt StartLow;
+    TFGInt StartHigh;
+    TFGInt High;
+    // Groups by sizes: above 0, every interval draws an even R of its own such that R*Y + 1 has
+    // exactly this many bits for each Y of the interval (S is then 1, and R given to the walk is
+    // not used); 0: R is the walk's.
+    std::int64_t GroupPBits = 0;
+    // Only the Y it admits are tested (a format that takes some primes of the form only); empty:
+    // every Y. Cheap, thread-safe.
+    std::function<bool(const TFGInt& y)> Admits;
+};
+
+// The range of today's bit size n: starts b + 2 for b < 2^(n-1) made odd, and Y below
+// 2^max(n, 14) (a draw of few bits walks up to the window's smallest Y, 10007).
+TWalkRange RangeOfBitSize(std::int32_t n);
 
 // What a unit did, for the road's counters.
 struct TSieveCounts {
@@ -52,35 +75,54 @@ struct TSieveCounts {
     TConfirmationFailure FirstUnconfirmed = TConfirmationFailure::None;
 };
 
+struct TUnitResult {
+    TVerdict Verdict = TVerdict::Rejected;
+    TCandidate Found;  // when Passed: the first Y of the unit that passed every check
+    TFGInt R;          // the R of Found's P
+    TConfirmation Confirmation;
+    TSieveCounts Counts;
+};
+
 class TSieveWalk {
 public:
-    // n a checked bit size, R even or odd (odd R: every P is even and no unit passes), S >= 1.
-    // Builds the sieve's table: this takes a while for large bounds.
-    TSieveWalk(std::int32_t n, const TFGInt& r, const TFGInt& s, const TSieveSettings& settings);
+    // R >= 1 (odd R: every P is even and no unit passes) unless the range draws R, S >= 1, the
+    // range as described there, and the random source for the starts and the bases, which must
+    // outlive the walk. Builds the sieve's table (for a fixed R): this takes a while for large
+    // bounds.
+    TSieveWalk(const TFGInt& r, const TFGInt& s, TWalkRange range, const TSieveSettings& settings,
+               const TRandomSource& random);
     ~TSieveWalk();
 
-    // Unit `number`: Passed with `found` and `confirmation` set from the first Y of the chunk
-    // that passes every check, Rejected when none does, Stopped once `stop` says yes (asked between
-    // the tests and while waiting for the interval's start). BlumModulusText must be set. May run
-    // on many threads at once.
-    TVerdict TestUnit(std::uint64_t number, const TStopCheck& stop, TCandidate& found,
-                      TConfirmation& confirmation, TSieveCounts& counts) const;
+    // Unit `unit` of the walk: Passed with the first Y of the chunk that passes every check,
+    // Rejected when none does, Stopped once `stop` says yes (asked between the tests and while
+    // waiting for the interval's start). May run on many threads at once.
+    TUnitResult TestUnit(const TWalkId& walk, std::uint64_t unit, const TStopCheck& stop) const;
+
+    // Forgets the intervals of a walk that will ask for no further unit.
+    void EndWalk(const TWalkId& walk) const;
+
+    const TSieveSettings& Settings() const { return settings_; }
 
 private:
     struct Interval;
-    // The start and sieve of interval `index`, drawn here when `draw` is set, else awaited. Null
-    // when stopped first.
-    std::shared_ptr<const Interval> IntervalFor(std::uint64_t index, bool draw,
+    using IntervalKey = std::pair<std::pair<std::uint64_t, std::uint32_t>, std::uint64_t>;
+    // The start and sieve of interval `index` of the walk, drawn here when `draw` is set, else
+    // awaited. Null when stopped first.
+    std::shared_ptr<const Interval> IntervalFor(const TWalkId& walk, std::uint64_t index, bool draw,
                                                 const TStopCheck& stop) const;
-    void UnitDone(std::uint64_t index) const;
-    bool TestY(const TFGInt& y, std::int32_t rounds, bool trialDivisionDone) const;
+    void Draw(const TWalkId& walk, std::uint64_t index, Interval& interval) const;
+    bool TestY(const TFGInt& y, std::int32_t rounds, bool trialDivisionDone,
+               TRandomBits& bases) const;
 
-    std::int32_t n_;
     TFGInt r_;
     TFGInt s_;
+    TWalkRange range_;
     TSieveSettings settings_;
-    TSieveForm form_;
+    const TRandomSource& random_;
+    TFGInt firstOddStart_;
+    TFGInt oddStartSpan_;                     // (last odd start - first odd start) / 2
+    std::unique_ptr<const TSieveForm> form_;  // for a fixed R
 
     mutable std::mutex mutex_;  // guards intervals_
-    mutable std::map<std::uint64_t, std::shared_ptr<Interval>> intervals_;
+    mutable std::map<IntervalKey, std::shared_ptr<Interval>> intervals_;
 };

@@ -1,0 +1,116 @@
+#include "Sizes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "IntegerRoot.h"
+
+namespace {
+
+// Y above the trial-division table, as every Y of the window is: the checks of R and S count on
+// Y being a prime above the primes they try.
+constexpr std::uint64_t kLeastY = 10009;
+// A range of Y must hold this many primes Y with P prime, by the prime number theorem's count,
+// for a search to be sure of its prime.
+constexpr double kLeastExpectedPrimes = 16;
+
+TFGInt Word(std::uint64_t value) {
+    TFGInt x;
+    FGIntFromUInt64(value, x);
+    return x;
+}
+
+TFGInt PowerOfTwo(std::int64_t bits) {
+    TFGInt x;
+    FGIntPower(Word(2), Word(static_cast<std::uint64_t>(bits)), x);
+    return x;
+}
+
+std::string TextOf(const TFGInt& value) {
+    std::string text;
+    FGIntToDecimalText(value, text);
+    return text.size() <= 40 ? text : "a number of " + std::to_string(text.size()) + " digits";
+}
+
+// ceil(a / b) or floor(a / b), a >= 0, b > 0.
+TFGInt Quotient(const TFGInt& a, const TFGInt& b, bool roundUp) {
+    TFGInt quotient;
+    TFGInt remainder;
+    FGIntQuotientRemainder(a, b, quotient, remainder);
+    if (roundUp && FGIntBitLength(remainder) != 0) FGIntIncrease(quotient, Word(1));
+    return quotient;
+}
+
+// ceil(a^(1/t)) or floor(a^(1/t)).
+TFGInt Root(const TFGInt& a, const TFGInt& t, bool roundUp) {
+    std::uint64_t degree = 0;
+    FGIntToUInt64(t, degree);
+    TFGInt root;
+    FGIntRoot(a, static_cast<std::int64_t>(degree), root);
+    TFGInt power;
+    FGIntPower(root, t, power);
+    if (roundUp && FGIntCompareMagnitude(power, a) == foSmaller) FGIntIncrease(root, Word(1));
+    return root;
+}
+
+TWalkRange YOfExactBits(std::int32_t n) {
+    TWalkRange range;
+    range.StartLow = PowerOfTwo(n - 1);
+    FGIntDifference(PowerOfTwo(n), Word(1), range.High);
+    FGIntDuplicate(range.High, range.StartHigh);
+    return range;
+}
+
+// Y with 2^(L-1) <= R*Y^S + 1 < 2^L, above the table, if they are enough to hold primes.
+TSizes YOfExactP(std::int64_t l, const TFGInt& r, const TFGInt& s) {
+    TFGInt least;
+    FGIntDifference(PowerOfTwo(l - 1), Word(1), least);
+    TFGInt most;
+    FGIntDifference(PowerOfTwo(l), Word(2), most);
+    TSizes sizes;
+    TWalkRange& range = sizes.Range;
+    range.StartLow = Root(Quotient(least, r, true), s, true);
+    if (FGIntCompareMagnitude(range.StartLow, Word(kLeastY)) == foSmaller)
+        range.StartLow = Word(kLeastY);
+    range.High = Root(Quotient(most, r, false), s, false);
+    FGIntDuplicate(range.High, range.StartHigh);
+    const std::string where = "P = R*Y^S + 1 has exactly " + std::to_string(l) + " bits";
+    if (FGIntCompareMagnitude(range.StartLow, range.High) == foLarger) {
+        sizes.Refusal = where + " for no Y above " + std::to_string(kLeastY - 2);
+        return sizes;
+    }
+    // Odd Y in the range, and the primes expected among them: 2/ln Y of the odd Y are prime, and
+    // of their P about 2/ln P (P is odd as well).
+    TFGInt width;
+    FGIntDifference(range.High, range.StartLow, width);
+    std::uint64_t span = 0;
+    if (FGIntToUInt64(width, span) && span < (std::uint64_t{1} << 62)) {
+        const double odd = static_cast<double>(span / 2 + 1);
+        const double ln2 = std::log(2.0);
+        const double expected = odd * 2 / (static_cast<double>(FGIntBitLength(range.High)) * ln2) *
+                                2 / (static_cast<double>(l) * ln2);
+        if (expected < kLeastExpectedPrimes)
+            sizes.Refusal = where + " only for Y from " + TextOf(range.StartLow) + " to " +
+                            TextOf(range.High) + ", too few to hold primes of the form";
+    }
+    return sizes;
+}
+
+}  // namespace
+
+TSizes SizesFor(const TOptions& options, const TFGInt& r, const TFGInt& s) {
+    TSizes sizes;
+    if (options.Bits > 0) {
+        sizes.Range = RangeOfBitSize(options.Bits);
+    } else if (options.PBits > 0 && options.QBits > 0) {
+        sizes.Range = YOfExactBits(options.QBits);
+        sizes.Range.GroupPBits = options.PBits;
+        if (options.PBits < std::int64_t{options.QBits} + 2)
+            sizes.Refusal = "an (L, N) group needs L >= N + 2, for an even R of 2 bits at least";
+    } else if (options.PBits > 0) {
+        sizes = YOfExactP(options.PBits, r, s);
+    } else {
+        sizes.Range = YOfExactBits(options.QBits);
+    }
+    return sizes;
+}
