@@ -336,10 +336,13 @@ TCommand ParseCommandLine(int argc, const char* const* argv, unsigned cores) {
         throw TUsageError(
             "--format moduli: OpenSSH's groups are safe primes: R = 2, S = 1, "
             "without --q-bits");
-    if (road == "window" && options.Bits < 15 && options.Count > 1)
+    if (Spells(options.S, "0") && options.Count > 1)
+        throw TUsageError("--count: with S = 0 every P is R + 1, so there is one P to give");
+    // Every start of so few bits lies below 10007, the least Y, and walks to the same one.
+    if (options.Bits > 0 && options.Bits < 15 && options.Count > 1)
         throw TUsageError(
-            "--count: below 15 bits every Y of the window's road is 10007, so it "
-            "has one P to give");
+            "--count: below 15 bits every walk reaches the same Y (10007 on the "
+            "window's road), so there is one P to give");
     options.Progress = quiet      ? TProgressMode::Never
                        : progress ? TProgressMode::Always
                                   : TProgressMode::WhenTerminal;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,10 +162,10 @@ void ExpectWholeLinesOfPrimes(const std::string& out) {
 
 TEST(FgPrime, RefusesEveryBadCommandLineWithOneLineAndExitCode2) {
     const struct {
-        const char* arguments;
-        const char* message;
+        std::string arguments;
+        std::string message;
     } cases[] = {
-        {"", "fgprime: --bits is required"},
+        {"", "fgprime: --bits, --p-bits or --q-bits is required"},
         {"--bits", "fgprime: --bits: 1 required N missing"},
         {"--bits 1", "fgprime: --bits: Bit size 1 is too small: the bit size must be at least 2"},
         {"-b 16385",
@@ -178,14 +179,66 @@ TEST(FgPrime, RefusesEveryBadCommandLineWithOneLineAndExitCode2) {
         {"--bits 64 -j 0", "fgprime: --jobs: '0' is not a whole number from 1 to 1024"},
         {"--bits 64 --jobs 1025", "fgprime: --jobs: '1025' is not a whole number from 1 to 1024"},
         {"--bits 64 --seed 18446744073709551616",
-         "fgprime: --seed: '18446744073709551616' is not a whole number from 0 to "
-         "18446744073709551615"},
+         "fgprime: --seed: '18446744073709551616' is neither a whole number from 0 to "
+         "18446744073709551615 nor 0x and 1 to 64 hex digits"},
+        {"--bits 64 --seed 0x" + std::string(65, 'f'),
+         "fgprime: --seed: '0x" + std::string(65, 'f') +
+             "' is neither a whole number from 0 to 18446744073709551615 nor 0x and 1 to 64 "
+             "hex digits"},
+        {"--bits 64 --first 18446744073709551615", "fgprime: --first: I + K must stay below 2^64"},
+        {"--q-bits 14", "fgprime: --q-bits: '14' is not a whole number from 15 to 16384"},
+        {"--p-bits 1048577",
+         "fgprime: --p-bits: '1048577' is not a whole number from 16 to 1048576"},
+        {"--bits 64 --p-bits 128", "fgprime: --bits excludes --p-bits"},
+        {"--bits 64 --r @/no/such/file",
+         "fgprime: --r: cannot read '/no/such/file': No such file or directory"},
         {"--bits 64 --road fast",
          "fgprime: --road: 'fast' is not a road (the roads: sieve, window)"},
         {"--bits 64 --format xml",
-         "fgprime: --format: 'xml' is not a format (the formats: text, json, pem)"},
-        {"--bits 64 --r 6 --s 0 --format pem",
+         "fgprime: --format: 'xml' is not a format (the formats: text, json, pem, moduli)"},
+        {"--p-bits 64 --r 6 --s 0 --format pem",
          "fgprime: --format pem: with S = 0, P = R + 1 has no subgroup of order Y"},
+        {"--p-bits 64 --r 6 --s 0",
+         "fgprime: --p-bits: with S = 0, P = R + 1 has no subgroup of order Y"},
+        // Output fit to deploy has exactly the size asked for, and comes from the sieved road.
+        {"--bits 2048 --format pem",
+         "fgprime: --format pem: --bits N gives P of at most N bits; ask for P's exact size with "
+         "--p-bits"},
+        {"--q-bits 256 --format moduli",
+         "fgprime: --format moduli: --q-bits leaves P's size open; ask for P's exact size with "
+         "--p-bits"},
+        {"--bits 512 --road window --format pem",
+         "fgprime: --road window: the window's road is not for keys or groups; it writes no "
+         "--format pem"},
+        {"--p-bits 512 --road window",
+         "fgprime: --road window: the window's road draws Y as the window does; give its size "
+         "with --bits"},
+        {"--p-bits 2048 --r 6 --format moduli",
+         "fgprime: --format moduli: OpenSSH's groups are safe primes: R = 2, S = 1, without "
+         "--q-bits"},
+        {"--p-bits 2048 --q-bits 256 --r 4",
+         "fgprime: --p-bits with --q-bits: the group draws its own even R with S = 1; leave out "
+         "--r and --s"},
+        {"--p-bits 258 --q-bits 257",
+         "fgprime: --p-bits 258 --q-bits 257: an (L, N) group needs L >= N + 2, for an even R "
+         "of 2 bits at least"},
+        {"--p-bits 2048 --s 1000",
+         "fgprime: --p-bits 2048 --r 2 --s 1000: P = R*Y^S + 1 has exactly 2048 bits for no Y "
+         "above 10007"},
+        {"--p-bits 58 --r 6 --s 4",
+         "fgprime: --p-bits 58 --r 6 --s 4: P = R*Y^S + 1 has exactly 58 bits only for Y from "
+         "12450 to 14804, too few to hold primes of the form"},
+        {"--bits 14 --road window --count 2",
+         "fgprime: --count: below 15 bits every walk reaches the same Y (10007 on the window's "
+         "road), so there is one P to give"},
+        {"--bits 64 --r 6 --s 0 --count 2",
+         "fgprime: --count: with S = 0 every P is R + 1, so there is one P to give"},
+        {"--bits 12 --count 3",
+         "fgprime: --count: below 15 bits every walk reaches the same Y (10007 on the window's "
+         "road), so there is one P to give"},
+        {"--bits 14 --road window",
+         "fgprime: --r 2 --s 1: below 15 bits every Y of the window's road is 10007, and every P "
+         "is R*10007^S + 1 = 20015, which fails Fermat's test to the bases 2 to 6"},
         {"--bits 64 --quiet --progress", "fgprime: --quiet excludes --progress"},
         {"--bits 64 --max-seconds 0",
          "fgprime: --max-seconds: '0' is not a number of seconds above 0 (and at most 10^9)"},
@@ -211,15 +264,15 @@ TEST(FgPrime, RefusesEveryBadCommandLineWithOneLineAndExitCode2) {
          "d*Y^(S/4), since R = 4*d^4 with d = 5 and 4 divides S"},
         {"--bits 16384 --s 64",
          "fgprime: --bits 16384 --r 2 --s 64: P = R*Y^S + 1 could have up to 1048578 bits, and "
-         "the search takes on at most 1048576"},
+         "the search takes on at most 1048576 bits"},
         {"--bits 64 --s 123456789012345678901234567890",
          "fgprime: --bits 64 --r 2 --s (30 digits): P = R*Y^S + 1 could have more than 2^62 bits, "
-         "and the search takes on at most 1048576"},
+         "and the search takes on at most 1048576 bits"},
     };
     for (const auto& c : cases) {
         const ProcessRun run = RunFgPrime(Words(c.arguments));
         EXPECT_EQ(run.exitCode, 2) << c.arguments;
-        EXPECT_EQ(run.err, std::string(c.message) + "\n") << c.arguments;
+        EXPECT_EQ(run.err, c.message + "\n") << c.arguments;
         EXPECT_EQ(run.out, "") << c.arguments;
     }
 }
@@ -227,9 +280,9 @@ TEST(FgPrime, RefusesEveryBadCommandLineWithOneLineAndExitCode2) {
 TEST(FgPrime, HelpAndVersionGoToStdout) {
     const ProcessRun help = RunFgPrime({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: fgprime --bits N [--r R] [--s S] [--count K]", 0), 0u)
+    EXPECT_EQ(help.out.rfind("Usage: fgprime --bits N | --p-bits L | --q-bits N", 0), 0u)
         << help.out;
-    EXPECT_NE(help.out.find("Example:"), std::string::npos);
+    EXPECT_NE(help.out.find("Examples:"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
     EXPECT_EQ(help.err, "");
     const ProcessRun version = RunFgPrime({"--version"});
@@ -238,53 +291,92 @@ TEST(FgPrime, HelpAndVersionGoToStdout) {
     EXPECT_EQ(version.err, "");
 }
 
-// Each record is a JSON object on its own line whose numbers GMP confirms, on either road: Y a
-// probable prime of at most `bits` bits (of 14 below that), YS = Y^S, P = R*YS + 1 a probable
-// prime, and what it says of Y's test and P's proof.
+std::vector<std::string> Joined(std::vector<std::string> words,
+                                const std::vector<std::string>& more) {
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
+}
+
+std::size_t BitsOf(const mpz_class& x) { return mpz_sizeinbase(x.get_mpz_t(), 2); }
+
+// Each record is a JSON object on its own line whose numbers GMP confirms, on either road and
+// for every way of giving sizes: Y a probable prime of the size asked (at most `bits` bits, of
+// 14 below that; or exactly N), YS = Y^S, P = R*YS + 1 a probable prime (of exactly L bits when
+// asked), and what it says of Y's test and P's proof.
 TEST(FgPrime, JsonRecordsHoldProbablePrimesOfTheForm) {
+    const std::string longR = "123456789012345678901234567890123456789012345678901234567890";
     const struct {
-        const char* bits;
-        const char* r;
-        const char* s;
+        std::vector<std::string> sizes;
+        std::string r;  // empty: drawn for a group
+        std::string s;
+        bool bothRoads;
+        std::size_t count = 3;
     } cases[] = {
-        {"160", "2", "1"},
-        {"96", "123456789012345678901234567890123456789012345678901234567890", "1"},
-        {"48", "6", "3"},
-        {"10", "24", "1"},
-        {"64", "6", "0"},
-        {"65", "2", "1"},
+        {{"--bits", "160"}, "2", "1", true},
+        {{"--bits", "96"}, longR, "1", true},
+        {{"--bits", "48"}, "6", "3", true},
+        {{"--bits", "10"}, "24", "1", true, 1},  // one P below 15 bits: Y from 10007 on
+        {{"--bits", "64"}, "6", "0", true, 1},
+        {{"--bits", "65"}, "2", "1", true},
+        {{"--p-bits", "200"}, "2", "1", false},
+        {{"--p-bits", "300"}, longR, "1", false},
+        {{"--p-bits", "130"}, "6", "2", false},
+        {{"--q-bits", "70"}, "2", "1", false},
+        {{"--q-bits", "40"}, "12", "3", false},
+        {{"--p-bits", "512", "--q-bits", "160"}, "", "1", false},
     };
-    for (const auto& c : cases)
-        for (const char* road : {"sieve", "window"}) {
-            const ProcessRun run =
-                RunFgPrime({"--bits", c.bits, "--r", c.r, "--s", c.s, "--count", "3", "--format",
-                            "json", "--jobs", "4", "--road", road});
-            EXPECT_EQ(run.exitCode, 0)
-                << c.bits << " " << c.r << " " << c.s << " " << road << ": " << run.err;
+    for (const auto& c : cases) {
+        std::vector<std::string> roads = {"sieve"};
+        if (c.bothRoads) roads.push_back("window");
+        for (const std::string& road : roads) {
+            std::vector<std::string> arguments =
+                Joined(c.sizes, {"--count", std::to_string(c.count), "--format", "json", "--jobs",
+                                 "4", "--road", road});
+            if (!c.r.empty()) arguments = Joined(arguments, {"--r", c.r, "--s", c.s});
+            const std::string trace =
+                c.sizes[0] + " " + c.sizes[1] + " " + c.r.substr(0, 8) + " " + c.s + " " + road;
+            SCOPED_TRACE(trace);
+            const ProcessRun run = RunFgPrime(arguments);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
             EXPECT_EQ(run.err, "");
             const std::vector<std::string> lines = Lines(run.out);
-            ASSERT_EQ(lines.size(), 3u) << run.out;
+            ASSERT_EQ(lines.size(), c.count) << run.out;
             for (const std::string& line : lines) {
                 const nlohmann::json record = nlohmann::json::parse(line);
-                EXPECT_EQ(record["bits"], std::stoi(c.bits));
-                EXPECT_EQ(record["R"], mpz_class(c.r).get_str());
-                EXPECT_EQ(record["S"], c.s);
+                const mpz_class r(record["R"].get<std::string>());
                 const mpz_class y(record["Y"].get<std::string>());
                 const mpz_class ys(record["YS"].get<std::string>());
                 const mpz_class p(record["P"].get<std::string>());
+                if (!c.r.empty()) {
+                    EXPECT_EQ(r, mpz_class(c.r));
+                }
+                EXPECT_EQ(r % 2, 0) << line;
+                EXPECT_EQ(record["S"], c.s);
                 mpz_class power;
                 mpz_pow_ui(power.get_mpz_t(), y.get_mpz_t(), std::stoul(c.s));
                 EXPECT_EQ(ys, power) << line;
-                EXPECT_EQ(p, mpz_class(c.r) * ys + 1) << line;
+                EXPECT_EQ(p, r * ys + 1) << line;
                 EXPECT_TRUE(IsProbablePrime(y)) << line;
                 EXPECT_TRUE(IsProbablePrime(p)) << line;
-                EXPECT_LE(mpz_sizeinbase(y.get_mpz_t(), 2),
-                          std::max<std::size_t>(std::stoul(c.bits), 14));
+                for (std::size_t k = 0; k + 1 < c.sizes.size(); k += 2) {
+                    const std::size_t size = std::stoul(c.sizes[k + 1]);
+                    if (c.sizes[k] == "--bits") {
+                        EXPECT_EQ(record["bits"], size);
+                        EXPECT_LE(BitsOf(y), std::max<std::size_t>(size, 14)) << line;
+                    } else if (c.sizes[k] == "--p-bits") {
+                        EXPECT_EQ(record["p_bits"], size);
+                        EXPECT_EQ(BitsOf(p), size) << line;
+                    } else {
+                        EXPECT_EQ(record["q_bits"], size);
+                        EXPECT_EQ(BitsOf(y), size) << line;
+                    }
+                }
                 EXPECT_GE(record["candidates"].get<std::int64_t>(), 1);
                 EXPECT_GE(record["seconds"].get<double>(), 0.0);
                 ExpectTheVerdictsHold(record);
             }
         }
+    }
 }
 
 // The same seed and options print the same primes, whatever the number of threads; in JSON
@@ -328,6 +420,122 @@ TEST(FgPrime, ASeedGivesTheSameOutputOnOneThreadAndOnEight) {
         SCOPED_TRACE(road);
         ExpectTheSameOutputOnOneThreadAndOnEight(road);
     }
+}
+
+std::string WrittenToAFile(const std::string& text) {
+    char name[] = "/tmp/fgprime-test-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        throw std::runtime_error("cannot write a temporary file");
+    close(fd);
+    return name;
+}
+
+// Prime number i of a seeded run depends on the seed, the options and i alone: a batch split with
+// --first prints what the whole batch prints, on any number of threads, on both roads.
+TEST(FgPrime, ASeededBatchSplitWithFirstPrintsTheWholeBatch) {
+    for (const std::vector<std::string>& sizes : {std::vector<std::string>{"--p-bits", "256"},
+                                                  {"--bits", "100", "--road", "window"},
+                                                  {"--p-bits", "300", "--q-bits", "96"}}) {
+        SCOPED_TRACE(sizes[0] + " " + sizes[1]);
+        const std::vector<std::string> seeded = Joined(sizes, {"--seed", "0x5eed"});
+        const ProcessRun whole = RunFgPrime(Joined(seeded, {"--count", "6", "--jobs", "5"}));
+        const ProcessRun first =
+            RunFgPrime(Joined(seeded, {"--first", "0", "--count", "2", "--jobs", "1"}));
+        const ProcessRun second =
+            RunFgPrime(Joined(seeded, {"--first", "2", "--count", "4", "--jobs", "8"}));
+        EXPECT_EQ(whole.exitCode, 0) << whole.err;
+        EXPECT_EQ(Lines(whole.out).size(), 6u);
+        EXPECT_EQ(first.out + second.out, whole.out);
+    }
+}
+
+// Without a seed every run draws afresh; with one, every other option that shapes the search keys
+// another stream, so that no two requests share a start; and the primes of one run come from
+// walks of their own, far apart.
+TEST(FgPrime, DrawsAreFreshPerRunPerRequestAndPerPrime) {
+    const ProcessRun one = RunFgPrime({"--bits", "128", "--count", "20", "--jobs", "2"});
+    const ProcessRun two = RunFgPrime({"--bits", "128", "--count", "20", "--jobs", "2"});
+    std::set<std::string> primes;
+    for (const std::string& line : Lines(one.out + two.out)) primes.insert(line);
+    EXPECT_EQ(primes.size(), 40u);
+
+    const auto topBits = [](const std::vector<std::string>& arguments) {
+        const ProcessRun run = RunFgPrime(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const mpz_class y(nlohmann::json::parse(run.out)["Y"].get<std::string>());
+        return mpz_class(y >> (BitsOf(y) - 32));
+    };
+    const std::vector<std::string> json = {"--seed", "5", "--format", "json"};
+    const mpz_class reference = topBits(Joined(json, {"--p-bits", "512"}));
+    for (const std::vector<std::string>& other :
+         {std::vector<std::string>{"--p-bits", "513"},
+          {"--q-bits", "511"},
+          {"--p-bits", "512", "--q-bits", "256"},
+          {"--p-bits", "512", "--r", "2", "--s", "1", "--format", "moduli"}}) {
+        if (other.back() == "moduli") continue;  // moduli prints no Y; its key is tested below
+        EXPECT_NE(topBits(Joined(json, other)), reference) << other[0] << " " << other[1];
+    }
+    EXPECT_NE(RunFgPrime({"--seed", "5", "--p-bits", "512", "--format", "moduli"}).out.substr(15),
+              RunFgPrime({"--seed", "6", "--p-bits", "512", "--format", "moduli"}).out.substr(15));
+
+    const ProcessRun batch = RunFgPrime({"--p-bits", "1024", "--count", "4", "--format", "json"});
+    std::vector<mpz_class> ys;
+    for (const std::string& line : Lines(batch.out))
+        ys.emplace_back(nlohmann::json::parse(line)["Y"].get<std::string>());
+    ASSERT_EQ(ys.size(), 4u) << batch.err;
+    for (std::size_t i = 0; i < ys.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_GT(abs(ys[i] - ys[j]), mpz_class(1) << (1023 - 16)) << i << " and " << j;
+}
+
+// No prime is printed twice; where the sizes hold fewer than asked for, the run prints the
+// distinct ones it finds and ends with a message and exit code 1.
+TEST(FgPrime, NeverPrintsAPrimeTwiceAndSaysWhenTheSizesHoldTooFew) {
+    const ProcessRun many = RunFgPrime({"--bits", "24", "--count", "300", "--seed", "3"});
+    EXPECT_EQ(many.exitCode, 0) << many.err;
+    const std::vector<std::string> lines = Lines(many.out);
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), 300u);
+
+    const ProcessRun few = RunFgPrime({"--bits", "16", "--count", "1000", "--seed", "3"});
+    EXPECT_EQ(few.exitCode, 1);
+    const std::vector<std::string> found = Lines(few.out);
+    EXPECT_EQ(std::set<std::string>(found.begin(), found.end()).size(), found.size());
+    EXPECT_EQ(few.err, "fgprime: the sizes hold fewer distinct primes than asked for: " +
+                           std::to_string(found.size()) +
+                           " found, then 64 walks in a row repeated them\n");
+    ExpectWholeLinesOfPrimes(few.out);
+}
+
+// Where writing fails: a progress line that cannot be written costs the line, not the prime; help
+// that cannot be written is an error that says so. An R too long for a command line comes from a
+// file or stdin.
+TEST(FgPrime, WriteFailuresAndAnRFromAFile) {
+    const std::string program = FGPRIME_PATH;
+    const ProcessRun progress =
+        RunProgram("sh", {"-c", program + " --bits 64 --seed 1 --progress 2>/dev/full; echo $?"});
+    EXPECT_EQ(Lines(progress.out).size(), 2u) << progress.out;
+    EXPECT_EQ(Lines(progress.out).back(), "0");
+    for (const char* option : {"--help", "--version"}) {
+        const ProcessRun full = RunProgram("sh", {"-c", program + " " + option + " >/dev/full"});
+        EXPECT_EQ(full.exitCode, 1) << option;
+        EXPECT_EQ(full.err, "fgprime: cannot write: No space left on device\n") << option;
+    }
+    // An R of 60,206 digits, for R + 1 alone (S = 0): a test before the search that
+    // --max-seconds ends promptly, with exit code 3; a short one through stdin.
+    const std::string longR =
+        WrittenToAFile(mpz_class((mpz_class(1) << 200000) + 2).get_str() + "\n");
+    const ProcessRun fromFile =
+        RunFgPrime({"--bits", "2", "--r", "@" + longR, "--s", "0", "--max-seconds", "0.5"});
+    unlink(longR.c_str());
+    EXPECT_EQ(fromFile.exitCode, 3) << fromFile.err;
+    const mpz_class r = (mpz_class(1) << 1000) + 2;
+    const std::string shortR = WrittenToAFile(r.get_str() + "\n");
+    const ProcessRun fromStdin =
+        RunProgram("sh", {"-c", program + " --bits 64 --r @- --seed 2 --format json < " + shortR});
+    unlink(shortR.c_str());
+    EXPECT_EQ(fromStdin.exitCode, 0) << fromStdin.err;
+    EXPECT_EQ(nlohmann::json::parse(fromStdin.out)["R"], r.get_str());
 }
 
 // Five primes of 4096 bits take 13-60 s on four threads even on the sieved road (release build),
@@ -392,20 +600,22 @@ TEST(FgPrime, ProgressLineOnlyWhenAskedAndBlankedAtTheEnd) {
 
 // Below 15 bits every Y of the window's road is 10007, so every P is R*10007 + 1; for this R that
 // is Chernick's Carmichael number (6k + 1)(12k + 1)(18k + 1) with k = 165 * 10007, which passes
-// every Fermat base. Each candidate is turned down by P's Baillie-PSW (Y^S <= R), and the progress
-// line counts them; nothing is printed.
-TEST(FgPrime, ACompositePastTheFermatBasesIsTurnedDownAndCounted) {
+// every Fermat base and would be turned down by Baillie-PSW candidate after candidate: it is
+// refused before the search.
+TEST(FgPrime, AConstantCompositePastTheFermatBasesIsRefused) {
     const mpz_class k = 165 * 10007;
     const mpz_class p = (6 * k + 1) * (12 * k + 1) * (18 * k + 1);
     const mpz_class r = (p - 1) / 10007;
     ASSERT_EQ(r * 10007 + 1, p);
-    const ProcessRun run = RunFgPrime({"--bits", "14", "--r", r.get_str(), "--road", "window",
-                                       "--jobs", "2", "--progress", "--max-seconds", "1.5"});
-    EXPECT_EQ(run.exitCode, 3) << run.err;
+    const ProcessRun run = RunFgPrime({"--bits", "14", "--r", r.get_str(), "--road", "window"});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find(", turned down after the Fermat bases: "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(" by P's test"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("by Y's test"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "fgprime: --r " + r.get_str() +
+                           " --s 1: below 15 bits every Y of the window's road "
+                           "is 10007, and every P is R*10007^S + 1 = " +
+                           p.get_str() +
+                           ", which passes Fermat's test to the bases 2 to 6 but fails "
+                           "Baillie-PSW\n");
 }
 
 // The number after `label` in OpenSSL's -text dump of parameters: in decimal on the label's line
@@ -447,45 +657,39 @@ std::vector<std::string> PemBlocks(const std::string& text, const std::string& k
     return blocks;
 }
 
-std::string WrittenToAFile(const std::string& text) {
-    char name[] = "/tmp/fgprime-test-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        throw std::runtime_error("cannot write a temporary file");
-    close(fd);
-    return name;
-}
-
-// Each block of --format pem passes OpenSSL's own check and holds the prime the same seed gives in
-// JSON: p = P, q = Y (X9.42), and g of order Y (for a safe prime 2 where 2 is a square mod P,
-// that is P = 7 (mod 8), else 4: the seed gives one safe prime of each kind).
+// Each block of --format pem has exactly the size asked for, passes OpenSSL's own check and holds
+// the prime the same seed gives in JSON: p = P, q = Y (X9.42), and g of order Y (for a safe prime 2
+// where 2 is a square mod P, that is P = 7 (mod 8), else 4: the seed gives one safe prime of each
+// kind). A q that OpenSSL 3.0 makes no keys for is written with a warning.
 TEST(FgPrime, PemParametersPassOpenSslsChecksAndHoldTheirPrimes) {
     if (RunProgram("openssl", {"version"}).exitCode != 0) GTEST_SKIP() << "no openssl command";
-    const std::string dsaLike = mpz_class((mpz_class(1) << 863) - 2).get_str();  // P near 2^1024
     const struct {
-        const char* bits;
-        std::string r;
-        const char* s;
+        std::vector<std::string> sizes;
         const char* kind;
         const char* tool;
         const char* verdict;
+        const char* warning;
     } cases[] = {
-        {"600", "2", "1", "DH PARAMETERS", "dhparam", "DH parameters appear to be ok.\n"},
-        {"161", dsaLike, "1", "X9.42 DH PARAMETERS", "pkeyparam", "Parameters are valid\n"},
-        {"300", "6", "2", "X9.42 DH PARAMETERS", "pkeyparam", "Parameters are valid\n"},
+        {{"--p-bits", "600"}, "DH PARAMETERS", "dhparam", "DH parameters appear to be ok.\n", ""},
+        {{"--p-bits", "1024", "--q-bits", "160"},
+         "X9.42 DH PARAMETERS",
+         "pkeyparam",
+         "Parameters are valid\n",
+         ""},
+        {{"--p-bits", "600", "--r", "6", "--s", "2"},
+         "X9.42 DH PARAMETERS",
+         "pkeyparam",
+         "Parameters are valid\n",
+         "fgprime: warning: OpenSSL 3.0 makes no keys from X9.42 parameters whose q has 299 bits "
+         "(only 160, 224 or 256; ask for them with --q-bits)\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.bits) + " " + c.r.substr(0, 8) + " " + c.s);
-        const std::vector<std::string> common = {"--bits", c.bits,    "--r", c.r,      "--s",
-                                                 c.s,      "--count", "2",   "--seed", "5"};
-        std::vector<std::string> pemArguments = common;
-        pemArguments.insert(pemArguments.end(), {"--format", "pem"});
-        std::vector<std::string> jsonArguments = common;
-        jsonArguments.insert(jsonArguments.end(), {"--format", "json"});
-        const ProcessRun pem = RunFgPrime(pemArguments);
-        const ProcessRun json = RunFgPrime(jsonArguments);
+        SCOPED_TRACE(c.sizes[0] + " " + c.sizes[1] + " " + c.sizes.back());
+        const std::vector<std::string> common = Joined(c.sizes, {"--count", "2", "--seed", "5"});
+        const ProcessRun pem = RunFgPrime(Joined(common, {"--format", "pem"}));
+        const ProcessRun json = RunFgPrime(Joined(common, {"--format", "json"}));
         ASSERT_EQ(pem.exitCode, 0) << pem.err;
-        EXPECT_EQ(pem.err, "");
+        EXPECT_EQ(pem.err, std::string(c.warning) + c.warning);
         const std::vector<std::string> blocks = PemBlocks(pem.out, c.kind);
         const std::vector<std::string> records = Lines(json.out);
         ASSERT_EQ(blocks.size(), 2u);
@@ -503,6 +707,10 @@ TEST(FgPrime, PemParametersPassOpenSslsChecksAndHoldTheirPrimes) {
             const mpz_class p(record["P"].get<std::string>());
             const mpz_class y(record["Y"].get<std::string>());
             EXPECT_EQ(DumpedNumber(dump.out, "P"), p);
+            EXPECT_EQ(BitsOf(p), std::stoul(c.sizes[1]));
+            if (c.sizes.size() > 2 && c.sizes[2] == "--q-bits") {
+                EXPECT_EQ(BitsOf(y), std::stoul(c.sizes[3]));
+            }
             const mpz_class g = DumpedNumber(dump.out, "G");
             mpz_class power;
             mpz_powm(power.get_mpz_t(), g.get_mpz_t(), y.get_mpz_t(), p.get_mpz_t());
@@ -515,6 +723,37 @@ TEST(FgPrime, PemParametersPassOpenSslsChecksAndHoldTheirPrimes) {
             }
         }
     }
+}
+
+// OpenSSH's moduli lines: the time, type 2, tests 6, the trials, the size less one, the generator
+// ssh-keygen chooses (2 for P = 11 mod 24, 5 for P = 23 mod 24 with P = 2, 3 mod 5: it drops the
+// other safe primes) and P in hex, a safe prime of exactly the size asked for.
+TEST(FgPrime, ModuliLinesHoldSafePrimesWithTheirGenerators) {
+    const ProcessRun run = RunFgPrime({"--p-bits", "512", "--count", "12", "--format", "moduli"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 12u);
+    std::set<std::string> generators;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> fields = Words(line);
+        ASSERT_EQ(fields.size(), 7u) << line;
+        EXPECT_EQ(fields[0].size(), 14u) << line;
+        EXPECT_EQ(fields[0].find_first_not_of("0123456789"), std::string::npos) << line;
+        EXPECT_EQ(fields[1] + " " + fields[2] + " " + fields[3] + " " + fields[4], "2 6 5 511");
+        EXPECT_EQ(fields[6].find_first_not_of("0123456789ABCDEF"), std::string::npos) << line;
+        const mpz_class p(fields[6], 16);
+        EXPECT_EQ(BitsOf(p), 512u);
+        EXPECT_TRUE(IsProbablePrime(p)) << line;
+        EXPECT_TRUE(IsProbablePrime((p - 1) / 2)) << line;
+        const long residue = mpz_class(p % 120).get_si();
+        const char* generator = residue % 24 == 11 ? "2"
+                                : residue % 24 == 23 && (residue % 5 == 2 || residue % 5 == 3)
+                                    ? "5"
+                                    : "none";
+        EXPECT_EQ(fields[5], generator) << line;
+        generators.insert(fields[5]);
+    }
+    EXPECT_EQ(generators.size(), 2u) << "twelve primes show both generators";
 }
 
 }  // namespace
