@@ -140,10 +140,10 @@ TEST(FormChecks, RefusePAboveTheSizeCapBeforeAnyPower) {
     }
     EXPECT_EQ(
         CheckForm(FGIntOf(2), FGIntOf(64), 16384).Reason,
-        "P = R*Y^S + 1 could have up to 1048578 bits, and the search takes on at most 1048576");
+        "P = R*Y^S + 1 could have up to 1048578 bits, and the search takes on at most 1048576 bits");
     EXPECT_EQ(
         CheckForm(FGIntOf(2), FromMpz(mpz_class(1) << 100), 512).Reason,
-        "P = R*Y^S + 1 could have more than 2^62 bits, and the search takes on at most 1048576");
+        "P = R*Y^S + 1 could have more than 2^62 bits, and the search takes on at most 1048576 bits");
     // A 2^20-bit R alone is the cap: P = R*Y + 1 is over it, R + 1 may be just on it.
     const TFGInt huge = FromMpz((mpz_class(1) << (kLargestPBits - 2)) - 1);
     EXPECT_EQ(CheckForm(huge, FGIntOf(1), 2).Fault, TFormFault::TooLarge);
@@ -169,6 +169,29 @@ TEST(FormChecks, ConstantPIsCheckedByTheFermatBasesAndBailliePSWAndCanBeStopped)
         CheckForm(FGIntOf(6), FGIntOf(0), 64, [&asks] { return ++asks == 2; });
     EXPECT_TRUE(stopped.Stopped);
     EXPECT_EQ(stopped.Fault, TFormFault::None);
+}
+
+// The window's road below 15 bits: every Y is 10007, so P = R*10007^S + 1 decides as R + 1 does
+// for S = 0; from 15 bits on, and on the checks that come first, it is CheckForm.
+TEST(FormChecks, TheWindowsConstantPBelow15Bits) {
+    const struct {
+        long r;
+        long s;
+        std::int32_t n;
+        TFormFault fault;
+    } cases[] = {
+        {2, 1, 14, TFormFault::ConstantPFails},  // 20015 = 5 * 4003
+        {2, 1, 15, TFormFault::None},
+        {24, 1, 10, TFormFault::None},  // 240169 is prime
+        {3, 1, 10, TFormFault::SmallPrimeFactor},
+        {6, 0, 10, TFormFault::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckWindowForm(FGIntOf(c.r), FGIntOf(c.s), c.n).Fault, c.fault)
+            << c.r << " " << c.s << " " << c.n;
+    EXPECT_EQ(CheckWindowForm(FGIntOf(2), FGIntOf(1), 14).Reason,
+              "below 15 bits every Y of the window's road is 10007, and every P is R*10007^S + 1 "
+              "= 20015, which fails Fermat's test to the bases 2 to 6");
 }
 
 }  // namespace
