@@ -68,10 +68,11 @@ free_port() {
 # listening PORT: something accepts connections there.
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-# dump_field FILE NAME: a number (P, Q, G) from `openssl pkeyparam -text`, in upper-case hex
-# without leading zeros. OpenSSL writes short numbers on the label's line, as "G:    2 (0x2)".
+# dump_field FILE NAME [pkeyparam|pkey]: a number (P, Q, G) of the parameters or key in FILE as
+# `openssl pkeyparam -text` (or `pkey -text`) shows it, in upper-case hex without leading zeros.
+# OpenSSL writes short numbers on the label's line, as "G:    2 (0x2)".
 dump_field() {
-  openssl pkeyparam -in "$1" -noout -text | awk -v name="$2" '
+  openssl "${3:-pkeyparam}" -in "$1" -noout -text | awk -v name="$2" '
     $1 == name ":" {
       on = 1
       if (match($0, /\(0x[0-9a-fA-F]+\)/)) { hex = substr($0, RSTART + 3, RLENGTH - 4); on = 0 }
