@@ -10,9 +10,9 @@ need openssl
 # Each case: the PEM label expected, the bits of p and of q (none for a safe prime, whose q is
 # (p - 1) / 2 and not in the block), the blocks, and fgprime's options.
 cases=(
-  "DH PARAMETERS|2048||2|--p-bits 2048 --count 2 --format pem --seed 20260401"
-  "DH PARAMETERS|1024||1|--p-bits 1024 --format pem --seed 20260402"
-  "X9.42 DH PARAMETERS|2048|256|2|--p-bits 2048 --q-bits 256 --count 2 --format pem --seed 20260403"
+  "DH PARAMETERS|2048||1|--p-bits 2048 --format pem --seed 20260401"
+  "DH PARAMETERS|1024||2|--p-bits 1024 --count 2 --format pem --seed 20260402"
+  "X9.42 DH PARAMETERS|2048|256|1|--p-bits 2048 --q-bits 256 --format pem --seed 20260403"
   "X9.42 DH PARAMETERS|2048|224|1|--p-bits 2048 --q-bits 224 --format pem --seed 20260404"
   "X9.42 DH PARAMETERS|1024|160|2|--p-bits 1024 --q-bits 160 --count 2 --format pem --seed 20260405"
 )

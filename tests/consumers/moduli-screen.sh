@@ -7,10 +7,11 @@
 . "$(dirname "$0")/lib.sh"
 need ssh-keygen
 
-# fgprime's options for each part of one moduli file of several sizes, as /etc/ssh/moduli is.
+# fgprime's options for each part of one moduli file of several sizes, as /etc/ssh/moduli is
+# (small ones: a debug build takes some 20 s for one 3072-bit safe prime).
 parts=(
-  "--p-bits 2048 --count 3 --format moduli --seed 20260301"
-  "--p-bits 3072 --count 1 --format moduli --seed 20260302"
+  "--p-bits 2048 --count 2 --format moduli --seed 20260301"
+  "--p-bits 1536 --count 1 --format moduli --seed 20260302"
 )
 
 given=0
