@@ -37,8 +37,8 @@ for case in "${cases[@]}"; do
     what="block $(basename "$block" .pem | tr -dc 0-9) of fgprime $options"
     head -n 1 "$block" | grep -qx -- "-----BEGIN $label-----" ||
       fail "$what is $(head -n 1 "$block"), not $label"
-    p=$(dump_field "$block" P)
-    q=$(dump_field "$block" Q)
+    p=$(dump_field "$block" P 2>"$block.log") && q=$(dump_field "$block" Q) ||
+      fail "openssl cannot read $what$(show "$block.log")$(show "$block")"
     [ -n "$p" ] && [ "$(bits "$p")" -eq "$p_bits" ] || fail "$what: p has $(bits "${p:-0}") bits, not $p_bits"
     q_has=$([ -z "$q" ] || bits "$q")
     [ "$q_has" = "$q_bits" ] || fail "$what: q has ${q_has:-no} bits, not ${q_bits:-none}"

@@ -42,6 +42,15 @@ need() {
   done
 }
 
+# daemon NAME PACKAGE: the path of a server program, which is in /usr/sbin, off an ordinary user's
+# PATH on Debian.
+daemon() {
+  local path
+  path=$(command -v "$1" || echo "/usr/sbin/$1")
+  [ -x "$path" ] || fail "$1 is not installed (scripts/install-deps.sh installs $2)"
+  echo "$path"
+}
+
 # run_fgprime ARG...: the binary under test, bounded in time, its stdout the caller's.
 run_fgprime() {
   local status=0

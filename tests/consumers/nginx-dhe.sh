@@ -5,7 +5,8 @@
 # nginx refuses (1024-bit groups, below OpenSSL's security level 2).
 #   nginx-dhe.sh PATH-TO-FGPRIME
 . "$(dirname "$0")/lib.sh"
-need nginx openssl
+need openssl
+nginx=$(daemon nginx nginx)
 
 # Each case: a name, and fgprime's options for the file given to nginx (its first block).
 cases=(
@@ -49,11 +50,13 @@ EOF
 EOF
   } >"$dir/nginx.conf"
   # -e: the log nginx writes before it has read the configuration, /var/log/nginx otherwise.
-  nginx -e "$dir/error.log" -p "$dir" -c "$dir/nginx.conf" 2>>"$dir/error.log" &
+  "$nginx" -e "$dir/error.log" -p "$dir" -c "$dir/nginx.conf" 2>>"$dir/error.log" &
   nginx_pid=$!
   started_pids+=("$nginx_pid")
+  # The master logs the start of its worker once it has bound the port; the port alone could be
+  # someone else's.
   for _ in $(seq 100); do
-    listening "$port" && return 0
+    grep -q 'start worker process' "$dir/error.log" && listening "$port" && return 0
     if ! kill -0 "$nginx_pid" 2>/dev/null; then
       grep -q 'Address already in use' "$dir/error.log" && return 2
       fail "nginx did not start on $dir/dhparam.pem$(show "$dir/error.log")"
@@ -86,9 +89,9 @@ for case in "${cases[@]}"; do
 
   # shellcheck disable=SC2086  # the options are words
   run_fgprime $options >"$dir/dhparam.pem"
-  p=$(dump_field "$dir/dhparam.pem" P)
-  g=$(dump_field "$dir/dhparam.pem" G)
-  [ -n "$p" ] && [ -n "$g" ] || fail "$name: openssl cannot read p and g from fgprime $options"
+  p=$(dump_field "$dir/dhparam.pem" P 2>"$dir/dump.log") && g=$(dump_field "$dir/dhparam.pem" G) &&
+    [ -n "$p" ] && [ -n "$g" ] ||
+    fail "$name: openssl cannot read p and g from fgprime $options$(show "$dir/dump.log")$(show "$dir/dhparam.pem")"
 
   for attempt in 1 2 3 4 5; do
     port=$(free_port)

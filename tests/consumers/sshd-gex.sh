@@ -6,9 +6,8 @@
 # logs of both sides, the test reads the group sshd sent off the wire and finds it among our lines.
 #   sshd-gex.sh PATH-TO-FGPRIME
 . "$(dirname "$0")/lib.sh"
-need ssh ssh-keygen setpriv
-sshd=$(command -v sshd || echo /usr/sbin/sshd)
-[ -x "$sshd" ] || fail "sshd is not installed (scripts/install-deps.sh installs openssh-server)"
+need ssh ssh-keygen
+sshd=$(daemon sshd openssh-server)
 
 # The client asks for at least 2048 bits (OpenSSH 9.2 allows nothing less), so the lines are
 # 2048-bit; two of them, of which sshd picks one at random.
@@ -23,7 +22,7 @@ ssh-keygen -q -t ed25519 -N '' -C '' -f "$scratch/host_key" || fail "ssh-keygen 
 # user it needs neither, so as root it runs as one, owning its files. (A prefix, not a function:
 # a function run in the background would be a subshell, whose pid is not sshd's.)
 drop=()
-if as_root; then drop=(setpriv --reuid="$service_user" --regid="$service_group" --clear-groups --); fi
+if as_root; then need setpriv; drop=(setpriv --reuid="$service_user" --regid="$service_group" --clear-groups --); fi
 
 # start_sshd PORT: returns 2 when the port was taken meanwhile.
 start_sshd() {
@@ -112,6 +111,7 @@ mpint() {
   printf '%08X%s' $((${#hex} / 2)) "$hex"
 }
 # KEX_DH_GEX_GROUP is message 31: its type byte, then p and g.
+[ -s "$scratch/from-sshd.bin" ] || fail "the relay between ssh and sshd kept nothing$(show "$scratch/ssh.log")"
 wire=$(od -An -v -tx1 "$scratch/from-sshd.bin" | tr -d ' \n' | tr a-f A-F)
 found=
 while read -r _ _ _ _ _ generator modulus; do
