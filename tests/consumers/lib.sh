@@ -51,10 +51,12 @@ daemon() {
   echo "$path"
 }
 
-# run_fgprime ARG...: the binary under test, bounded in time, its stdout the caller's.
+# run_fgprime ARG...: the binary under test, its stdout the caller's. The bound only keeps a hang
+# from lasting: a debug build on the portable kernels, sharing the cores with the rest of the
+# suite, takes a minute or more for a few 2048-bit safe primes.
 run_fgprime() {
   local status=0
-  timeout 120 "$fgprime" --quiet "$@" || status=$?
+  timeout 300 "$fgprime" --quiet "$@" || status=$?
   [ "$status" -eq 0 ] || fail "fgprime $* exited with $status"
 }
 
