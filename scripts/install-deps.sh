@@ -18,6 +18,9 @@ packages=(
   desktop-file-utils                     # CI's check of the installed desktop entry
   valgrind                               # CI: memcheck of the x86-64 kernels' asm
   qemu-user                              # CI: a processor without BMI2/ADX (qemu-x86_64)
+  nginx                                  # consumer tests: ssl_dhparam in a TLS 1.2 DHE handshake
+  openssh-server                         # consumer tests: sshd's ModuliFile in a group exchange
+  openssh-client                         # consumer tests: ssh's side of it, ssh-keygen -M screen
 )
 [ $# -eq 0 ] || packages=("$@")
 
@@ -29,5 +32,16 @@ done
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
+# nginx and openssh-server start their system services on install (port 80, port 22); the tests
+# run their own instances, so forbid that start unless the machine already has a policy.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  trap '"${as_root[@]}" rm -f "$policy"' EXIT
+  printf '#!/bin/sh\n# written by install-deps.sh for the length of one install\nexit 101\n' |
+    "${as_root[@]}" tee "$policy" >/dev/null
+  "${as_root[@]}" chmod 755 "$policy"
+fi
+
 "${as_root[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
