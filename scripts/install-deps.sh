@@ -18,6 +18,10 @@ packages=(
   desktop-file-utils                     # CI's check of the installed desktop entry
   valgrind                               # CI: memcheck of the x86-64 kernels' asm
   qemu-user                              # CI: a processor without BMI2/ADX (qemu-x86_64)
+  groff-base man-db                      # the manual pages' tests: groff -ww, man --warnings, lexgrog
+  zsh                                    # the tests parse the zsh completion with zsh -n
+  dpkg-dev                               # cpack's Debian package: dpkg-shlibdeps finds its Depends
+  lintian                                # CI's check of that package
 )
 [ $# -eq 0 ] || packages=("$@")
 
