@@ -75,6 +75,12 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
   [ -z "$warnings" ] || fail "groff warns about ${page#"$root"}: $warnings"
 done
 
+# man finds the pages by name where the package puts them.
+for name in fgprime Project1; do
+  [ "$(MANPATH="$root/usr/share/man" man -w "$name")" = "$root/usr/share/man/man1/$name.1.gz" ] ||
+    fail "man does not find $name(1) in the package"
+done
+
 # The programs run from the unpacked tree, stripped, with the libraries the control file names.
 fgprime="$root/usr/bin/fgprime"
 [ "$("$fgprime" --version)" = "fgprime $version" ] || fail "the packaged fgprime --version: $("$fgprime" --version)"
