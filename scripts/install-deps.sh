@@ -21,6 +21,10 @@ packages=(
   nginx                                  # consumer tests: ssl_dhparam in a TLS 1.2 DHE handshake
   openssh-server                         # consumer tests: sshd's ModuliFile in a group exchange
   openssh-client                         # consumer tests: ssh's side of it, ssh-keygen -M screen
+  groff-base man-db                      # the manual pages' tests: groff -ww, man --warnings, lexgrog
+  zsh                                    # the tests parse the zsh completion with zsh -n
+  dpkg-dev                               # cpack's Debian package: dpkg-shlibdeps finds its Depends
+  lintian                                # CI's check of that package
 )
 [ $# -eq 0 ] || packages=("$@")
 
