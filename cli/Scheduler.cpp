@@ -308,8 +308,9 @@ TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSetti
         outcome.Error = std::current_exception();
     }
 
-    shared->ending.store(true);
     std::unique_lock lock(shared->mutex);
+    shared->ending.store(true);
+    shared->changed.notify_all();  // workers waiting for a walk to take
     if (outcome.End == TSearchEnd::Failed && !outcome.Error) outcome.Error = shared->error;
     // Primes found by walks whose lower units, or lower numbers, are still being tested.
     if (outcome.End == TSearchEnd::TimeUp || outcome.End == TSearchEnd::Interrupted) {
