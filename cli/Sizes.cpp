@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "IntegerRoot.h"
+#include "WholeNumbers.h"
 
 namespace {
 
@@ -14,31 +15,10 @@ constexpr std::uint64_t kLeastY = 10009;
 // for a search to be sure of its prime.
 constexpr double kLeastExpectedPrimes = 16;
 
-TFGInt Word(std::uint64_t value) {
-    TFGInt x;
-    FGIntFromUInt64(value, x);
-    return x;
-}
-
-TFGInt PowerOfTwo(std::int64_t bits) {
-    TFGInt x;
-    FGIntPower(Word(2), Word(static_cast<std::uint64_t>(bits)), x);
-    return x;
-}
-
 std::string TextOf(const TFGInt& value) {
     std::string text;
     FGIntToDecimalText(value, text);
     return text.size() <= 40 ? text : "a number of " + std::to_string(text.size()) + " digits";
-}
-
-// ceil(a / b) or floor(a / b), a >= 0, b > 0.
-TFGInt Quotient(const TFGInt& a, const TFGInt& b, bool roundUp) {
-    TFGInt quotient;
-    TFGInt remainder;
-    FGIntQuotientRemainder(a, b, quotient, remainder);
-    if (roundUp && FGIntBitLength(remainder) != 0) FGIntIncrease(quotient, Word(1));
-    return quotient;
 }
 
 // ceil(a^(1/t)) or floor(a^(1/t)).
@@ -49,14 +29,14 @@ TFGInt Root(const TFGInt& a, const TFGInt& t, bool roundUp) {
     FGIntRoot(a, static_cast<std::int64_t>(degree), root);
     TFGInt power;
     FGIntPower(root, t, power);
-    if (roundUp && FGIntCompareMagnitude(power, a) == foSmaller) FGIntIncrease(root, Word(1));
+    if (roundUp && FGIntCompareMagnitude(power, a) == foSmaller) FGIntIncrease(root, WordValue(1));
     return root;
 }
 
 TWalkRange YOfExactBits(std::int32_t n) {
     TWalkRange range;
     range.StartLow = PowerOfTwo(n - 1);
-    FGIntDifference(PowerOfTwo(n), Word(1), range.High);
+    FGIntDifference(PowerOfTwo(n), WordValue(1), range.High);
     FGIntDuplicate(range.High, range.StartHigh);
     return range;
 }
@@ -64,15 +44,15 @@ TWalkRange YOfExactBits(std::int32_t n) {
 // Y with 2^(L-1) <= R*Y^S + 1 < 2^L, above the table, if they are enough to hold primes.
 TSizes YOfExactP(std::int64_t l, const TFGInt& r, const TFGInt& s) {
     TFGInt least;
-    FGIntDifference(PowerOfTwo(l - 1), Word(1), least);
+    FGIntDifference(PowerOfTwo(l - 1), WordValue(1), least);
     TFGInt most;
-    FGIntDifference(PowerOfTwo(l), Word(2), most);
+    FGIntDifference(PowerOfTwo(l), WordValue(2), most);
     TSizes sizes;
     TWalkRange& range = sizes.Range;
-    range.StartLow = Root(Quotient(least, r, true), s, true);
-    if (FGIntCompareMagnitude(range.StartLow, Word(kLeastY)) == foSmaller)
-        range.StartLow = Word(kLeastY);
-    range.High = Root(Quotient(most, r, false), s, false);
+    range.StartLow = Root(RoundedQuotient(least, r, true), s, true);
+    if (FGIntCompareMagnitude(range.StartLow, WordValue(kLeastY)) == foSmaller)
+        range.StartLow = WordValue(kLeastY);
+    range.High = Root(RoundedQuotient(most, r, false), s, false);
     FGIntDuplicate(range.High, range.StartHigh);
     const std::string where = "P = R*Y^S + 1 has exactly " + std::to_string(l) + " bits";
     if (FGIntCompareMagnitude(range.StartLow, range.High) == foLarger) {

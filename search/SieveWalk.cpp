@@ -8,6 +8,7 @@
 
 #include "IntegerRoot.h"
 #include "StrongPrimality.h"
+#include "WholeNumbers.h"
 
 namespace {
 
@@ -15,18 +16,6 @@ constexpr std::uint32_t kLargestTablePrime = 9973;  // trial division's last pri
 constexpr std::uint64_t kTableBases = 1227;         // the unit's Miller-Rabin bases: 3 .. 9967
 constexpr int kSmallestIntervalBits = 13;
 constexpr std::int32_t kLeastYBits = 14;
-
-TFGInt Word(std::uint64_t value) {
-    TFGInt x;
-    FGIntFromUInt64(value, x);
-    return x;
-}
-
-TFGInt PowerOfTwo(std::int64_t bits) {
-    TFGInt x;
-    FGIntPower(Word(2), Word(static_cast<std::uint64_t>(bits)), x);
-    return x;
-}
 
 bool IsOne(const TFGInt& x) {
     std::uint64_t word = 0;
@@ -47,13 +36,6 @@ std::uint64_t OddValuesUpTo(const TFGInt& start, const TFGInt& high, std::uint64
     std::uint64_t word = 0;
     if (!FGIntToUInt64(gap, word)) return most;
     return std::min(most, word / 2 + 1);
-}
-
-// quotient := ceil(a / b) or floor(a / b), a >= 0, b > 0.
-void Quotient(const TFGInt& a, const TFGInt& b, bool roundUp, TFGInt& quotient) {
-    TFGInt remainder;
-    FGIntQuotientRemainder(a, b, quotient, remainder);
-    if (roundUp && FGIntBitLength(remainder) != 0) FGIntIncrease(quotient, Word(1));
 }
 
 }  // namespace
@@ -79,9 +61,9 @@ TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t
 
 TWalkRange RangeOfBitSize(std::int32_t n) {
     TWalkRange range;
-    range.StartLow = Word(3);
-    FGIntSum(PowerOfTwo(n - 1), Word(1), range.StartHigh);
-    FGIntDifference(PowerOfTwo(std::max(n, kLeastYBits)), Word(1), range.High);
+    range.StartLow = WordValue(3);
+    FGIntSum(PowerOfTwo(n - 1), WordValue(1), range.StartHigh);
+    FGIntDifference(PowerOfTwo(std::max(n, kLeastYBits)), WordValue(1), range.High);
     return range;
 }
 
@@ -102,10 +84,10 @@ TSieveWalk::TSieveWalk(const TFGInt& r, const TFGInt& s, TWalkRange range,
     : r_(r), s_(s), range_(std::move(range)), settings_(settings), random_(random) {
     // The odd starts: from StartLow made odd up to StartHigh made odd, two apart.
     FGIntDuplicate(range_.StartLow, firstOddStart_);
-    if (!IsOdd(firstOddStart_)) FGIntIncrease(firstOddStart_, Word(1));
+    if (!IsOdd(firstOddStart_)) FGIntIncrease(firstOddStart_, WordValue(1));
     TFGInt lastOddStart;
     FGIntDuplicate(range_.StartHigh, lastOddStart);
-    if (!IsOdd(lastOddStart)) FGIntDecrease(lastOddStart, Word(1));
+    if (!IsOdd(lastOddStart)) FGIntDecrease(lastOddStart, WordValue(1));
     FGIntDifference(lastOddStart, firstOddStart_, oddStartSpan_);
     if (oddStartSpan_.Signum == fsNegative && FGIntBitLength(oddStartSpan_) != 0)
         throw std::domain_error("TSieveWalk: the range holds no odd start");
@@ -118,7 +100,7 @@ TSieveWalk::~TSieveWalk() = default;
 void TSieveWalk::Draw(const TWalkId& walk, std::uint64_t index, Interval& interval) const {
     const std::unique_ptr<TRandomBits> bits = random_.Stream({walk, TStreamKind::Start, index});
     TFGInt step;
-    DrawBetween(Word(0), oddStartSpan_, *bits, step);
+    DrawBetween(WordValue(0), oddStartSpan_, *bits, step);
     FGIntIncrease(step, step);
     FGIntSum(firstOddStart_, step, interval.start);
     interval.length = OddValuesUpTo(interval.start, range_.High,
@@ -130,17 +112,15 @@ void TSieveWalk::Draw(const TWalkId& walk, std::uint64_t index, Interval& interv
     // An even R = 2k with 2^(L-1) <= R*Y + 1 < 2^L for every Y of the interval, from the first
     // (start) to the last: k from ceil((2^(L-1) - 1) / (2*start)) to floor((2^L - 2) / (2*last)).
     TFGInt last;
-    FGIntSum(interval.start, Word(2 * (interval.length - 1)), last);
-    TFGInt low;
-    TFGInt high;
+    FGIntSum(interval.start, WordValue(2 * (interval.length - 1)), last);
     TFGInt bound;
-    FGIntDifference(PowerOfTwo(range_.GroupPBits - 1), Word(1), bound);
     TFGInt divisor;
+    FGIntDifference(PowerOfTwo(range_.GroupPBits - 1), WordValue(1), bound);
     FGIntSum(interval.start, interval.start, divisor);
-    Quotient(bound, divisor, true, low);
-    FGIntDifference(PowerOfTwo(range_.GroupPBits), Word(2), bound);
+    const TFGInt low = RoundedQuotient(bound, divisor, true);
+    FGIntDifference(PowerOfTwo(range_.GroupPBits), WordValue(2), bound);
     FGIntSum(last, last, divisor);
-    Quotient(bound, divisor, false, high);
+    const TFGInt high = RoundedQuotient(bound, divisor, false);
     if (FGIntCompareMagnitude(low, high) == foLarger)
         throw std::logic_error("TSieveWalk: no R gives P its size for this interval");
     TFGInt k;
@@ -220,8 +200,8 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
     interval->sieve->Survivors(static_cast<std::uint32_t>(first), count, survivors);
 
     const std::unique_ptr<TRandomBits> bases = random_.Stream({walk, TStreamKind::Bases, unit});
-    const TFGInt one = Word(1);
-    const TFGInt two = Word(2);
+    const TFGInt one = WordValue(1);
+    const TFGInt two = WordValue(2);
     TFGInt power;
     TFermatHooks hooks;
     hooks.Stop = stop;
@@ -233,7 +213,7 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
             result.Verdict = TVerdict::Stopped;
             return result;
         }
-        FGIntSum(interval->start, Word(2 * (first + i)), found.Y);
+        FGIntSum(interval->start, WordValue(2 * (first + i)), found.Y);
         if (range_.Admits && !range_.Admits(found.Y)) continue;
         ++counts.Tested;
         if (!TestY(found.Y, 1, trialDivisionDone, *bases)) continue;
