@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -83,13 +84,14 @@ public:
         const std::string warning = writer_.Warning(prime);
         progress_.Clear();
         WriteWhole(STDOUT_FILENO, line);
-        if (!warning.empty()) Complain(warning);
+        if (!warning.empty() && warned_.insert(warning).second) Complain(warning);
     }
     void Progress(const TProgress& progress) override { progress_.Show(progress); }
 
 private:
     const TPrimeWriter& writer_;
     TProgressLine& progress_;
+    std::set<std::string> warned_;  // each warning once a run
 };
 
 // What the search needs, made before it starts: the road over the sizes asked, or the complaint

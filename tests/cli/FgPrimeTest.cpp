@@ -660,7 +660,7 @@ std::vector<std::string> PemBlocks(const std::string& text, const std::string& k
 // Each block of --format pem has exactly the size asked for, passes OpenSSL's own check and holds
 // the prime the same seed gives in JSON: p = P, q = Y (X9.42), and g of order Y (for a safe prime 2
 // where 2 is a square mod P, that is P = 7 (mod 8), else 4: the seed gives one safe prime of each
-// kind). A q that OpenSSL 3.0 makes no keys for is written with a warning.
+// kind). A q that OpenSSL 3.0 makes no keys for is written, with a warning once a run.
 TEST(FgPrime, PemParametersPassOpenSslsChecksAndHoldTheirPrimes) {
     if (RunProgram("openssl", {"version"}).exitCode != 0) GTEST_SKIP() << "no openssl command";
     const struct {
@@ -689,7 +689,7 @@ TEST(FgPrime, PemParametersPassOpenSslsChecksAndHoldTheirPrimes) {
         const ProcessRun pem = RunFgPrime(Joined(common, {"--format", "pem"}));
         const ProcessRun json = RunFgPrime(Joined(common, {"--format", "json"}));
         ASSERT_EQ(pem.exitCode, 0) << pem.err;
-        EXPECT_EQ(pem.err, std::string(c.warning) + c.warning);
+        EXPECT_EQ(pem.err, c.warning) << "each warning once";
         const std::vector<std::string> blocks = PemBlocks(pem.out, c.kind);
         const std::vector<std::string> records = Lines(json.out);
         ASSERT_EQ(blocks.size(), 2u);
