@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "FGIntPrimeGeneration.h"
 #include "limbs/FGIntLimbs.h"
 
 namespace {
@@ -51,6 +52,15 @@ mpz_class RandomLimbValue(std::mt19937_64& engine, int limbs) {
         x += mpz_class(engine());
     }
     return x;
+}
+
+::testing::AssertionResult NextProbablePrimeWithin(TFGInt& x, int tests) {
+    const TFGInt start = x;
+    int asked = 0;
+    if (NextProbablePrime(x, [&asked, tests] { return ++asked > tests; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no probable prime above " << Describe(start)
+                                         << " within " << tests << " Miller-Rabin tests";
 }
 
 void KernelSetTest::SetUp() {

@@ -31,6 +31,10 @@ mpz_class GmpPowerMod(const mpz_class& base, const mpz_class& exponent, const mp
 // A random value of 1 to `limbs` 64-bit limbs, each limb drawn whole.
 mpz_class RandomLimbValue(std::mt19937_64& engine, int limbs);
 
+// NextProbablePrime(x) with at most `tests` Miller-Rabin tests: a fault that makes every test
+// fail (a broken square, say) then ends in this failure, not in an endless search.
+::testing::AssertionResult NextProbablePrimeWithin(TFGInt& x, int tests);
+
 // Success when the call throws Error with a message that names `operation`, the function at
 // fault; another exception passes through and fails the test.
 template <typename Error>
