@@ -36,7 +36,7 @@ search/PocklingtonProof.cpp|for (std::int64_t a = 2; a <= kPocklingtonLastBase; 
 search/StrongPrimality.cpp|if (passed) {|if (true) {|StrongPrimalityTest
 search/StrongPrimality.cpp|ok = IsZero(u) \|\| IsZero(v);|ok = IsZero(v);|StrongPrimalityTest
 search/StrongPrimality.cpp|for (std::int64_t r = 1; r < s && !ok; ++r) {|for (std::int64_t r = 1; r + 1 < s && !ok; ++r) {|StrongPrimalityTest
-search/StrongPrimality.cpp|if (IsBelow(n, 3) \|\| !IsOdd(n) \|\| IsPerfectSquare(n)) {|if (IsBelow(n, 3) \|\| !IsOdd(n)) {|StrongPrimalityTest
+search/StrongPrimality.cpp|if (IsBelow(n, 3) \|\| !IsOdd(n) \|\| IsPerfectSquare(n)) {|if (IsBelow(n, 3) \|\| !IsOdd(n) \|\| (false && IsPerfectSquare(n))) {|StrongPrimalityTest
 search/StrongPrimality.cpp|ok = Equals(n, d < 0 ? -d : d);|ok = false;|StrongPrimalityTest
 search/CandidateConfirmation.cpp|if (!ok) return reject(TConfirmationFailure::YTest);|if (!ok && confirmation.YTest == TYTest::ProvenBelow2To64) return reject(TConfirmationFailure::YTest);|CandidateConfirmationTest
 search/SmallModuli.cpp|if (r >= d) r -= d;  // rare||SmallModuliTest

@@ -28,6 +28,7 @@ Wide RandomWide(std::mt19937_64& engine) { return static_cast<Wide>(engine()) <<
 // r_(j+1) >= y_(j+1) and r_j - r_(j+1) >= y_j + y_(j+1) for the remainders r and cofactors y
 // of b it ends at. From 128 random bits it takes off about 64.
 TEST(LehmerRun, IsEuclidsAndPassesTheTestAtItsEnd) {
+    const Deadline deadline(30, "Lehmer's runs and Euclid's steps");
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     const Wide top = Wide{1} << 127;
@@ -219,6 +220,7 @@ constexpr const char* kSecondStageTops[][2] = {
 };
 
 TEST(LehmerGcd, PairsWhoseRunTheSecondStageEndsAgainstGmp) {
+    const Deadline deadline(30, "Lehmer's runs and Euclid's steps");
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const auto& tops : kSecondStageTops) {
@@ -245,6 +247,7 @@ TEST(LehmerGcd, PairsWhoseRunTheSecondStageEndsAgainstGmp) {
 }
 
 TEST(LehmerGcd, MatchesTheReferenceAndGmp) {
+    const Deadline deadline(30, "Lehmer's runs and Euclid's steps");
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const Shape& shape : kShapes) {
@@ -266,6 +269,7 @@ TEST(LehmerGcd, MatchesTheReferenceAndGmp) {
 }
 
 TEST(LehmerGcd, LongOperandsAgainstGmp) {
+    const Deadline deadline(30, "Lehmer's runs and Euclid's steps");
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const Shape& shape : kShapes) {
@@ -280,6 +284,7 @@ TEST(LehmerGcd, LongOperandsAgainstGmp) {
 }
 
 TEST(LehmerInverse, MatchesTheReferenceAndGmp) {
+    const Deadline deadline(30, "Lehmer's runs and Euclid's steps");
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const Shape& shape : kShapes) {
@@ -306,6 +311,7 @@ TEST(LehmerInverse, MatchesTheReferenceAndGmp) {
 }
 
 TEST(LehmerInverse, LongOperandsAgainstGmp) {
+    const Deadline deadline(30, "Lehmer's runs and Euclid's steps");
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const Shape& shape : kShapes) {

@@ -58,12 +58,17 @@ std::vector<bool> PrimalityBelow(std::int64_t end) {
 
 bool GmpSaysPrime(const mpz_class& n) { return mpz_probab_prime_p(n.get_mpz_t(), 30) != 0; }
 
+// Selfridge's search for D ends only at a D that n is prime to, or shares a factor with: without
+// the test for squares first, it would go on for the square of a large prime. Each call gets a
+// bound (a few milliseconds are its due).
 bool Lucas(const mpz_class& n) {
+    const Deadline deadline(30, "the strong Lucas test of " + n.get_str());
     bool ok = false;
     StrongLucasTest(FromMpz(n), ok);
     return ok;
 }
 bool Bpsw(const mpz_class& n) {
+    const Deadline deadline(30, "Baillie-PSW of " + n.get_str());
     bool ok = false;
     BailliePSWTest(FromMpz(n), ok);
     return ok;
