@@ -26,9 +26,9 @@ while [ $# -gt 0 ]; do
 done
 
 # One fault a line: file | the line as it is (without its indentation) | the faulty line | the
-# test binaries of build/release/tests that must see it. Each original line must occur exactly
-# once in its file.
-faults=$(cat <<'EOF'
+# test binaries of build/release/tests that must see it [| which occurrence of the line, from 1,
+# when it is not the only one]. A literal | is written \|.
+IFS= read -r -d '' faults <<'EOF' || true
 search/PocklingtonProof.cpp|FGIntGreatestCommonDivisor(bMinusOne, P, divisor);|FGIntGreatestCommonDivisor(b, P, divisor);|PocklingtonProofTest CandidateConfirmationTest
 search/PocklingtonProof.cpp|if (!IsOne(power)) {  // not even a Fermat probable prime to base a|if (false) {|PocklingtonProofTest CandidateConfirmationTest
 search/PocklingtonProof.cpp|if (IsOne(b)) continue;  // a is a Y-th power modulo P: no news|if (IsOne(b)) break;|PocklingtonProofTest CandidateConfirmationTest
@@ -41,9 +41,10 @@ search/StrongPrimality.cpp|ok = Equals(n, d < 0 ? -d : d);|ok = false;|StrongPri
 search/CandidateConfirmation.cpp|if (!ok) return reject(TConfirmationFailure::YTest);|if (!ok && confirmation.YTest == TYTest::ProvenBelow2To64) return reject(TConfirmationFailure::YTest);|CandidateConfirmationTest
 search/SmallModuli.cpp|if (r >= d) r -= d;  // rare||SmallModuliTest
 bignum/limbs/FGIntLimbGcd.cpp|const Wide k = 1 + ((sum + (Wide{1} << t) - 1) >> t);|const Wide k = ((sum + (Wide{1} << t) - 1) >> t);|GcdTest GcdFastPathTest
+bignum/limbs/FGIntLimbDivision.h|if (r >= d) {|if (false) {|FastPathTest LimbArithmeticTest DivisionTest|1
+bignum/limbs/FGIntLimbDivision.h|if (r >= d) {|if (false) {|FastPathTest LimbArithmeticTest DivisionTest|2
 bignum/limbs/FGIntAdxRegisters.h|FGINT_REDUCTION4_PAIR(t2, t3, t4, t5, t6, t7)|FGINT_REDUCTION4_PAIR(t2, t3, t4, t5, t6, t6)|FastPathTest EvenPowerFastPathTest
 EOF
-)
 
 copy=build/plant
 mkdir -p "$copy"
@@ -52,17 +53,22 @@ git ls-files -z | xargs -0 cp --parents -t "$copy"
 
 number=0
 missed=0
-while IFS='|' read -r file original faulty tests; do
+while IFS= read -r spec; do
+  [ -n "$spec" ] || continue
+  spec=${spec//\\|/$'\x1f'}  # the escaped bars, kept from the split
+  IFS='|' read -r file original faulty tests occurrence <<<"$spec"
   number=$((number + 1))
   if [ ${#chosen[@]} -gt 0 ] && ! printf '%s\n' "${chosen[@]}" | grep -qx "$number"; then continue; fi
-  original=${original//\\|/|}
-  faulty=${faulty//\\|/|}
+  original=${original//$'\x1f'/|}
+  faulty=${faulty//$'\x1f'/|}
   cp "$file" "$copy/$file.kept"
-  if ! python3 - "$copy/$file" "$original" "$faulty" <<'PY'
+  if ! python3 - "$copy/$file" "$original" "$faulty" "${occurrence:-0}" <<'PY'
 import sys
-path, original, faulty = sys.argv[1:]
+path, original, faulty, occurrence = sys.argv[1:]
 lines = open(path).read().split("\n")
 hits = [i for i, line in enumerate(lines) if line.strip() == original]
+if occurrence != "0":
+    hits = hits[int(occurrence) - 1 : int(occurrence)]
 if len(hits) != 1:
     sys.exit(f"{path}: the line occurs {len(hits)} times: {original}")
 line = lines[hits[0]]
@@ -86,7 +92,7 @@ PY
   else
     for test in $tests; do
       status=0
-      timeout "$seconds" "$copy/build/release/tests/$test" --gtest_brief=1 >/dev/null 2>&1 || status=$?
+      timeout "$seconds" "$copy/build/release/tests/$test" --gtest_brief=1 </dev/null >/dev/null 2>&1 || status=$?
       if [ $status -eq 124 ]; then verdict=timeout
       elif [ $status -ne 0 ]; then verdict="caught by $test"; break; fi
     done
