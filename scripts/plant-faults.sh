@@ -39,6 +39,8 @@ search/StrongPrimality.cpp|for (std::int64_t r = 1; r < s && !ok; ++r) {|for (st
 search/StrongPrimality.cpp|if (IsBelow(n, 3) \|\| !IsOdd(n) \|\| IsPerfectSquare(n)) {|if (IsBelow(n, 3) \|\| !IsOdd(n) \|\| (false && IsPerfectSquare(n))) {|StrongPrimalityTest
 search/StrongPrimality.cpp|ok = Equals(n, d < 0 ? -d : d);|ok = false;|StrongPrimalityTest
 search/CandidateConfirmation.cpp|if (!ok) return reject(TConfirmationFailure::YTest);|if (!ok && confirmation.YTest == TYTest::ProvenBelow2To64) return reject(TConfirmationFailure::YTest);|CandidateConfirmationTest
+search/CandidateConfirmation.cpp|if (FGIntCompareMagnitude(candidate.YPowerS, r) == foLarger) {|if (FGIntCompareMagnitude(candidate.YPowerS, r) != foSmaller) {|CandidateConfirmationTest
+search/CandidateConfirmation.cpp|if (outcome != TPocklingtonOutcome::Proven) {|if (outcome == TPocklingtonOutcome::Composite) {|CandidateConfirmationTest
 search/SmallModuli.cpp|if (r >= d) r -= d;  // rare||SmallModuliTest
 bignum/limbs/FGIntLimbGcd.cpp|const Wide k = 1 + ((sum + (Wide{1} << t) - 1) >> t);|const Wide k = ((sum + (Wide{1} << t) - 1) >> t);|GcdTest GcdFastPathTest
 bignum/limbs/FGIntLimbDivision.h|if (r >= d) {|if (false) {|FastPathTest LimbArithmeticTest DivisionTest|1

@@ -81,6 +81,10 @@ TEST(ConfirmCandidate, PrimesGetTheProofOrTestTheirShapeAllows) {
          TYTest::ProvenBelow2To64, TPProof::None},
         {"R of 301 bits over a 100-bit Y", FirstPrimeCandidate(mpz_class(1) << 99, 1, large),
          TYTest::BailliePSW, TPProof::None},
+        {"R = Y^S = 16 over Y = 2: P = 257, Y^S = sqrt(P - 1) is too small for the proof",
+         {16, 2, 4},
+         TYTest::ProvenBelow2To64,
+         TPProof::None},
     };
     for (const auto& c : cases) {
         // The search may step past 2^64; say so rather than test the wrong row.
