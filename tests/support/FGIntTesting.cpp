@@ -1,6 +1,5 @@
 #include "FGIntTesting.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
