@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build/fuzz, then runs each for a bounded time, starting from the seed corpus in fuzz/corpus/.
-# Fails when any target reports a finding (wrong result, crash, sanitizer report, leak, hang).
+# build/fuzz, and with UndefinedBehaviorSanitizer alone in build/fuzz-ubsan, where the eight-limb
+# register kernels run (AddressSanitizer turns them off); then runs each target for a bounded
+# time, starting from the seed corpus in fuzz/corpus/: the three in build/fuzz and
+# ArithmeticFuzzer in build/fuzz-ubsan (named ubsan/ArithmeticFuzzer). Fails when any target
+# reports a finding (wrong result, crash, sanitizer report, leak, hang).
 #
 #   scripts/run-fuzz.sh [SECONDS_PER_TARGET [TARGET...]]     default: 60 s for every target
 #
@@ -17,7 +20,8 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(TextReadersFuzzer ArithmeticFuzzer PrimalityFuzzer)
+[ ${#targets[@]} -gt 0 ] ||
+  targets=(TextReadersFuzzer ArithmeticFuzzer PrimalityFuzzer ubsan/ArithmeticFuzzer)
 
 scripts/install-deps.sh clang cmake ninja-build pkgconf libgmp-dev
 # libFuzzer and the sanitizer runtimes come with compiler-rt of clang's own major version.
@@ -26,28 +30,40 @@ scripts/install-deps.sh "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
 build=build/fuzz
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -- -j8
+ubsanTargets=()
+for spec in "${targets[@]}"; do
+  [[ "$spec" != ubsan/* ]] || ubsanTargets+=("${spec#ubsan/}")
+done
+if [ ${#ubsanTargets[@]} -gt 0 ]; then  # only the targets asked for: CI's minute is all it has
+  cmake -S fuzz -B "$build-ubsan" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DFGINT_FUZZ_SANITIZERS=undefined >/dev/null
+  cmake --build "$build-ubsan" --target "${ubsanTargets[@]}" -- -j8
+fi
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 mkdir -p "$build/findings"
 failed=()
-for target in "${targets[@]}"; do
-  mkdir -p "$build/corpus/$target"
-  log="$build/$target.log"
-  echo "== $target: fuzzing for ${seconds} s (log: $log)"
-  if "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -print_final_stats=1 -artifact_prefix="$build/findings/$target-" \
+for spec in "${targets[@]}"; do
+  target=${spec#ubsan/}
+  dir=$build
+  [ "$spec" = "$target" ] || dir=$build-ubsan
+  mkdir -p "$build/corpus/$target"  # one corpus for both builds
+  log="$dir/$target.log"
+  echo "== $spec: fuzzing for ${seconds} s (log: $log)"
+  if "$dir/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -print_final_stats=1 -artifact_prefix="$build/findings/${spec//\//-}-" \
        "$build/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1; then
     grep -E "^stat::number_of_executed_units|^#[0-9]+ *DONE" "$log" | tail -n 2 || true
   else
     echo "!! $target reported a finding:"
     tail -n 60 "$log"
-    failed+=("$target")
+    failed+=("$spec")
   fi
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Findings in: ${failed[*]}. The inputs are in $build/findings/;" \
-       "replay one with: $build/<target> <input>" >&2
+       "replay one with: $build/<target> <input> ($build-ubsan/<target> for ubsan/...)" >&2
   exit 1
 fi
 echo "No findings."

@@ -81,6 +81,10 @@ TEST(ConfirmCandidate, PrimesGetTheProofOrTestTheirShapeAllows) {
          TYTest::ProvenBelow2To64, TPProof::None},
         {"R of 301 bits over a 100-bit Y", FirstPrimeCandidate(mpz_class(1) << 99, 1, large),
          TYTest::BailliePSW, TPProof::None},
+        {"R = Y^S = 16 over Y = 2: P = 257, Y^S = sqrt(P - 1) is too small for the proof",
+         {16, 2, 4},
+         TYTest::ProvenBelow2To64,
+         TPProof::None},
     };
     for (const auto& c : cases) {
         // The search may step past 2^64; say so rather than test the wrong row.
@@ -107,6 +111,12 @@ TEST(ConfirmCandidate, RejectsCompositesThatPassTheFermatBases) {
         const mpz_class k = kValue;
         return mpz_class(36 * k * k + 11 * k + 1);
     };
+    // Y with the first even R that makes P prime. (chernick(k, 1, 1).r + 1 is the number itself.)
+    const auto withPrimeP = [](const mpz_class& y) {
+        mpz_class r = 2;
+        while (!IsPrime(r * y + 1)) r += 2;
+        return Candidate{r, y, 1};
+    };
     const struct {
         const char* name;
         Candidate candidate;
@@ -127,6 +137,8 @@ TEST(ConfirmCandidate, RejectsCompositesThatPassTheFermatBases) {
         {"Y = 3825123056546413051, a strong pseudoprime to the bases 2 .. 31",
          {2, mpz_class("3825123056546413051"), 1},
          TConfirmationFailure::YTest},
+        {"Y above 2^64, Chernick's Carmichael number of k = 8589943050, and P prime",
+         withPrimeP(chernick(8589943050, 1, 1).r + 1), TConfirmationFailure::YTest},
     };
     for (const auto& c : cases) {
         const mpz_class p = c.candidate.r * Power(c.candidate.y, c.candidate.s) + 1;

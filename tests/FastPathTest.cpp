@@ -502,7 +502,7 @@ TEST(FastNextPrime, SameCandidatesReachMillerRabin) {
         SCOPED_TRACE("start " + Describe(start));
         TFGInt x = start;
         readings = 0;
-        NextProbablePrime(x);
+        ASSERT_TRUE(NextProbablePrimeWithin(x, 10000));
         const int survivorsSeen = readings;
 
         TFGInt candidate = start;

@@ -49,6 +49,7 @@ TFormCheck Check(const mpz_class& r, unsigned long s, std::int32_t n = 64) {
 }
 
 TEST(FormChecks, RefuseEachHopelessFormWithItsReason) {
+    const Deadline deadline(30, "the checks of R and S");
     const struct {
         std::string r;
         unsigned long s;
@@ -99,6 +100,7 @@ TEST(FormChecks, RefuseEachHopelessFormWithItsReason) {
 // Every (R, S) of the grid is either refused, and then all its P for the first primes Y are
 // composite (for S = 0: fail the bases), or some prime Y above 10000 gives a probable prime P.
 TEST(FormChecks, RefuseExactlyTheHopelessFormsOfAGrid) {
+    const Deadline deadline(30, "the checks of R and S");
     std::vector<std::pair<unsigned long, unsigned long>> forms;
     for (unsigned long r = 1; r <= 70; ++r)
         for (unsigned long s = 0; s <= 12; ++s) forms.emplace_back(r, s);
@@ -118,6 +120,7 @@ TEST(FormChecks, RefuseExactlyTheHopelessFormsOfAGrid) {
 }
 
 TEST(FormChecks, RefusePAboveTheSizeCapBeforeAnyPower) {
+    const Deadline deadline(30, "the checks of R and S");
     const struct {
         const char* r;
         const char* s;
@@ -152,6 +155,7 @@ TEST(FormChecks, RefusePAboveTheSizeCapBeforeAnyPower) {
 // S = 0: R + 1 passing the bases and Baillie-PSW is a search that succeeds at once; its check
 // can be stopped.
 TEST(FormChecks, ConstantPIsCheckedByTheFermatBasesAndBailliePSWAndCanBeStopped) {
+    const Deadline deadline(30, "the checks of R and S");
     EXPECT_EQ(Check(6, 0).Fault, TFormFault::None);  // 7
     EXPECT_EQ(Check(mpz_class("170141183460469231731687303715884105726"), 0).Fault,
               TFormFault::None);  // 2^127 - 1

@@ -28,6 +28,7 @@ Wide RandomWide(std::mt19937_64& engine) { return static_cast<Wide>(engine()) <<
 // r_(j+1) >= y_(j+1) and r_j - r_(j+1) >= y_j + y_(j+1) for the remainders r and cofactors y
 // of b it ends at. From 128 random bits it takes off about 64.
 TEST(LehmerRun, IsEuclidsAndPassesTheTestAtItsEnd) {
+    const Deadline deadline(30, "Lehmer's runs and Euclid's steps");
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     const Wide top = Wide{1} << 127;
@@ -198,7 +199,55 @@ const Shape kShapes[] = {
 
 const int kLimbCounts[] = {1, 2, 3, 4, 5, 8, 13, 16, 33};
 
+// A written result that no operation here gives, to see that it stays untouched.
+TFGInt Sentinel() { return MakeFGInt({7, 0, 9}, fsNegative); }
+
+// Top 128 bits a > b for which the second stage of a run (the quotients of a and b's remainders'
+// top bits c and d) is what must stop: with its factor K one short of 1 + (Y_0 + Y_1) / 2^t it
+// would take one quotient more, for which (*) fails at the run's end (r_(j+1) < y_(j+1) for the
+// first six). Under them, low bits of all ones or all zeros make the error of that quotient's
+// remainder as large as it can be, and negative: the pair A, B is no longer Euclid's. Found by
+// a search over random pairs with K so planted.
+constexpr const char* kSecondStageTops[][2] = {
+    {"a771a5388ba57891a99817e3087c5de5", "5abc31c641ae38f491528e9d90fe4ce1"},
+    {"c53e0dcc959ceb286d130bf84f3a7c96", "83ffb68848138f60889f2177d5002ab6"},
+    {"bb36f5e6c3617db6f21a5dcc635a0966", "8ccbb1abd240abae85061ccc21b61fea"},
+    {"dcf62843aafb54838755c25c186acb3a", "b83b2b50048dfa84bfcb34442df6b719"},
+    {"a5aed20acb35178f012b9575ab636fb3", "945903e2f5142099f2e81abe0151e676"},
+    {"c35d327548522d67017dd2002f89dd31", "3fcf62d266d894c79f48c4f01fe9a68b"},
+    {"d99ee24886c882d137b646edac4f0518", "8c7946e0c3d8c7e3202d3a4bb40245db"},
+    {"b721849a4c35d2243fe7340ec58d9855", "a01d78cf2daa97f8540f49e56270bd88"},
+};
+
+TEST(LehmerGcd, PairsWhoseRunTheSecondStageEndsAgainstGmp) {
+    const Deadline deadline(30, "Lehmer's runs and Euclid's steps");
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const auto& tops : kSecondStageTops) {
+        const mpz_class a(tops[0], 16), b(tops[1], 16);
+        for (const unsigned long s : {77ul, 64ul, 128ul, 448ul}) {
+            const mpz_class ones = Power2(s) - 1;
+            for (const auto& [alpha, beta] :
+                 {Pair{0, ones}, Pair{ones, 0}, Pair{0, 0}, Pair{ones, ones},
+                  Pair{RandomLimbValue(engine, 8) & ones, RandomLimbValue(engine, 8) & ones}}) {
+                const mpz_class x = a << s | alpha, y = b << s | beta;
+                SCOPED_TRACE("A = " + x.get_str(16) + ", B = " + y.get_str(16));
+                TFGInt g, inverse = Sentinel();
+                FGIntGreatestCommonDivisor(FromMpz(x), FromMpz(y), g);
+                EXPECT_TRUE(HoldsValue(g, gcd(x, y)));
+                FGIntInverseMod(FromMpz(y), FromMpz(x), inverse);
+                mpz_class expected;
+                if (mpz_invert(expected.get_mpz_t(), y.get_mpz_t(), x.get_mpz_t()) != 0)
+                    EXPECT_TRUE(HoldsValue(inverse, expected));
+                else
+                    EXPECT_EQ(Describe(inverse), Describe(Sentinel()));
+            }
+        }
+    }
+}
+
 TEST(LehmerGcd, MatchesTheReferenceAndGmp) {
+    const Deadline deadline(30, "Lehmer's runs and Euclid's steps");
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const Shape& shape : kShapes) {
@@ -220,6 +269,7 @@ TEST(LehmerGcd, MatchesTheReferenceAndGmp) {
 }
 
 TEST(LehmerGcd, LongOperandsAgainstGmp) {
+    const Deadline deadline(30, "Lehmer's runs and Euclid's steps");
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const Shape& shape : kShapes) {
@@ -233,10 +283,8 @@ TEST(LehmerGcd, LongOperandsAgainstGmp) {
     }
 }
 
-// A written result that no operation here gives, to see that it stays untouched.
-TFGInt Sentinel() { return MakeFGInt({7, 0, 9}, fsNegative); }
-
 TEST(LehmerInverse, MatchesTheReferenceAndGmp) {
+    const Deadline deadline(30, "Lehmer's runs and Euclid's steps");
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const Shape& shape : kShapes) {
@@ -263,6 +311,7 @@ TEST(LehmerInverse, MatchesTheReferenceAndGmp) {
 }
 
 TEST(LehmerInverse, LongOperandsAgainstGmp) {
+    const Deadline deadline(30, "Lehmer's runs and Euclid's steps");
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const Shape& shape : kShapes) {

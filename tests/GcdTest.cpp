@@ -34,6 +34,7 @@ struct TextCase {
 };
 
 TEST(GreatestCommonDivisor, SignRules) {
+    const Deadline deadline(30, "Euclid's steps");
     const TextCase cases[] = {
         {"zero and zero: a is copied", "0", "0", "0"},
         {"negative zero and zero: a is copied", "-0", "0", "-0"},
@@ -75,6 +76,7 @@ mpz_class ExpectedGcd(const mpz_class& a, const mpz_class& b) {
 }
 
 TEST(GreatestCommonDivisor, AgreesWithGmp) {
+    const Deadline deadline(30, "Euclid's steps");
     OperandSource source(TestSeed());
     for (int trial = 0; trial < 600; ++trial) {
         const int maxDigits = trial % 8 == 0 ? 133 : 12;  // up to ~4096 bits now and then
@@ -100,6 +102,7 @@ TEST(GreatestCommonDivisor, AgreesWithGmp) {
 }
 
 TEST(InverseMod, WorkedCases) {
+    const Deadline deadline(30, "Euclid's steps");
     const TextCase cases[] = {
         {"3 mod 7", "3", "7", "5"},
         {"7 mod 5: a above m, first quotient 0", "7", "5", "3"},
@@ -131,6 +134,7 @@ TEST(InverseMod, WorkedCases) {
 }
 
 TEST(InverseMod, NoInverseLeavesResultUntouched) {
+    const Deadline deadline(30, "Euclid's steps");
     const TextCase cases[] = {
         {"2 mod 4", "2", "4", ""},
         {"6 mod 9", "6", "9", ""},
@@ -147,6 +151,7 @@ TEST(InverseMod, NoInverseLeavesResultUntouched) {
 }
 
 TEST(InverseMod, ZeroModuloOneIsRejected) {
+    const Deadline deadline(30, "Euclid's steps");
     const TextCase cases[] = {
         {"0 mod 1", "0", "1", ""},
         {"0 mod -1", "0", "-1", ""},
@@ -163,6 +168,7 @@ TEST(InverseMod, ZeroModuloOneIsRejected) {
 
 // The Montgomery constant's case: an odd value modulo 2^L. Checked by the defining property.
 TEST(InverseMod, OddValueModuloPowerOfTwo) {
+    const Deadline deadline(30, "Euclid's steps");
     OperandSource source(TestSeed());
     for (const unsigned long L :
          {1ul, 2ul, 3ul, 30ul, 31ul, 32ul, 61ul, 62ul, 63ul, 93ul, 124ul, 1000ul, 4096ul}) {
@@ -181,6 +187,7 @@ TEST(InverseMod, OddValueModuloPowerOfTwo) {
 }
 
 TEST(InverseMod, AgreesWithGmp) {
+    const Deadline deadline(30, "Euclid's steps");
     OperandSource source(TestSeed());
     for (int trial = 0; trial < 300; ++trial) {
         const int maxDigits = trial % 10 == 0 ? 133 : 10;

@@ -31,6 +31,7 @@ protected:
 };
 
 TEST(CheckedBitSize, RefusesSizesOutsideTwoTo16384WithTheWindowsMessages) {
+    const Deadline deadline(30, "the draws and the search of the road");
     for (const std::int32_t n : {2, 3, 512, 16384}) EXPECT_EQ(CheckedBitSize(n), n);
     const struct {
         std::int32_t n;
@@ -54,6 +55,7 @@ TEST(CheckedBitSize, RefusesSizesOutsideTwoTo16384WithTheWindowsMessages) {
 
 // Y is a probable prime of at most n bits, and the rest is R*Y^S + 1 exactly.
 TEST_F(GenerationRoadTest, DrawCandidateFormsPFromAProbablePrimeY) {
+    const Deadline deadline(30, "the draws and the search of the road");
     const struct {
         std::int32_t n;
         const char* r;
@@ -77,6 +79,7 @@ TEST_F(GenerationRoadTest, DrawCandidateFormsPFromAProbablePrimeY) {
 
 // The same clock readings give the same candidate: a candidate's draws are its readings alone.
 TEST_F(GenerationRoadTest, DrawCandidateRepeatsWithTheSameClockReadings) {
+    const Deadline deadline(30, "the draws and the search of the road");
     TCandidate first;
     TCandidate second;
     clock_ = 1000;
@@ -91,6 +94,7 @@ TEST_F(GenerationRoadTest, DrawCandidateRepeatsWithTheSameClockReadings) {
 // The stop check is asked before each Miller-Rabin test of the next-prime search: stopping at the
 // k-th ask leaves the draw incomplete, and a check that never stops leaves the draw as it is.
 TEST_F(GenerationRoadTest, DrawCandidateStopsBetweenMillerRabinTests) {
+    const Deadline deadline(30, "the draws and the search of the road");
     TCandidate unstopped;
     int asks = 0;
     clock_ = 77;
@@ -111,6 +115,7 @@ TEST_F(GenerationRoadTest, DrawCandidateStopsBetweenMillerRabinTests) {
 
 // P = 24*10007 + 1 = 240169 is prime; P = 2*10007 + 1 = 20015 = 5*4003 fails base 2 already.
 TEST_F(GenerationRoadTest, FermatVerdictCallsBothHooksForEveryBase) {
+    const Deadline deadline(30, "the draws and the search of the road");
     const struct {
         std::int64_t r;
         TVerdict verdict;
@@ -136,6 +141,7 @@ TEST_F(GenerationRoadTest, FermatVerdictCallsBothHooksForEveryBase) {
 }
 
 TEST_F(GenerationRoadTest, FermatVerdictStopsBeforeABasesPower) {
+    const Deadline deadline(30, "the draws and the search of the road");
     TCandidate candidate;
     ASSERT_TRUE(DrawCandidate(10, FGIntOf(24), FGIntOf(1), candidate));
     for (int stopAt = 1; stopAt <= kFermatBaseCount; ++stopAt) {
@@ -155,6 +161,7 @@ TEST_F(GenerationRoadTest, FermatVerdictStopsBeforeABasesPower) {
 // The loop's steps in order: the stop check, the bit size, the five bases, and after a rejected
 // candidate its own hook, until one passes or the stop check ends the search.
 TEST_F(GenerationRoadTest, SearchForPrimeRunsTheHooksInTheWindowsOrder) {
+    const Deadline deadline(30, "the draws and the search of the road");
     const struct {
         std::int64_t r;
         int stopAtCheck;  // 0: never
@@ -192,6 +199,7 @@ TEST_F(GenerationRoadTest, SearchForPrimeRunsTheHooksInTheWindowsOrder) {
 
 // A bit size the check refuses ends the search with its error, before anything is drawn.
 TEST_F(GenerationRoadTest, SearchForPrimeLetsTheBitSizesErrorThrough) {
+    const Deadline deadline(30, "the draws and the search of the road");
     TSearchHooks hooks;
     hooks.BitSize = [] { return CheckedBitSize(1); };
     TCandidate found;

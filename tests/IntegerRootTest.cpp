@@ -15,6 +15,7 @@ mpz_class GmpRoot(const mpz_class& a, unsigned long t) {
 }
 
 TEST(IntegerRoot, AgreesWithGmpOverRandomValues) {
+    const Deadline deadline(30, "the roots' Newton steps");
     const std::uint64_t seed = TestSeed();
     gmp_randclass gmp(gmp_randinit_default);
     gmp.seed(static_cast<unsigned long>(seed));
@@ -34,6 +35,7 @@ TEST(IntegerRoot, AgreesWithGmpOverRandomValues) {
 
 // c^t - 1, c^t and c^t + 1 for c around 2^k: the root is c - 1, c, c, and only c^t is a power.
 TEST(IntegerRoot, FindsPerfectPowersAndNothingNextToThem) {
+    const Deadline deadline(30, "the roots' Newton steps");
     for (const unsigned long t : {2ul, 3ul, 5ul, 13ul, 64ul}) {
         for (const unsigned long k : {1ul, 30ul, 31ul, 52ul, 53ul, 100ul, 777ul}) {
             const mpz_class twoToK = mpz_class(1) << k;
@@ -58,6 +60,7 @@ TEST(IntegerRoot, FindsPerfectPowersAndNothingNextToThem) {
 }
 
 TEST(IntegerRoot, SmallValuesSignsAndDegrees) {
+    const Deadline deadline(30, "the roots' Newton steps");
     const struct {
         std::int64_t a;
         std::int64_t t;

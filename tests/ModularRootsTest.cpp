@@ -22,6 +22,7 @@ bool IsPrime(std::uint32_t n) { return mpz_probab_prime_p(mpz_class(n).get_mpz_t
 // Every c of every small prime against the table of y^e for all y: exponents with every kind of
 // gcd with q - 1 (1, a power of two, mixed, q - 1 itself), and ones above q - 1.
 TEST(PowerResidueRoots, EveryResidueOfSmallPrimesAgainstTheTableOfPowers) {
+    const Deadline deadline(30, "the root searches");
     for (std::uint32_t q = 3; q < 400; q += 2) {
         if (!IsPrime(q)) continue;
         const std::uint64_t exponents[] = {1,     2,     3,          4,        5, 6,
@@ -42,6 +43,7 @@ TEST(PowerResidueRoots, EveryResidueOfSmallPrimesAgainstTheTableOfPowers) {
 // c is made a power, so that roots exist; each root is checked with GMP and their count is
 // gcd(e, q - 1).
 TEST(PowerResidueRoots, LargePrimesAgreeWithGmp) {
+    const Deadline deadline(30, "the root searches");
     std::mt19937_64 engine(TestSeed());
     const struct {
         std::uint32_t q;
@@ -67,6 +69,7 @@ TEST(PowerResidueRoots, LargePrimesAgreeWithGmp) {
 }
 
 TEST(PowerResidueRoots, NonResiduesHaveNoRoots) {
+    const Deadline deadline(30, "the root searches");
     EXPECT_EQ(PowerResidueRoots(7, 2, 3), Roots{});            // squares mod 7: 1, 2, 4
     EXPECT_EQ(PowerResidueRoots(13, 3, 2), Roots{});           // cubes mod 13: 1, 5, 8, 12
     EXPECT_EQ(PowerResidueRoots(65537, 1 << 16, 3), Roots{});  // only 1 is a 2^16-th power
@@ -74,6 +77,7 @@ TEST(PowerResidueRoots, NonResiduesHaveNoRoots) {
 }
 
 TEST(PowerResidueRoots, RefusesArgumentsOutsideItsDomain) {
+    const Deadline deadline(30, "the root searches");
     EXPECT_THROW(PowerResidueRoots(2, 1, 1), std::domain_error);
     EXPECT_THROW(PowerResidueRoots(1, 1, 0), std::domain_error);
     EXPECT_THROW(PowerResidueRoots(10, 1, 1), std::domain_error);
@@ -82,6 +86,7 @@ TEST(PowerResidueRoots, RefusesArgumentsOutsideItsDomain) {
 }
 
 TEST(InverseModSmall, TimesItsArgumentIsOne) {
+    const Deadline deadline(30, "the root searches");
     std::mt19937_64 engine(TestSeed());
     for (const std::uint32_t m : {2u, 3u, 10u, 65537u, 1000000u, 4294967291u, 4294967295u}) {
         for (int trial = 0; trial < 200; ++trial) {

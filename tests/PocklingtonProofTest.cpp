@@ -1,8 +1,15 @@
 #include <cstdint>
+#include <ostream>
 #include <stdexcept>
 
 #include "FGIntTesting.h"
 #include "PocklingtonProof.h"
+
+// The outcome by name in a failure message.
+void PrintTo(TPocklingtonOutcome outcome, std::ostream* out) {
+    constexpr const char* kNames[] = {"Proven", "Composite", "NoWitness", "Stopped"};
+    *out << kNames[static_cast<int>(outcome)];
+}
 
 namespace {
 
@@ -124,6 +131,63 @@ TEST(PocklingtonTest, ShowsOrdinaryCompositesAtOnce) {
         const Outcome result = Pocklington(c.p, c.y);
         EXPECT_EQ(result.outcome, TPocklingtonOutcome::Composite) << c.name;
         EXPECT_EQ(result.witness, 2) << c.name;
+    }
+}
+
+// One condition of the test decides each case alone, so that a fault in it cannot hide behind
+// another: the fixture checks with GMP that the other conditions would pass. "Fermat" is
+// a^(P-1) = 1, "gcd" is gcd(a^((P-1)/Y) - 1, P) = 1, and a base with a^((P-1)/Y) = 1 (a Y-th
+// power modulo P) is passed over. Y need not exceed sqrt(P) here: the test only reports the
+// conditions, the caller asks for Y^S > R.
+TEST(PocklingtonTest, EachConditionDecidesItsOwnCase) {
+    enum class Decides { Fermat, Gcd, Witness, LastBase };
+    const mpz_class chernick = mpz_class(8589943050);  // k of the Carmichael number below
+    const struct {
+        const char* name;
+        mpz_class p, y;
+        Decides decides;
+        TPocklingtonOutcome outcome;
+        std::int64_t witness;
+    } cases[] = {
+        {"561 = 3 * 11 * 17, Y = 5: 2 passes Fermat, gcd(2^112 - 1, 561) = 51", 561, 5,
+         Decides::Gcd, TPocklingtonOutcome::Composite, 2},
+        {"115921 = 13 * 37 * 241, Y = 5: 2 is a fifth power, 3 passes Fermat, the gcd is 481",
+         115921, 5, Decides::Gcd, TPocklingtonOutcome::Composite, 3},
+        {"Chernick's Carmichael number of k = 8589943050, Y = 3: 2 is a cube, the gcd of 3 is "
+         "(6k + 1)(12k + 1)",
+         (6 * chernick + 1) * (12 * chernick + 1) * (18 * chernick + 1), 3, Decides::Gcd,
+         TPocklingtonOutcome::Composite, 3},
+        {"5461 = 43 * 127, Y = 3: 2 is a cube, 3 fails Fermat, gcd(3^1820 - 1, P) = 1", 5461, 3,
+         Decides::Fermat, TPocklingtonOutcome::Composite, 3},
+        {"997 * 1993 * 94621, Y = 127: every base coprime to it a 127th power, 997 the last "
+         "prime base, the only one that shows it",
+         mpz_class(997) * 1993 * 94621, 127, Decides::LastBase, TPocklingtonOutcome::Composite,
+         997},
+        {"the prime 31, Y = 3: 2 is a cube, 3 the witness", 31, 3, Decides::Witness,
+         TPocklingtonOutcome::Proven, 3},
+        {"the prime 39199, Y = 3: 2 .. 16 are cubes, 17 the witness", 39199, 3, Decides::Witness,
+         TPocklingtonOutcome::Proven, 17},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(mpz_class((c.p - 1) % c.y), 0) << c.name;
+        ASSERT_EQ(mpz_probab_prime_p(c.p.get_mpz_t(), 30) != 0,
+                  c.outcome == TPocklingtonOutcome::Proven)
+            << c.name;
+        // The bases before the one that decides are Y-th powers; at it, only one condition fails.
+        for (long a = 2; a < c.witness; ++a)
+            ASSERT_EQ(PowerMod(a, (c.p - 1) / c.y, c.p), 1) << c.name << ", base " << a;
+        if (c.decides == Decides::LastBase) {
+            ASSERT_EQ(c.witness, 997) << "the largest prime up to " << kPocklingtonLastBase;
+            ASSERT_EQ(c.p % c.witness, 0) << c.name;
+        } else {
+            const mpz_class b = PowerMod(c.witness, (c.p - 1) / c.y, c.p);
+            ASSERT_NE(b, 1) << c.name;
+            ASSERT_EQ(PowerMod(b, c.y, c.p) == 1, c.decides != Decides::Fermat) << c.name;
+            ASSERT_EQ(gcd(mpz_class(b - 1), c.p) == 1, c.decides != Decides::Gcd) << c.name;
+        }
+        const Outcome result = Pocklington(c.p, c.y);
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_EQ(result.witness, c.witness) << c.name;
     }
 }
 

@@ -37,6 +37,8 @@ protected:
 
     // A clock reading after which the rounds draw exactly `bases`, found by walking the readings.
     std::uint32_t ReadingThatDraws(const std::vector<std::int32_t>& bases) {
+        // A few thousand readings are the walk's due; a generator gone wrong may need all 2^32.
+        const Deadline deadline(30, "the walk over the clock readings");
         std::uint64_t candidate = 0;
         SetClockReadingForTesting([&candidate] { return static_cast<std::uint32_t>(candidate); });
         for (; candidate <= UINT32_MAX; ++candidate) {

@@ -35,7 +35,7 @@ TEST(NextProbablePrime, NamedStarts) {
     };
     for (const auto& c : cases) {
         TFGInt x = c.x;
-        NextProbablePrime(x);
+        ASSERT_TRUE(NextProbablePrimeWithin(x, 10000)) << c.name;
         EXPECT_TRUE(HoldsValue(x, mpz_class(c.result))) << c.name;
     }
 }
@@ -52,7 +52,7 @@ TEST(NextProbablePrime, AgreesWithGmpFromRandomStarts) {
         for (int i = 0; i < 12; ++i) {
             TFGInt x = source.NextWithDigits(digits, false);
             const mpz_class expected = ExpectedNextPrime(ToMpz(x));
-            NextProbablePrime(x);
+            ASSERT_TRUE(NextProbablePrimeWithin(x, 10000)) << digits << " digits";
             ASSERT_TRUE(HoldsValue(x, expected)) << digits << " digits";
         }
     }
@@ -70,7 +70,7 @@ TEST(NextProbablePrime, AgreesWithGmpCloseBelowLargePrimes) {
         mpz_nextprime(prime.get_mpz_t(), prime.get_mpz_t());
         const mpz_class start = prime - 1 - gmp.get_z_range(bits < 2048 ? 40 : 8);
         TFGInt x = FromMpz(start);
-        NextProbablePrime(x);
+        ASSERT_TRUE(NextProbablePrimeWithin(x, 10000)) << start.get_str();
         ASSERT_TRUE(HoldsValue(x, ExpectedNextPrime(start))) << start.get_str();
     }
 }

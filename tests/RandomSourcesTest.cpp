@@ -66,6 +66,7 @@ mpz_class GmpBlumBlumShub(const mpz_class& seed, int n, const mpz_class& modulus
 }
 
 TEST_F(RandomSourcesTest, RandomDecimalDigitsHasTheRequestedLength) {
+    const Deadline deadline(30, "the draws and their next-prime searches");
     const struct {
         std::int32_t count;
         std::size_t length;
@@ -82,6 +83,7 @@ TEST_F(RandomSourcesTest, RandomDecimalDigitsHasTheRequestedLength) {
 // Each call reads the clock once and then draws one digit below 10 per character, so the text
 // depends on the clock reading alone; leading zeros stay.
 TEST_F(RandomSourcesTest, RandomDecimalDigitsReseedsAtEveryCall) {
+    const Deadline deadline(30, "the draws and their next-prime searches");
     std::uint32_t leadingZero = 0;
     while (DigitsAfterReseed(leadingZero, 1) != "0") ++leadingZero;
     for (const std::uint32_t reading : {0u, 77u, 4294967295u, leadingZero}) {
@@ -96,6 +98,7 @@ TEST_F(RandomSourcesTest, RandomDecimalDigitsReseedsAtEveryCall) {
 }
 
 TEST_F(RandomSourcesTest, RandomDecimalDigitsUsesEveryDigitAboutEqually) {
+    const Deadline deadline(30, "the draws and their next-prime searches");
     const std::string text = RandomDecimalDigits(20000);
     std::array<int, 10> counts{};
     for (const char d : text) ++counts[static_cast<std::size_t>(d - '0')];
@@ -107,6 +110,7 @@ TEST_F(RandomSourcesTest, RandomDecimalDigitsUsesEveryDigitAboutEqually) {
 
 // Modulus 77 = 7 * 11, seed 3: x0 = 9, then x1..x4 = 4, 16, 25, 9 with bits 0, 0, 1, 1.
 TEST_F(RandomSourcesTest, BlumBlumShubNumberOverModulus77) {
+    const Deadline deadline(30, "the draws and their next-prime searches");
     BlumModulusText = "77";
     const struct {
         const char* seed;
@@ -132,6 +136,7 @@ TEST_F(RandomSourcesTest, BlumBlumShubNumberOverModulus77) {
 // the tool's size and, for the long runs from 2048 bits on, over a one-digit one to keep them
 // quick.
 TEST_F(RandomSourcesTest, BlumBlumShubNumberAgreesWithGmp) {
+    const Deadline deadline(30, "the draws and their next-prime searches");
     const std::uint64_t seed = TestSeed();
     gmp_randclass gmp(gmp_randinit_default);
     gmp.seed(static_cast<unsigned long>(seed));
@@ -165,6 +170,7 @@ TEST_F(RandomSourcesTest, BlumBlumShubNumberAgreesWithGmp) {
 // With a clock that moves on at every reading, each draw of 50 digits comes from one reading, so
 // the factors of N can be found again: each is the prime next above the digits of one reading.
 TEST_F(RandomSourcesTest, CreateBlumModulusMultipliesTwoPrimesThreeModFour) {
+    const Deadline deadline(30, "the draws and their next-prime searches");
     std::uint32_t next = static_cast<std::uint32_t>(TestSeed());
     std::uint32_t readings = 0;
     SetClockReadingForTesting([&] {

@@ -18,6 +18,7 @@ std::vector<std::uint32_t> FirstReadings(std::uint64_t seed, std::uint64_t strea
 
 // The numbers were checked against SplitMix64 written out apart (in Python).
 TEST(SeededReadings, AreTheSameNumbersOnEveryMachine) {
+    const Deadline deadline(30, "the seeded draws");
     const struct {
         std::uint64_t seed;
         std::uint64_t stream;
@@ -33,6 +34,7 @@ TEST(SeededReadings, AreTheSameNumbersOnEveryMachine) {
 }
 
 TEST(SeededReadings, NeighbouringStreamsAndSeedsDiffer) {
+    const Deadline deadline(30, "the seeded draws");
     std::set<std::vector<std::uint32_t>> seen;
     for (std::uint64_t seed = 0; seed < 16; ++seed)
         for (std::uint64_t stream = 0; stream < 16; ++stream)
@@ -41,6 +43,7 @@ TEST(SeededReadings, NeighbouringStreamsAndSeedsDiffer) {
 
 // Randomize reads the stream while the draws are alive, the clock again afterwards.
 TEST(SeededDraws, StandInForTheClockWhileAlive) {
+    const Deadline deadline(30, "the seeded draws");
     std::string seeded;
     {
         const TSeededDraws draws(42, 7);

@@ -58,12 +58,17 @@ std::vector<bool> PrimalityBelow(std::int64_t end) {
 
 bool GmpSaysPrime(const mpz_class& n) { return mpz_probab_prime_p(n.get_mpz_t(), 30) != 0; }
 
+// Selfridge's search for D ends only at a D that n is prime to, or shares a factor with: without
+// the test for squares first, it would go on for the square of a large prime. Each call gets a
+// bound (a few milliseconds are its due).
 bool Lucas(const mpz_class& n) {
+    const Deadline deadline(30, "the strong Lucas test of " + n.get_str());
     bool ok = false;
     StrongLucasTest(FromMpz(n), ok);
     return ok;
 }
 bool Bpsw(const mpz_class& n) {
+    const Deadline deadline(30, "Baillie-PSW of " + n.get_str());
     bool ok = false;
     BailliePSWTest(FromMpz(n), ok);
     return ok;
@@ -123,6 +128,8 @@ TEST(StrongLucasTest, NamedValues) {
         {"seven, which is |D| for the second D", 7, true},
         {"nine, a square", 9, false},
         {"fifteen, sharing 5 with the first D", 15, false},
+        {"eleven, which is |D| after 5, -7 and 9 gave +1", 11, true},
+        {"51 = 3 * 17, sharing 3 with D = 9 after 5 and -7 gave +1", 51, false},
         {"an even value", 10, false},
         {"323, a Lucas pseudoprime but not a strong one (OEIS A217120)", 323, false},
         {"377, a Lucas pseudoprime but not a strong one (OEIS A217120)", 377, false},
@@ -134,6 +141,75 @@ TEST(StrongLucasTest, NamedValues) {
         {"2^523 - 1, composite", (mpz_class(1) << 523) - 1, false},
     };
     for (const auto& c : cases) EXPECT_EQ(Lucas(c.n), c.prime) << c.name;
+}
+
+// U_k and V_k modulo n of the Lucas sequences of P = 1 and Q, from the k-th power of the matrix
+// [[1, -Q], [1, 0]], which is [[U_(k+1), -Q U_k], [U_k, -Q U_(k-1)]]; V_k = 2 U_(k+1) - U_k.
+void LucasSequences(const mpz_class& k, const mpz_class& n, long q, mpz_class& u, mpz_class& v) {
+    mpz_class a = 1, b = 0, c = 0, d = 1;                  // the power so far
+    mpz_class e = 1, f = mpz_class(-q) % n, g = 1, h = 0;  // the matrix squared so far
+    const auto reduce = [&n](mpz_class x) {
+        mpz_mod(x.get_mpz_t(), x.get_mpz_t(), n.get_mpz_t());
+        return x;
+    };
+    for (std::size_t bit = 0; bit < mpz_sizeinbase(k.get_mpz_t(), 2); ++bit) {
+        if (mpz_tstbit(k.get_mpz_t(), bit) != 0) {
+            const mpz_class a2 = reduce(a * e + b * g), b2 = reduce(a * f + b * h),
+                            c2 = reduce(c * e + d * g), d2 = reduce(c * f + d * h);
+            a = a2, b = b2, c = c2, d = d2;
+        }
+        const mpz_class e2 = reduce(e * e + f * g), f2 = reduce(e * f + f * h),
+                        g2 = reduce(g * e + h * g), h2 = reduce(g * f + h * h);
+        e = e2, f = f2, g = g2, h = h2;
+    }
+    u = c;
+    v = reduce(2 * a - c);
+}
+
+// Primes of 11 to 131 bits that pass the strong Lucas test by each of its conditions alone:
+// U_d = 0, or V_(2^r d) = 0 for one r, first (r = 0), in the middle or last (r = s - 1) of
+// n + 1 = 2^s d. The fixture finds D by Selfridge's rule and checks the condition with GMP.
+TEST(StrongLucasTest, PrimesPassByEachConditionAlone) {
+    const struct {
+        const char* n;
+        int r;  // -1: U_d = 0
+        int s;
+    } cases[] = {
+        {"1009", -1, 1},
+        {"1021", 0, 1},
+        {"1511", 0, 3},
+        {"1051", 1, 2},
+        {"1439", 1, 5},
+        {"8191", 12, 13},
+        {"1099511627791", -1, 4},
+        {"1099511627803", 1, 2},
+        {"1099511693311", 11, 16},
+        {"1361129467683753853853498429727072845993", -1, 1},
+        {"1361129467683753853853498429727072846149", 0, 1},
+        {"1361129467683753853853498429727072849911", 0, 3},
+        {"1361129467683753853853498429727072846227", 1, 2},
+        {"1361129467683753853853498429727072847991", 1, 3},
+        {"1361129467683753853853498429727072917503", 10, 11},
+        {"1361129467683753853853498429727073083391", 10, 13},
+    };
+    for (const auto& c : cases) {
+        const mpz_class n(c.n);
+        ASSERT_TRUE(GmpSaysPrime(n)) << c.n;
+        long d = 5;
+        while (mpz_si_kronecker(d, n.get_mpz_t()) != -1) d = d > 0 ? -(d + 2) : -d + 2;
+        const unsigned long s = mpz_scan1(mpz_class(n + 1).get_mpz_t(), 0);
+        ASSERT_EQ(s, static_cast<unsigned long>(c.s)) << c.n;
+        mpz_class u, v;
+        LucasSequences(mpz_class(n + 1) >> s, n, (1 - d) / 4, u, v);
+        ASSERT_EQ(u == 0, c.r < 0) << c.n;
+        for (int r = 0; r < c.s; ++r) {
+            LucasSequences(mpz_class(n + 1) >> (s - static_cast<unsigned long>(r)), n, (1 - d) / 4,
+                           u, v);
+            ASSERT_EQ(v == 0, r == c.r) << c.n << ": V_(2^" << r << " d)";
+        }
+        EXPECT_TRUE(Lucas(n)) << c.n;
+        EXPECT_TRUE(Bpsw(n)) << c.n;
+    }
 }
 
 TEST(StrongLucasTest, RefusesNegativeValues) {
@@ -171,6 +247,51 @@ TEST(BailliePSWTest, RejectsThePseudoprimesOfEachHalf) {
         EXPECT_FALSE(Bpsw(n)) << n << " is no strong Lucas probable prime";
     }
     for (const char* text : kCarmichaelNumbers) EXPECT_FALSE(Bpsw(mpz_class(text))) << text;
+}
+
+// The least prime factor of n up to `bound`, or 0 when it has none there.
+long LeastFactorUpTo(const mpz_class& n, long bound) {
+    for (long p = 2; p <= bound; ++p)
+        if (mpz_divisible_ui_p(n.get_mpz_t(), static_cast<unsigned long>(p)) != 0) return p;
+    return 0;
+}
+
+// Composites that one step of Baillie-PSW turns down alone, each step passing them otherwise, as
+// the fixture checks: no factor below 100, a strong probable prime to base 2 or not, a square or
+// not. The steps before it must not let a composite through to a step that would not see it.
+TEST(BailliePSWTest, EachStepAloneTurnsDownItsComposites) {
+    enum class Step { Trial, BaseTwo, Square, Lucas };
+    const struct {
+        const char* name;
+        mpz_class n;
+        Step step;
+    } cases[] = {
+        {"zero", 0, Step::Trial},
+        {"one", 1, Step::Trial},
+        {"2^100, even: base 2 would refuse it", mpz_class(1) << 100, Step::Trial},
+        {"22499 = 149 * 151, a strong Lucas pseudoprime", 22499, Step::BaseTwo},
+        {"324899 = 569 * 571, a strong Lucas pseudoprime", 324899, Step::BaseTwo},
+        {"1093^2, a square that is a strong probable prime to base 2", 1093 * 1093, Step::Square},
+        {"3511^2, a square that is a strong probable prime to base 2", 3511 * 3511, Step::Square},
+        {"42799 = 127 * 337, a strong pseudoprime to base 2", 42799, Step::Lucas},
+        {"90751 = 151 * 601, a strong pseudoprime to base 2", 90751, Step::Lucas},
+        {"3825123056546413051 = 149491 * 747451 * 34233211, strong to the bases 2 .. 31",
+         mpz_class("3825123056546413051"), Step::Lucas},
+    };
+    for (const auto& c : cases) {
+        if (c.step != Step::Trial) {
+            ASSERT_EQ(LeastFactorUpTo(c.n, 100), 0) << c.name;
+            ASSERT_EQ(IsStrongProbablePrime(c.n, 2), c.step != Step::BaseTwo) << c.name;
+            ASSERT_EQ(mpz_perfect_square_p(c.n.get_mpz_t()) != 0, c.step == Step::Square) << c.name;
+            if (c.step == Step::BaseTwo) {
+                ASSERT_TRUE(Lucas(c.n)) << c.name;
+            }
+        }
+        EXPECT_FALSE(Bpsw(c.n)) << c.name;
+        if (c.step == Step::Square || c.step == Step::Lucas) {
+            EXPECT_FALSE(Lucas(c.n)) << c.name;
+        }
+    }
 }
 
 TEST(BailliePSWTest, SmallValuesAgainstASieve) {

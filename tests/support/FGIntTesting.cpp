@@ -1,8 +1,12 @@
 #include "FGIntTesting.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
+#include "FGIntPrimeGeneration.h"
 #include "limbs/FGIntLimbs.h"
 
 namespace {
@@ -51,6 +55,62 @@ mpz_class RandomLimbValue(std::mt19937_64& engine, int limbs) {
         x += mpz_class(engine());
     }
     return x;
+}
+
+namespace {
+
+std::mutex deadlineMutex;
+Deadline* innermostDeadline = nullptr;  // guarded by deadlineMutex
+
+}  // namespace
+
+// The watchdog: one thread for the process, started by the first guard, looking ten times a
+// second.
+void WatchDeadlines() {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::lock_guard<std::mutex> lock(deadlineMutex);
+        const Deadline* deadline = innermostDeadline;
+        if (deadline == nullptr || std::chrono::steady_clock::now() < deadline->end_) continue;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::cout << std::flush;
+        std::printf("\nFailure in %s.%s: %s did not end within %g s (an endless loop?)\n",
+                    test != nullptr ? test->test_suite_name() : "?",
+                    test != nullptr ? test->name() : "?", deadline->what_.c_str(),
+                    deadline->seconds_);
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+}
+
+Deadline::Deadline(double seconds, std::string what)
+    : end_(std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds))),
+      what_(std::move(what)),
+      seconds_(seconds) {
+    static const bool started = [] {
+        std::thread(WatchDeadlines).detach();
+        return true;
+    }();
+    (void)started;
+    const std::lock_guard<std::mutex> lock(deadlineMutex);
+    outer_ = innermostDeadline;
+    innermostDeadline = this;
+}
+
+Deadline::~Deadline() {
+    const std::lock_guard<std::mutex> lock(deadlineMutex);
+    innermostDeadline = outer_;
+}
+
+::testing::AssertionResult NextProbablePrimeWithin(TFGInt& x, int tests) {
+    const TFGInt start = x;
+    int asked = 0;
+    if (NextProbablePrime(x, [&asked, tests] { return ++asked > tests; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no probable prime above " << Describe(start)
+                                         << " within " << tests << " Miller-Rabin tests";
 }
 
 void KernelSetTest::SetUp() {

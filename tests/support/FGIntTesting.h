@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -30,6 +31,30 @@ mpz_class Power2(unsigned long bits);
 mpz_class GmpPowerMod(const mpz_class& base, const mpz_class& exponent, const mpz_class& modulus);
 // A random value of 1 to `limbs` 64-bit limbs, each limb drawn whole.
 mpz_class RandomLimbValue(std::mt19937_64& engine, int limbs);
+
+// NextProbablePrime(x) with at most `tests` Miller-Rabin tests: a fault that makes every test
+// fail (a broken square, say) then ends in this failure, not in an endless search.
+::testing::AssertionResult NextProbablePrimeWithin(TFGInt& x, int tests);
+
+// A bound on what a fault could make endless (a search that finds nothing, a loop that makes no
+// progress): while the guard lives, a watchdog waits `seconds` for it; when they pass, the test
+// fails with `what` and the process ends at once, since the stuck work cannot be stopped (CTest
+// would wait for its own timeout and say only that). Generous bounds only: this is no timing.
+// Guards nest; the innermost one counts.
+class Deadline {
+public:
+    Deadline(double seconds, std::string what);
+    ~Deadline();
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    Deadline* outer_;
+    std::chrono::steady_clock::time_point end_;
+    std::string what_;
+    double seconds_;
+    friend void WatchDeadlines();
+};
 
 // Success when the call throws Error with a message that names `operation`, the function at
 // fault; another exception passes through and fails the test.

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Plants each fault of the list below, one at a time, in a copy of the tree (build/plant), builds
+# the release configuration there and runs the tests that should see it, each with a time limit.
+# Prints per fault "caught" (a test failed by an assertion), "timeout" (a test only ran out of
+# time) or "missed" (every test passed). Not run by CI: it shows whether the tests still guard
+# the lines that matter.
+#
+#   scripts/plant-faults.sh [--full] [--seconds N] [FAULT_NUMBER...]
+#
+# --full runs the whole release suite (ctest) for each fault instead of the listed tests;
+# --seconds is the limit per test binary (per test with --full), 60 by default. The exit status
+# is 1 when any fault was not caught.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+full=0
+seconds=60
+chosen=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --full) full=1 ;;
+    --seconds) seconds="$2"; shift ;;
+    *) chosen+=("$1") ;;
+  esac
+  shift
+done
+
+# One fault a line: file | the line as it is (without its indentation) | the faulty line | the
+# test binaries of build/release/tests that must see it [| which occurrence of the line, from 1,
+# when it is not the only one]. A literal | is written \|.
+IFS= read -r -d '' faults <<'EOF' || true
+search/PocklingtonProof.cpp|FGIntGreatestCommonDivisor(bMinusOne, P, divisor);|FGIntGreatestCommonDivisor(b, P, divisor);|PocklingtonProofTest CandidateConfirmationTest
+search/PocklingtonProof.cpp|if (!IsOne(power)) {  // not even a Fermat probable prime to base a|if (false) {|PocklingtonProofTest CandidateConfirmationTest
+search/PocklingtonProof.cpp|if (IsOne(b)) continue;  // a is a Y-th power modulo P: no news|if (IsOne(b)) break;|PocklingtonProofTest CandidateConfirmationTest
+search/PocklingtonProof.cpp|for (std::int64_t a = 2; a <= kPocklingtonLastBase; ++a) {|for (std::int64_t a = 2; a < 997; ++a) {|PocklingtonProofTest
+search/StrongPrimality.cpp|if (passed) {|if (true) {|StrongPrimalityTest
+search/StrongPrimality.cpp|ok = IsZero(u) \|\| IsZero(v);|ok = IsZero(v);|StrongPrimalityTest
+search/StrongPrimality.cpp|for (std::int64_t r = 1; r < s && !ok; ++r) {|for (std::int64_t r = 1; r + 1 < s && !ok; ++r) {|StrongPrimalityTest
+search/StrongPrimality.cpp|if (IsBelow(n, 3) \|\| !IsOdd(n) \|\| IsPerfectSquare(n)) {|if (IsBelow(n, 3) \|\| !IsOdd(n) \|\| (false && IsPerfectSquare(n))) {|StrongPrimalityTest
+search/StrongPrimality.cpp|ok = Equals(n, d < 0 ? -d : d);|ok = false;|StrongPrimalityTest
+search/CandidateConfirmation.cpp|if (!ok) return reject(TConfirmationFailure::YTest);|if (!ok && confirmation.YTest == TYTest::ProvenBelow2To64) return reject(TConfirmationFailure::YTest);|CandidateConfirmationTest
+search/CandidateConfirmation.cpp|if (FGIntCompareMagnitude(candidate.YPowerS, r) == foLarger) {|if (FGIntCompareMagnitude(candidate.YPowerS, r) != foSmaller) {|CandidateConfirmationTest
+search/CandidateConfirmation.cpp|if (outcome != TPocklingtonOutcome::Proven) {|if (outcome == TPocklingtonOutcome::Composite) {|CandidateConfirmationTest
+search/SmallModuli.cpp|if (r >= d) r -= d;  // rare||SmallModuliTest
+bignum/limbs/FGIntLimbGcd.cpp|const Wide k = 1 + ((sum + (Wide{1} << t) - 1) >> t);|const Wide k = ((sum + (Wide{1} << t) - 1) >> t);|GcdTest GcdFastPathTest
+bignum/limbs/FGIntLimbDivision.h|if (r >= d) {|if (false) {|FastPathTest LimbArithmeticTest DivisionTest|1
+bignum/limbs/FGIntLimbDivision.h|if (r >= d) {|if (false) {|FastPathTest LimbArithmeticTest DivisionTest|2
+bignum/limbs/FGIntAdxRegisters.h|FGINT_REDUCTION4_PAIR(t2, t3, t4, t5, t6, t7)|FGINT_REDUCTION4_PAIR(t2, t3, t4, t5, t6, t6)|FastPathTest EvenPowerFastPathTest
+EOF
+
+copy=build/plant
+mkdir -p "$copy"
+git ls-files -z | xargs -0 cp --parents -t "$copy"
+(cd "$copy" && cmake --preset release >/dev/null && cmake --build --preset release -- -j8 >/dev/null)
+
+number=0
+missed=0
+while IFS= read -r spec; do
+  [ -n "$spec" ] || continue
+  spec=${spec//\\|/$'\x1f'}  # the escaped bars, kept from the split
+  IFS='|' read -r file original faulty tests occurrence <<<"$spec"
+  number=$((number + 1))
+  if [ ${#chosen[@]} -gt 0 ] && ! printf '%s\n' "${chosen[@]}" | grep -qx "$number"; then continue; fi
+  original=${original//$'\x1f'/|}
+  faulty=${faulty//$'\x1f'/|}
+  cp "$file" "$copy/$file.kept"
+  if ! python3 - "$copy/$file" "$original" "$faulty" "${occurrence:-0}" <<'PY'
+import sys
+path, original, faulty, occurrence = sys.argv[1:]
+lines = open(path).read().split("\n")
+hits = [i for i, line in enumerate(lines) if line.strip() == original]
+if occurrence != "0":
+    hits = hits[int(occurrence) - 1 : int(occurrence)]
+if len(hits) != 1:
+    sys.exit(f"{path}: the line occurs {len(hits)} times: {original}")
+line = lines[hits[0]]
+lines[hits[0]] = line[: len(line) - len(line.lstrip())] + faulty
+open(path, "w").write("\n".join(lines))
+PY
+  then
+    echo "$number: not planted ($file)"
+    mv "$copy/$file.kept" "$copy/$file"
+    missed=$((missed + 1))
+    continue
+  fi
+  verdict=missed
+  start=$SECONDS
+  if ! (cd "$copy" && cmake --build --preset release -- -j8 >/dev/null 2>&1); then
+    verdict="caught (does not build)"
+  elif [ $full -eq 1 ]; then
+    log=$(cd "$copy" && ctest --preset release --timeout "$seconds" 2>&1 || true)
+    if grep -q "Failed  " <<<"$log"; then verdict=caught
+    elif grep -q "Timeout" <<<"$log"; then verdict=timeout; fi
+  else
+    for test in $tests; do
+      status=0
+      timeout "$seconds" "$copy/build/release/tests/$test" --gtest_brief=1 </dev/null >/dev/null 2>&1 || status=$?
+      if [ $status -eq 124 ]; then verdict=timeout
+      elif [ $status -ne 0 ]; then verdict="caught by $test"; break; fi
+    done
+  fi
+  echo "$number: $verdict after $((SECONDS - start)) s: $file: $faulty"
+  [[ "$verdict" == caught* ]] || missed=$((missed + 1))
+  mv "$copy/$file.kept" "$copy/$file"
+done <<<"$faults"
+
+(cd "$copy" && cmake --build --preset release -- -j8 >/dev/null 2>&1) || true
+[ $missed -eq 0 ]

@@ -1,0 +1,95 @@
+// The remainders of a big value by many small moduli at once, against GMP: each group of moduli
+// whose product m fits a limb is one pass of two-by-one divisions by d = m shifted to its top
+// bit, with v = floor((2^128 - 1) / d) - 2^64. Random values rarely need the second correction of
+// a step, and a dropped one shows only when the next step starts from its remainder, so the
+// values below are built to need it.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "FGIntTesting.h"
+#include "SmallModuli.h"
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+// Whether the step (u1*2^64 + u0) mod d needs its second correction: the estimate
+// q1 = floor((v*u1 + u1*2^64 + u0) / 2^64) + 1 leaves r = u0 - q1*d (mod 2^64), the first
+// correction adds d when r exceeds the estimate's low limb, and the second is due when r is
+// still d or more.
+bool NeedsSecondCorrection(std::uint64_t u1, std::uint64_t u0, std::uint64_t d) {
+    const auto v = static_cast<std::uint64_t>(~Wide{0} / d);
+    const Wide q = static_cast<Wide>(v) * u1 + ((static_cast<Wide>(u1) << 64) | u0);
+    const std::uint64_t q1 = static_cast<std::uint64_t>(q >> 64) + 1;
+    std::uint64_t r = u0 - q1 * d;
+    if (r > static_cast<std::uint64_t>(q)) r += d;
+    return r >= d;
+}
+
+void ExpectRemainders(const TSmallModuli& moduli, const mpz_class& x) {
+    std::vector<std::uint32_t> residues;
+    moduli.Remainders(FromMpz(x), moduli.Moduli().size(), residues);
+    for (std::size_t k = 0; k < residues.size(); ++k) {
+        const mpz_class expected = x % moduli.Moduli()[k];
+        ASSERT_EQ(residues[k], expected.get_ui())
+            << "x = " << x.get_str(16) << " mod " << moduli.Moduli()[k];
+    }
+}
+
+// Five groups of two primes near 2^31.5, m just above 2^63 (no shift): two pairs taken in one
+// pass each, their chains interleaved, and a lone one at the end. For these m many steps need the
+// correction with a remainder above d/2 (how many depends on m's reciprocal); from such a
+// remainder plus d, a following limb of all ones leads the next step astray.
+TEST(SmallModuli, StepsThatNeedTheSecondCorrectionAgainstGmp) {
+    const std::vector<std::vector<std::uint32_t>> groups = {
+        {3037000507u, 3037000537u}, {3037000429u, 3037000573u}, {3037000013u, 3037000997u},
+        {3037000181u, 3037000829u}, {3037000193u, 3037000817u},
+    };
+    std::vector<std::uint32_t> all;
+    for (const auto& group : groups) all.insert(all.end(), group.begin(), group.end());
+    const TSmallModuli moduli(all);
+    std::mt19937_64 engine(TestSeed());
+    for (const auto& group : groups) {
+        mpz_class m = 1;
+        for (const std::uint32_t q : group) m *= q;
+        const auto shift = static_cast<unsigned>(64 - mpz_sizeinbase(m.get_mpz_t(), 2));
+        const std::uint64_t d = m.get_ui() << shift;
+        // Steps (u1, u0) whose remainder is large: with d added, the next step starts above 1.5d.
+        int found = 0;
+        for (int tries = 0; found < 20 && tries < 1000000; ++tries) {
+            const std::uint64_t u1 = engine() % d, u0 = engine();
+            const Wide u = (static_cast<Wide>(u1) << 64) | u0;
+            if (!NeedsSecondCorrection(u1, u0, d) || u % d < d / 2) continue;
+            ++found;
+            // x << shift = (u1 + k*d, u0, w): the pass reaches u1 as its remainder before u0,
+            // whatever k is, and w is the step that follows.
+            const mpz_class k = RandomLimbValue(engine, 6);
+            for (const std::uint64_t w : {~std::uint64_t{0}, engine() << shift, std::uint64_t{0}}) {
+                const mpz_class shifted =
+                    (((mpz_class(u1) + k * mpz_class(d)) << 64 | mpz_class(u0)) << 64) |
+                    mpz_class(w);
+                ExpectRemainders(moduli, shifted >> shift);
+            }
+        }
+        ASSERT_EQ(found, 20) << "too few steps that need the correction for m = " << m;
+    }
+}
+
+// Random values of 1 to 40 limbs over the sieve's kind of moduli (the odd primes from 3),
+// including values below a modulus and zero.
+TEST(SmallModuli, RandomValuesAgainstGmp) {
+    std::vector<std::uint32_t> primes;
+    for (std::uint32_t n = 3; primes.size() < 3000; n += 2) {
+        bool prime = true;
+        for (std::uint32_t p = 3; p * p <= n && prime; p += 2) prime = n % p != 0;
+        if (prime) primes.push_back(n);
+    }
+    const TSmallModuli moduli(primes);
+    std::mt19937_64 engine(TestSeed());
+    ExpectRemainders(moduli, 0);
+    ExpectRemainders(moduli, 2);
+    for (int i = 0; i < 300; ++i) ExpectRemainders(moduli, RandomLimbValue(engine, 40));
+}
+
+}  // namespace
