@@ -44,6 +44,8 @@ std::string SearchOnThisThread(std::uint64_t seed, std::uint64_t number) {
 }
 
 TEST(ConcurrentSearch, ManySearchesOnManyThreadsFindWhatEachFindsAlone) {
+    // A search that finds no prime (a power gone wrong) must fail the test, not hang it.
+    const Deadline deadline(60, "the searches, alone and on many threads");
     const std::uint64_t seed = TestSeed();
     {
         const TSeededDraws draws(seed, ~std::uint64_t{0});

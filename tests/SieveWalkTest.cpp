@@ -73,6 +73,7 @@ mpz_class FromText(const char* text) { return mpz_class(text); }
 
 // The units of a walk one after another, up to the first that passes.
 Found WalkInOrder(const TSieveWalk& walk, const TWalkId& id = {}) {
+    const Deadline deadline(30, "a walk to its first prime");
     Found found;
     for (std::uint64_t unit = 0; unit < kMostUnits; ++unit) {
         const TUnitResult result = walk.TestUnit(id, unit, {});
