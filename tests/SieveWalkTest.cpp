@@ -206,8 +206,8 @@ TEST(SieveWalk, MeasuredSettingsFindTheSameFirstY) {
     const TSieveSettings settings = SieveSettingsFor(256, 256, 2);
     const mpz_class start = (mpz_class(1) << 255) | mpz_class(std::to_string(engine())) | 1;
     const mpz_class high = (mpz_class(1) << 256) - 1;
-    const TSieveWalk walk(FromMpz(2), FromMpz(1), OneStart(start, high), settings,
-                          TestSource(TestSeed()));
+    const TestSource source(TestSeed());
+    const TSieveWalk walk(FromMpz(2), FromMpz(1), OneStart(start, high), settings, source);
     const Found found = WalkInOrder(walk);
     const Found expected = ExpectedFirst(start, high, 2, 1, settings.ChunkLength, settings.Chunks);
     EXPECT_EQ(found.y, expected.y);
