@@ -91,6 +91,8 @@ public:
     // bounds.
     TSieveWalk(const TFGInt& r, const TFGInt& s, TWalkRange range, const TSieveSettings& settings,
                const TRandomSource& random);
+    TSieveWalk(const TFGInt&, const TFGInt&, TWalkRange, const TSieveSettings&,
+               const TRandomSource&&) = delete;  // a temporary source would not outlive it
     ~TSieveWalk();
 
     // Unit `unit` of the walk: Passed with the first Y of the chunk that passes every check,
