@@ -1,0 +1,769 @@
+// How far the search for safe primes of exactly L bits (`fgprime --p-bits L`, R = 2, S = 1) is
+// above its floor. Nearly every survivor of the sieve is turned down by its first test, one
+// Miller-Rabin round of Y (about one modular power at Y's size), so the floor of a prime is its
+// survivors times one such power; the time a prime takes is measured beside it, in-process over
+// the walk's own settings and as whole `fgprime` processes, and beside it `openssl prime
+// -generate -safe` and a plain search on GMP. Then the sieve's bound: survivors, time per prime
+// and the sieve's own costs for a range of bounds, on the very same walks.
+//
+//     FloorBench [--sizes=512,1024,2048,3072] [--primes=N] [--threads=T] [--fgprime=PATH]
+//                [--openssl-seconds=S] [--bound-sizes=512,1024,2048] [--bounds=16,18,...,26]
+//                [--bound-primes=N] [--skip-floor] [--skip-bounds]
+//
+// Times are CPU times of the thread (or of the child process) that did the work: the machine is
+// shared, and a walk's CPU time is what it costs on one core whatever else runs. Every "per
+// prime" is the total over all primes divided by their number (the times per prime spread about
+// exponentially, so the median of a few says little about the mean).
+#include <fcntl.h>
+#include <gmpxx.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FGInt.h"
+#include "FGIntGmp.h"
+#include "Sieve.h"
+#include "SieveWalk.h"
+
+extern char** environ;
+
+namespace {
+
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Mean(const std::vector<double>& values) {
+    return values.empty() ? 0
+                          : std::accumulate(values.begin(), values.end(), 0.0) /
+                                static_cast<double>(values.size());
+}
+
+// Half the width of the 95% interval of the mean (normal approximation).
+double HalfInterval(const std::vector<double>& values) {
+    if (values.size() < 2) return 0;
+    const double mean = Mean(values);
+    double squares = 0;
+    for (const double v : values) squares += (v - mean) * (v - mean);
+    const double n = static_cast<double>(values.size());
+    return 1.96 * std::sqrt(squares / (n - 1) / n);
+}
+
+std::string Time(double seconds) {
+    char text[32];
+    if (seconds < 1e-3)
+        std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+    else if (seconds < 1)
+        std::snprintf(text, sizeof text, "%.3g ms", seconds * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.3g s", seconds);
+    return text;
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::vector<int> ParseList(const std::string& list) {
+    std::vector<int> values;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        values.push_back(std::stoi(list.substr(at, comma - at)));
+        at = comma + 1;
+    }
+    return values;
+}
+
+// Each stream's bytes from a Mersenne Twister seeded by the run's seed and the stream's id, so
+// that a walk draws the same starts whatever bound it sieves to.
+class BenchSource : public TRandomSource {
+public:
+    explicit BenchSource(std::uint64_t seed) : seed_(seed) {}
+    std::unique_ptr<TRandomBits> Stream(const TStreamId& id) const override {
+        std::seed_seq sequence{seed_, id.Walk.Prime, std::uint64_t{id.Walk.Attempt},
+                               static_cast<std::uint64_t>(id.Kind), id.Index};
+        return std::make_unique<Bits>(std::mt19937_64(sequence));
+    }
+
+private:
+    struct Bits : TRandomBits {
+        explicit Bits(std::mt19937_64 engine) : engine(engine) {}
+        void Fill(std::uint8_t* bytes, std::size_t count) override {
+            for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(engine());
+        }
+        std::mt19937_64 engine;
+    };
+    std::uint64_t seed_;
+};
+
+mpz_class TwoTo(unsigned long bits) {
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), 2, bits);
+    return power;
+}
+
+// The Y of `fgprime --p-bits L` for R = 2, S = 1: 2^(L-1) <= 2Y + 1 < 2^L, Y from 2^(L-2) to
+// 2^(L-1) - 1, every start drawn from all of it.
+TWalkRange ExactPRange(int l) {
+    TWalkRange range;
+    range.StartLow = FromMpz(TwoTo(static_cast<unsigned long>(l - 2)));
+    range.High = FromMpz(TwoTo(static_cast<unsigned long>(l - 1)) - 1);
+    range.StartHigh = range.High;
+    return range;
+}
+
+TSieveSettings SettingsOf(int l) { return SieveSettingsFor(l - 1, l, 2); }
+
+// One prime's walk, as fgprime's scheduler runs it on one thread: units in order up to the
+// first that passes.
+struct WalkRecord {
+    double seconds = 0;  // CPU time of the walk, from its first unit to its prime
+    std::uint64_t tested = 0;
+    std::uint64_t walked = 0;
+    std::uint64_t units = 0;
+    mpz_class y;
+};
+
+WalkRecord RunWalk(const TSieveWalk& walk, std::uint64_t prime) {
+    WalkRecord record;
+    const TWalkId id{prime, 0};
+    const double start = ThreadSeconds();
+    for (std::uint64_t unit = 0;; ++unit) {
+        const TUnitResult result = walk.TestUnit(id, unit, {});
+        record.tested += result.Counts.Tested;
+        record.walked += result.Counts.Walked;
+        if (result.Verdict == TVerdict::Passed) {
+            record.units = unit + 1;
+            record.seconds = ThreadSeconds() - start;
+            record.y = ToMpz(result.Found.Y);
+            break;
+        }
+    }
+    walk.EndWalk(id);
+    return record;
+}
+
+// task(k) for k < count on `threads` threads, each k once.
+void OnThreads(int threads, std::size_t count, const std::function<void(std::size_t)>& task) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t k = next++; k < count; k = next++) task(k);
+        });
+    for (std::thread& thread : pool) thread.join();
+}
+
+// The product of (1 - 2/q) over the odd primes q below the bound: the share of odd Y that
+// survive a sieve of Y and 2Y + 1 (for Y above the bound).
+double SurvivingShare(std::uint32_t bound) {
+    std::vector<bool> composite(bound, false);
+    double share = 1;
+    for (std::uint32_t q = 3; q < bound; q += 2) {
+        if (composite[q]) continue;
+        share *= 1 - 2.0 / q;
+        for (std::uint64_t m = std::uint64_t{q} * q; m < bound; m += 2 * q) composite[m] = true;
+    }
+    return share;
+}
+
+// Survivors expected per safe prime: odd Y per safe prime by Hardy and Littlewood's conjecture
+// (Y and 2Y + 1 both prime for an odd Y with chance 4 C2 / (ln Y ln P), C2 the twin prime
+// constant), times the share that survives the sieve.
+double ExpectedSurvivors(int l, std::uint32_t bound) {
+    const double ln2 = std::log(2.0);
+    const double lnY = (l - 1.5) * ln2;
+    const double lnP = (l - 0.5) * ln2;
+    return SurvivingShare(bound) * lnY * lnP / (4 * 0.6601618158468696);
+}
+
+// The odd primes below a bound.
+std::vector<std::uint32_t> OddPrimesBelow(std::uint32_t bound) {
+    std::vector<bool> composite(bound, false);
+    std::vector<std::uint32_t> primes;
+    for (std::uint32_t q = 3; q < bound; q += 2) {
+        if (composite[q]) continue;
+        primes.push_back(q);
+        for (std::uint64_t m = std::uint64_t{q} * q; m < bound; m += 2 * q) composite[m] = true;
+    }
+    return primes;
+}
+
+// The search a skilled GMP user would write for a safe prime of exactly L bits: an odd start
+// drawn from the range, Y and 2Y + 1 sieved by the odd primes below the bound in segments of
+// 2^16 Y, each survivor put to Fermat base 2 of Y, then of P (mpz_powm), and the pair that passes
+// both confirmed by mpz_probab_prime_p.
+class GmpSafeSearch {
+public:
+    GmpSafeSearch(int l, std::uint32_t bound) : primes_(OddPrimesBelow(bound)) {
+        low_ = TwoTo(static_cast<unsigned long>(l - 2));
+        span_ = TwoTo(static_cast<unsigned long>(l - 2));  // starts in [low, low + span)
+        high_ = TwoTo(static_cast<unsigned long>(l - 1)) - 1;
+    }
+
+    struct Result {
+        double seconds = 0;
+        std::uint64_t tested = 0;
+    };
+
+    Result Search(std::uint64_t seed) const {
+        Result result;
+        const double started = ThreadSeconds();
+        gmp_randclass random(gmp_randinit_mt);
+        random.seed(seed);
+        constexpr std::uint32_t kSegment = 1u << 16;
+        const mpz_class two = 2;
+        mpz_class y, p, exponent, power;
+        for (;;) {
+            mpz_class start = low_ + random.get_z_range(span_);
+            mpz_setbit(start.get_mpz_t(), 0);
+            // Per prime: the next index i (Y = start + 2i) with q | Y and with q | 2Y + 1.
+            std::vector<std::uint32_t> nextY(primes_.size()), nextP(primes_.size());
+            for (std::size_t k = 0; k < primes_.size(); ++k) {
+                const std::uint64_t q = primes_[k];
+                const std::uint64_t r = mpz_fdiv_ui(start.get_mpz_t(), q);
+                const std::uint64_t half = (q + 1) / 2;  // 1/2 mod q
+                nextY[k] = static_cast<std::uint32_t>((q - r) % q * half % q);
+                nextP[k] = static_cast<std::uint32_t>(((q - 1) / 2 + q - r) % q * half % q);
+            }
+            // The walk ends at the range's top (or after 2^30 Y): then a new start.
+            const mpz_class room = (high_ - start) / 2 + 1;
+            const std::uint64_t limit = room > mpz_class(1ul << 30) ? 1ul << 30 : room.get_ui();
+            std::vector<std::uint8_t> struck(kSegment);
+            for (std::uint64_t base = 0; base < limit; base += kSegment) {
+                std::fill(struck.begin(), struck.end(), 0);
+                for (std::size_t k = 0; k < primes_.size(); ++k) {
+                    const std::uint32_t q = primes_[k];
+                    std::uint32_t i = nextY[k];
+                    for (; i < kSegment; i += q) struck[i] = 1;
+                    nextY[k] = i - kSegment;
+                    i = nextP[k];
+                    for (; i < kSegment; i += q) struck[i] = 1;
+                    nextP[k] = i - kSegment;
+                }
+                const auto end =
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(kSegment, limit - base));
+                for (std::uint32_t i = 0; i < end; ++i) {
+                    if (struck[i] != 0) continue;
+                    y = start + 2 * mpz_class(static_cast<unsigned long>(base + i));
+                    ++result.tested;
+                    exponent = y - 1;
+                    mpz_powm(power.get_mpz_t(), two.get_mpz_t(), exponent.get_mpz_t(),
+                             y.get_mpz_t());
+                    if (power != 1) continue;
+                    p = 2 * y + 1;
+                    exponent = p - 1;
+                    mpz_powm(power.get_mpz_t(), two.get_mpz_t(), exponent.get_mpz_t(),
+                             p.get_mpz_t());
+                    if (power != 1) continue;
+                    if (mpz_probab_prime_p(y.get_mpz_t(), 25) == 0 ||
+                        mpz_probab_prime_p(p.get_mpz_t(), 25) == 0)
+                        continue;
+                    result.seconds = ThreadSeconds() - started;
+                    return result;
+                }
+            }
+        }
+    }
+
+private:
+    std::vector<std::uint32_t> primes_;
+    mpz_class low_, span_, high_;
+};
+
+// One modular power, median of repetitions, each a batch over a pool of moduli larger than the
+// unit's cache of Montgomery constants (four per thread), so that every call pays for its
+// modulus's constants as a survivor's test does. The three roads take turns, batch by batch.
+struct PowerTimes {
+    double powerMod = 0;     // FGIntPowerMod
+    double montgomery = 0;   // FGIntMontgomeryPowerMod
+    double gmp = 0;          // mpz_powm
+    double sameModulus = 0;  // FGIntMontgomeryPowerMod, one modulus (its constants cached)
+};
+
+PowerTimes TimePowers(int bits, unsigned long base, std::uint64_t seed) {
+    gmp_randclass random(gmp_randinit_mt);
+    random.seed(seed);
+    constexpr int kPool = 16;
+    std::vector<mpz_class> moduli, exponents;
+    std::vector<TFGInt> fgModuli, fgExponents;
+    for (int k = 0; k < kPool; ++k) {
+        mpz_class m = random.get_z_bits(static_cast<unsigned long>(bits));
+        mpz_setbit(m.get_mpz_t(), static_cast<unsigned long>(bits - 1));
+        mpz_setbit(m.get_mpz_t(), 0);
+        moduli.push_back(m);
+        exponents.push_back(m - 1);
+        fgModuli.push_back(FromMpz(m));
+        fgExponents.push_back(FromMpz(m - 1));
+    }
+    const mpz_class b(base);
+    const TFGInt fgBase = FromMpz(b);
+    // About 20 ms a batch.
+    const int batch = std::max(kPool, static_cast<int>(kPool * std::pow(512.0 / bits, 3) * 40));
+    const int repetitions = bits >= 3072 ? 7 : 11;
+    std::vector<double> powerMod, montgomery, gmp, same;
+    TFGInt result;
+    mpz_class power;
+    for (int rep = 0; rep < repetitions; ++rep) {
+        double start = ThreadSeconds();
+        for (int i = 0; i < batch; ++i)
+            FGIntPowerMod(fgBase, fgExponents[i % kPool], fgModuli[i % kPool], result);
+        powerMod.push_back((ThreadSeconds() - start) / batch);
+        start = ThreadSeconds();
+        for (int i = 0; i < batch; ++i)
+            FGIntMontgomeryPowerMod(fgBase, fgExponents[i % kPool], fgModuli[i % kPool], result);
+        montgomery.push_back((ThreadSeconds() - start) / batch);
+        start = ThreadSeconds();
+        for (int i = 0; i < batch; ++i)
+            mpz_powm(power.get_mpz_t(), b.get_mpz_t(), exponents[i % kPool].get_mpz_t(),
+                     moduli[i % kPool].get_mpz_t());
+        gmp.push_back((ThreadSeconds() - start) / batch);
+        start = ThreadSeconds();
+        for (int i = 0; i < batch; ++i)
+            FGIntMontgomeryPowerMod(fgBase, fgExponents[0], fgModuli[0], result);
+        same.push_back((ThreadSeconds() - start) / batch);
+    }
+    return {Median(powerMod), Median(montgomery), Median(gmp), Median(same)};
+}
+
+// Child processes: command lines run `slots` at a time; for each, its CPU time (user + system,
+// from wait4) and wall time, and whether it ran to its end.
+struct ChildRun {
+    double cpu = 0;
+    double wall = 0;
+    bool finished = false;
+};
+
+pid_t Spawn(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs copies of the command, `slots` at a time, `runs` of them, or (runs = 0) as many as start
+// within `seconds` of wall time, those still running then being killed (their CPU time counts:
+// the time spent on a prime not yet found is part of the time per prime).
+std::vector<ChildRun> RunChildren(const std::vector<std::string>& command, int slots, int runs,
+                                  double seconds) {
+    std::vector<ChildRun> done;
+    std::map<pid_t, double> running;  // pid -> wall start
+    const double began = WallSeconds();
+    int started = 0;
+    bool stopping = false;
+    for (;;) {
+        while (!stopping && static_cast<int>(running.size()) < slots &&
+               (runs > 0 ? started < runs : WallSeconds() - began < seconds)) {
+            const pid_t pid = Spawn(command);
+            if (pid < 0) return {};
+            running[pid] = WallSeconds();
+            ++started;
+        }
+        if (running.empty()) break;
+        int status = 0;
+        rusage usage{};
+        const pid_t pid =
+            runs > 0 ? wait4(-1, &status, 0, &usage) : wait4(-1, &status, WNOHANG, &usage);
+        if (pid == 0) {
+            if (!stopping && WallSeconds() - began >= seconds) {
+                stopping = true;
+                for (const auto& [child, start] : running) kill(child, SIGKILL);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        if (pid < 0) break;
+        const auto found = running.find(pid);
+        if (found == running.end()) continue;
+        ChildRun run;
+        run.wall = WallSeconds() - found->second;
+        run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        running.erase(found);
+        done.push_back(run);
+    }
+    return done;
+}
+
+struct SizeReport {
+    int l = 0;
+    TSieveSettings settings;
+    std::vector<WalkRecord> walks;
+    double expectedSurvivors = 0;
+    PowerTimes atP, atY;
+    double fgprimeCpuPerPrime = 0, fgprimeWallPerPrime = 0;
+    int fgprimePrimes = 0;
+    double opensslCpuPerPrime = 0, opensslCpu = 0;
+    int opensslPrimes = 0;
+    std::vector<double> gmpSeconds, gmpTested;
+};
+
+int DefaultPrimes(int l) {
+    return l <= 512 ? 300 : l <= 1024 ? 120 : l <= 2048 ? 48 : l <= 3072 ? 16 : 8;
+}
+
+double DefaultOpensslSeconds(int l) { return l <= 1024 ? 8 : l <= 2048 ? 25 : 45; }
+
+SizeReport MeasureSize(int l, int primes, int threads, const std::string& fgprime,
+                       double opensslSeconds) {
+    SizeReport report;
+    report.l = l;
+    report.settings = SettingsOf(l);
+    report.expectedSurvivors = ExpectedSurvivors(l, report.settings.Bound);
+    std::cerr << "P of " << l << " bits: " << primes << " walks on " << threads << " threads\n";
+
+    const BenchSource source(static_cast<std::uint64_t>(l) * 7919);
+    const TSieveWalk walk(FGIntOf(2), FGIntOf(1), ExactPRange(l), report.settings, source);
+    report.walks.resize(static_cast<std::size_t>(primes));
+    OnThreads(threads, report.walks.size(),
+              [&](std::size_t k) { report.walks[k] = RunWalk(walk, k); });
+    for (const WalkRecord& record : report.walks) {
+        const mpz_class p = 2 * record.y + 1;
+        if (mpz_sizeinbase(p.get_mpz_t(), 2) != static_cast<std::size_t>(l) ||
+            mpz_probab_prime_p(p.get_mpz_t(), 10) == 0) {
+            std::cerr << "a walk gave a P that is no prime of " << l << " bits\n";
+            std::exit(1);
+        }
+    }
+
+    std::cerr << "  the GMP search\n";
+    const GmpSafeSearch gmpSearch(l, report.settings.Bound);
+    report.gmpSeconds.resize(static_cast<std::size_t>(primes));
+    report.gmpTested.resize(static_cast<std::size_t>(primes));
+    OnThreads(threads, static_cast<std::size_t>(primes), [&](std::size_t k) {
+        const GmpSafeSearch::Result result = gmpSearch.Search(1000003 * l + k);
+        report.gmpSeconds[k] = result.seconds;
+        report.gmpTested[k] = static_cast<double>(result.tested);
+    });
+
+    std::cerr << "  the powers\n";
+    report.atP = TimePowers(l, 2, 11);
+    report.atY = TimePowers(l - 1, 3, 13);
+
+    if (!fgprime.empty()) {
+        std::cerr << "  fgprime\n";
+        const int perProcess = std::max(1, primes / (2 * threads));
+        const std::vector<ChildRun> runs =
+            RunChildren({fgprime, "--p-bits", std::to_string(l), "--count",
+                         std::to_string(perProcess), "-j", "1", "--quiet"},
+                        threads, threads, 0);
+        double cpu = 0, wall = 0;
+        for (const ChildRun& run : runs) {
+            if (!run.finished) {
+                std::cerr << "fgprime failed\n";
+                std::exit(1);
+            }
+            cpu += run.cpu;
+            wall += run.wall;
+        }
+        report.fgprimePrimes = static_cast<int>(runs.size()) * perProcess;
+        report.fgprimeCpuPerPrime = cpu / report.fgprimePrimes;
+        report.fgprimeWallPerPrime = wall / report.fgprimePrimes;
+    }
+
+    if (opensslSeconds > 0 && std::system("command -v openssl >/dev/null 2>&1") == 0) {
+        std::cerr << "  openssl\n";
+        const std::vector<ChildRun> runs =
+            RunChildren({"openssl", "prime", "-generate", "-safe", "-bits", std::to_string(l)},
+                        threads, 0, opensslSeconds);
+        for (const ChildRun& run : runs) {
+            report.opensslCpu += run.cpu;
+            report.opensslPrimes += run.finished ? 1 : 0;
+        }
+        if (report.opensslPrimes > 0)
+            report.opensslCpuPerPrime = report.opensslCpu / report.opensslPrimes;
+    }
+    return report;
+}
+
+void PrintFloorTables(const std::vector<SizeReport>& reports) {
+    std::cout << "### Survivors tested per prime\n\n"
+                 "| P bits | bound | primes | survivors per prime: mean (95% interval) | median | "
+                 "expected | Y walked per prime | GMP search's survivors per prime |\n"
+                 "|---|---|---|---|---|---|---|---|\n";
+    for (const SizeReport& r : reports) {
+        std::vector<double> tested, walked;
+        for (const WalkRecord& w : r.walks) {
+            tested.push_back(static_cast<double>(w.tested));
+            walked.push_back(static_cast<double>(w.walked));
+        }
+        std::cout << "| " << r.l << " | 2^" << std::log2(r.settings.Bound) << " | "
+                  << r.walks.size() << " | " << Fixed(Mean(tested), 0) << " ("
+                  << Fixed(Mean(tested) - HalfInterval(tested), 0) << "-"
+                  << Fixed(Mean(tested) + HalfInterval(tested), 0) << ") | "
+                  << Fixed(Median(tested), 0) << " | " << Fixed(r.expectedSurvivors, 0) << " | "
+                  << Fixed(Mean(walked), 0) << " | " << Fixed(Mean(r.gmpTested), 0) << " ("
+                  << Fixed(Mean(r.gmpTested) - HalfInterval(r.gmpTested), 0) << "-"
+                  << Fixed(Mean(r.gmpTested) + HalfInterval(r.gmpTested), 0) << ") |\n";
+    }
+    std::cout << "\n### One modular power (medians; a fresh modulus each call, as a survivor's "
+                 "test has)\n\n"
+                 "| bits | base | FGIntPowerMod | FGIntMontgomeryPowerMod | same modulus each "
+                 "call | mpz_powm | ours / GMP |\n"
+                 "|---|---|---|---|---|---|---|\n";
+    for (const SizeReport& r : reports) {
+        const auto row = [](int bits, const char* what, const PowerTimes& t) {
+            std::cout << "| " << bits << " | " << what << " | " << Time(t.powerMod) << " | "
+                      << Time(t.montgomery) << " | " << Time(t.sameModulus) << " | " << Time(t.gmp)
+                      << " | " << Fixed(t.powerMod / t.gmp, 2) << " |\n";
+        };
+        row(r.l, "2^(P-1) mod P", r.atP);
+        row(r.l - 1, "3^(Y-1) mod Y", r.atY);
+    }
+    std::cout << "\n### Time per prime against the floor (CPU time of one thread)\n\n"
+                 "| P bits | floor: ours | floor: GMP | walks in-process | ÷ our floor | ÷ GMP's "
+                 "floor | fgprime -j 1 (primes) | ÷ our floor | ÷ GMP's floor | openssl -safe "
+                 "(primes) | openssl ÷ ours | GMP search | GMP search ÷ ours |\n"
+                 "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    for (const SizeReport& r : reports) {
+        std::vector<double> tested, seconds;
+        for (const WalkRecord& w : r.walks) {
+            tested.push_back(static_cast<double>(w.tested));
+            seconds.push_back(w.seconds);
+        }
+        const double ourFloor = Mean(tested) * r.atY.powerMod;
+        const double gmpFloor = Mean(tested) * r.atY.gmp;
+        const double walks = Mean(seconds);
+        const double gmpSearch = Mean(r.gmpSeconds);
+        std::cout << "| " << r.l << " | " << Time(ourFloor) << " | " << Time(gmpFloor) << " | "
+                  << Time(walks) << " | " << Fixed(walks / ourFloor, 2) << " | "
+                  << Fixed(walks / gmpFloor, 2) << " | ";
+        if (r.fgprimePrimes > 0)
+            std::cout << Time(r.fgprimeCpuPerPrime) << " (" << r.fgprimePrimes << ") | "
+                      << Fixed(r.fgprimeCpuPerPrime / ourFloor, 2) << " | "
+                      << Fixed(r.fgprimeCpuPerPrime / gmpFloor, 2) << " | ";
+        else
+            std::cout << "- | - | - | ";
+        if (r.opensslPrimes > 0)
+            std::cout << Time(r.opensslCpuPerPrime) << " (" << r.opensslPrimes << ") | "
+                      << Fixed(r.opensslCpuPerPrime / walks, 1) << " | ";
+        else if (r.opensslCpu > 0)
+            std::cout << "> " << Time(r.opensslCpu) << " (0) | - | ";
+        else
+            std::cout << "- | - | ";
+        std::cout << Time(gmpSearch) << " | " << Fixed(gmpSearch / walks, 2) << " |\n";
+    }
+    std::cout << "\n";
+}
+
+// The sieve's bound: for each bound, the same walks (the same starts, so the same primes), their
+// survivors and CPU time per prime, and the sieve's own costs.
+void MeasureBounds(int l, const std::vector<int>& boundBits, int primes, int threads) {
+    std::cerr << "Bounds at " << l << " bits: " << primes << " walks\n";
+    const TSieveSettings current = SettingsOf(l);
+    const BenchSource source(static_cast<std::uint64_t>(l) * 104729);
+    struct Column {
+        std::uint32_t bound = 0;
+        double formSeconds = 0;
+        double intervalSeconds = 0;
+        double chunkSeconds = 0;
+        std::unique_ptr<TSieveWalk> walk;
+        std::vector<WalkRecord> walks;
+    };
+    std::vector<Column> columns;
+    gmp_randclass random(gmp_randinit_mt);
+    random.seed(static_cast<unsigned long>(l));
+    const mpz_class low = TwoTo(static_cast<unsigned long>(l - 2));
+    for (const int bits : boundBits) {
+        Column& column = columns.emplace_back();
+        column.bound = bits >= 32 ? 0xFFFFFFFFu : 1u << bits;
+        TSieveSettings settings = current;
+        settings.Bound = column.bound;
+        // The table once (three times, the median) and the sieve of a start (five starts).
+        std::vector<double> forms, intervals, chunks;
+        for (int rep = 0; rep < 3; ++rep) {
+            const double start = ThreadSeconds();
+            const TSieveForm form(FGIntOf(2), FGIntOf(1), column.bound);
+            forms.push_back(ThreadSeconds() - start);
+            if (rep > 0) continue;
+            std::vector<std::uint32_t> survivors;
+            for (int s = 0; s < 5; ++s) {
+                mpz_class y = low + random.get_z_range(low);
+                mpz_setbit(y.get_mpz_t(), 0);
+                const TFGInt fgStart = FromMpz(y);
+                const double begun = ThreadSeconds();
+                const TSieveInterval interval(form, fgStart);
+                intervals.push_back(ThreadSeconds() - begun);
+                for (std::uint32_t c = 0; c < 8; ++c) {
+                    const double chunkBegun = ThreadSeconds();
+                    interval.Survivors(c * settings.ChunkLength, settings.ChunkLength, survivors);
+                    chunks.push_back(ThreadSeconds() - chunkBegun);
+                }
+            }
+        }
+        column.formSeconds = Median(forms);
+        column.intervalSeconds = Median(intervals);
+        column.chunkSeconds = Median(chunks);
+        column.walk =
+            std::make_unique<TSieveWalk>(FGIntOf(2), FGIntOf(1), ExactPRange(l), settings, source);
+        column.walks.resize(static_cast<std::size_t>(primes));
+    }
+    // Walk k under every bound on one thread, the bounds' order turning with k.
+    OnThreads(threads, static_cast<std::size_t>(primes), [&](std::size_t k) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            Column& column = columns[(k + c) % columns.size()];
+            column.walks[k] = RunWalk(*column.walk, k);
+        }
+    });
+    for (std::size_t k = 0; k < static_cast<std::size_t>(primes); ++k)
+        for (const Column& column : columns)
+            if (column.walks[k].y != columns[0].walks[k].y) {
+                std::cerr << "walk " << k << " found another prime under another bound\n";
+                std::exit(1);
+            }
+    const Column* reference = nullptr;
+    for (const Column& column : columns)
+        if (column.bound == current.Bound) reference = &column;
+    const auto total = [](const Column& column, auto field) {
+        double sum = 0;
+        for (const WalkRecord& w : column.walks) sum += field(w);
+        return sum;
+    };
+    const auto tested = [](const WalkRecord& w) { return static_cast<double>(w.tested); };
+    const auto seconds = [](const WalkRecord& w) { return w.seconds; };
+    const auto units = [](const WalkRecord& w) { return static_cast<double>(w.units); };
+    std::cout << "### Sieve bound at " << l << " bits (" << primes
+              << " walks, each under every bound; chunks of " << current.ChunkLength
+              << " Y; today's bound 2^" << std::log2(current.Bound) << ")\n\n"
+              << "| bound | survivors per prime | expected | time per prime | table once | one "
+                 "prime + table | sieve of a start | sieve of a chunk | sieve per prime | "
+                 "survivors / today's | time / today's |\n"
+                 "|---|---|---|---|---|---|---|---|---|---|---|\n";
+    const double n = primes;
+    for (const Column& column : columns) {
+        const double perPrime = total(column, seconds) / n;
+        const double sievePerPrime =
+            column.intervalSeconds + column.chunkSeconds * total(column, units) / n;
+        std::cout << "| 2^" << std::log2(column.bound) << " | "
+                  << Fixed(total(column, tested) / n, 0) << " | "
+                  << Fixed(ExpectedSurvivors(l, column.bound), 0) << " | " << Time(perPrime)
+                  << " | " << Time(column.formSeconds) << " | "
+                  << Time(perPrime + column.formSeconds) << " | " << Time(column.intervalSeconds)
+                  << " | " << Time(column.chunkSeconds) << " | " << Time(sievePerPrime) << " | ";
+        if (reference != nullptr)
+            std::cout << Fixed(total(column, tested) / total(*reference, tested), 3) << " | "
+                      << Fixed(total(column, seconds) / total(*reference, seconds), 3) << " |\n";
+        else
+            std::cout << "- | - |\n";
+    }
+    std::cout << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes{512, 1024, 2048, 3072};
+    std::vector<int> boundSizes{512, 1024, 2048};
+    std::vector<int> bounds{16, 18, 20, 22, 24, 26};
+    int primes = 0;       // 0: a default per size
+    int boundPrimes = 0;  // 0: a default per size
+    int threads = 6;
+    double opensslSeconds = -1;  // below 0: a default per size
+    std::string fgprime;
+    bool floor = true, bound = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto value = [&a](const char* name) {
+            const std::string prefix = std::string(name) + "=";
+            return a.rfind(prefix, 0) == 0 ? a.substr(prefix.size()) : std::string();
+        };
+        if (!value("--sizes").empty())
+            sizes = ParseList(value("--sizes"));
+        else if (!value("--primes").empty())
+            primes = std::stoi(value("--primes"));
+        else if (!value("--threads").empty())
+            threads = std::max(1, std::stoi(value("--threads")));
+        else if (!value("--fgprime").empty())
+            fgprime = value("--fgprime");
+        else if (!value("--openssl-seconds").empty())
+            opensslSeconds = std::stod(value("--openssl-seconds"));
+        else if (!value("--bound-sizes").empty())
+            boundSizes = ParseList(value("--bound-sizes"));
+        else if (!value("--bounds").empty())
+            bounds = ParseList(value("--bounds"));
+        else if (!value("--bound-primes").empty())
+            boundPrimes = std::stoi(value("--bound-primes"));
+        else if (a == "--skip-floor")
+            floor = false;
+        else if (a == "--skip-bounds")
+            bound = false;
+        else {
+            std::cerr << "usage: FloorBench [--sizes=512,1024,2048,3072] [--primes=N] "
+                         "[--threads=T] [--fgprime=PATH] [--openssl-seconds=S] "
+                         "[--bound-sizes=512,1024,2048] [--bounds=16,18,20,22,24,26] "
+                         "[--bound-primes=N] [--skip-floor] [--skip-bounds]\n";
+            return 2;
+        }
+    }
+    const double began = WallSeconds();
+    {
+        FILE* load = std::fopen("/proc/loadavg", "r");
+        char text[64] = {};
+        if (load != nullptr && std::fgets(text, sizeof text, load) != nullptr)
+            std::cout << "Load at the start: " << text << "\n";
+        if (load != nullptr) std::fclose(load);
+    }
+    if (floor) {
+        std::vector<SizeReport> reports;
+        for (const int l : sizes)
+            reports.push_back(
+                MeasureSize(l, primes > 0 ? primes : DefaultPrimes(l), threads, fgprime,
+                            opensslSeconds >= 0 ? opensslSeconds : DefaultOpensslSeconds(l)));
+        PrintFloorTables(reports);
+    }
+    if (bound)
+        for (const int l : boundSizes)
+            MeasureBounds(l, bounds,
+                          boundPrimes > 0 ? boundPrimes
+                          : l <= 512      ? 120
+                          : l <= 1024     ? 60
+                                          : 24,
+                          threads);
+    std::cout << "Run time " << Fixed(WallSeconds() - began, 0) << " s\n";
+    return 0;
+}
