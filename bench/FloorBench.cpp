@@ -6,14 +6,22 @@
 // -generate -safe` and a plain search on GMP. Then the sieve's bound: survivors, time per prime
 // and the sieve's own costs for a range of bounds, on the very same walks.
 //
-//     FloorBench [--sizes=512,1024,2048,3072] [--primes=N] [--threads=T] [--fgprime=PATH]
-//                [--openssl-seconds=S] [--bound-sizes=512,1024,2048] [--bounds=16,18,...,26]
-//                [--bound-primes=N] [--skip-floor] [--skip-bounds]
+//     FloorBench [--sizes=512,1024,2048,3072] [--seconds=S] [--threads=T] [--fgprime=PATH]
+//                [--bound-sizes=512,1024,2048] [--bounds=16,18,20,22,24,26] [--bound-seconds=S]
+//                [--skip-floor] [--skip-bounds]
+//
+// Each size runs four phases of S seconds of wall time (4, 6, 10 and 16 s by default) on T
+// threads (6): the walks in-process, the GMP search, `fgprime -j 1` processes and `openssl`
+// processes, each keeping T of them busy; whatever is under way at the end is cut, and its time
+// and survivors count. The bounds' walks are started for --bound-seconds and then walked to
+// their primes.
 //
 // Times are CPU times of the thread (or of the child process) that did the work: the machine is
-// shared, and a walk's CPU time is what it costs on one core whatever else runs. Every "per
-// prime" is the total over all primes divided by their number (the times per prime spread about
-// exponentially, so the median of a few says little about the mean).
+// shared, and a walk's CPU time is what it costs on one core whatever else runs. The time per
+// prime spreads about exponentially, so it is taken as time per survivor (steady over thousands
+// of survivors, cut runs included) times the survivors expected per prime (by Hardy and
+// Littlewood's count of safe primes and the sieve's surviving share, which the measured mean
+// survivors per prime bear out); whole processes give total CPU time over the primes printed.
 #include <fcntl.h>
 #include <gmpxx.h>
 #include <signal.h>
@@ -154,22 +162,29 @@ TSieveSettings SettingsOf(int l) { return SieveSettingsFor(l - 1, l, 2); }
 // One prime's walk, as fgprime's scheduler runs it on one thread: units in order up to the
 // first that passes.
 struct WalkRecord {
-    double seconds = 0;  // CPU time of the walk, from its first unit to its prime
+    bool finished = false;  // it reached its prime before the deadline
+    double seconds = 0;     // CPU time of the walk, from its first unit to its prime (or the end)
     std::uint64_t tested = 0;
     std::uint64_t walked = 0;
     std::uint64_t units = 0;
     mpz_class y;
 };
 
-WalkRecord RunWalk(const TSieveWalk& walk, std::uint64_t prime) {
+WalkRecord RunWalk(const TSieveWalk& walk, std::uint64_t prime, double deadline = 1e300) {
     WalkRecord record;
     const TWalkId id{prime, 0};
     const double start = ThreadSeconds();
     for (std::uint64_t unit = 0;; ++unit) {
+        if (WallSeconds() > deadline) {
+            record.units = unit;
+            record.seconds = ThreadSeconds() - start;
+            break;
+        }
         const TUnitResult result = walk.TestUnit(id, unit, {});
         record.tested += result.Counts.Tested;
         record.walked += result.Counts.Walked;
         if (result.Verdict == TVerdict::Passed) {
+            record.finished = true;
             record.units = unit + 1;
             record.seconds = ThreadSeconds() - start;
             record.y = ToMpz(result.Found.Y);
@@ -180,13 +195,14 @@ WalkRecord RunWalk(const TSieveWalk& walk, std::uint64_t prime) {
     return record;
 }
 
-// task(k) for k < count on `threads` threads, each k once.
-void OnThreads(int threads, std::size_t count, const std::function<void(std::size_t)>& task) {
+// task(k) for k < count on `threads` threads, each k once; none started after the deadline.
+void OnThreads(int threads, std::size_t count, const std::function<void(std::size_t)>& task,
+               double deadline = 1e300) {
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&] {
-            for (std::size_t k = next++; k < count; k = next++) task(k);
+            for (std::size_t k = next++; k < count && WallSeconds() < deadline; k = next++) task(k);
         });
     for (std::thread& thread : pool) thread.join();
 }
@@ -239,11 +255,13 @@ public:
     }
 
     struct Result {
+        bool finished = false;
         double seconds = 0;
         std::uint64_t tested = 0;
     };
 
-    Result Search(std::uint64_t seed) const {
+    // Stops between segments once past the deadline (then not finished).
+    Result Search(std::uint64_t seed, double deadline) const {
         Result result;
         const double started = ThreadSeconds();
         gmp_randclass random(gmp_randinit_mt);
@@ -268,6 +286,10 @@ public:
             const std::uint64_t limit = room > mpz_class(1ul << 30) ? 1ul << 30 : room.get_ui();
             std::vector<std::uint8_t> struck(kSegment);
             for (std::uint64_t base = 0; base < limit; base += kSegment) {
+                if (WallSeconds() > deadline) {
+                    result.seconds = ThreadSeconds() - started;
+                    return result;
+                }
                 std::fill(struck.begin(), struck.end(), 0);
                 for (std::size_t k = 0; k < primes_.size(); ++k) {
                     const std::uint32_t q = primes_[k];
@@ -296,6 +318,7 @@ public:
                     if (mpz_probab_prime_p(y.get_mpz_t(), 25) == 0 ||
                         mpz_probab_prime_p(p.get_mpz_t(), 25) == 0)
                         continue;
+                    result.finished = true;
                     result.seconds = ThreadSeconds() - started;
                     return result;
                 }
@@ -363,21 +386,23 @@ PowerTimes TimePowers(int bits, unsigned long base, std::uint64_t seed) {
     return {Median(powerMod), Median(montgomery), Median(gmp), Median(same)};
 }
 
-// Child processes: command lines run `slots` at a time; for each, its CPU time (user + system,
-// from wait4) and wall time, and whether it ran to its end.
+// Child processes: for each, its CPU time (user + system, from wait4), its wall time, whether it
+// ran to its end, and the lines it wrote.
 struct ChildRun {
     double cpu = 0;
     double wall = 0;
     bool finished = false;
+    int lines = 0;
 };
 
-pid_t Spawn(const std::vector<std::string>& command) {
+pid_t Spawn(const std::vector<std::string>& command, const std::string& output) {
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
@@ -385,33 +410,48 @@ pid_t Spawn(const std::vector<std::string>& command) {
     return pid;
 }
 
-// Runs copies of the command, `slots` at a time, `runs` of them, or (runs = 0) as many as start
-// within `seconds` of wall time, those still running then being killed (their CPU time counts:
-// the time spent on a prime not yet found is part of the time per prime).
-std::vector<ChildRun> RunChildren(const std::vector<std::string>& command, int slots, int runs,
+// The lines of a file, which is then removed.
+int LinesOf(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return 0;
+    int lines = 0;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) lines += c == '\n' ? 1 : 0;
+    std::fclose(file);
+    std::remove(path.c_str());
+    return lines;
+}
+
+// Copies of the command, `slots` at a time, as many as start within `seconds` of wall time;
+// those still running then get SIGTERM (fgprime prints the primes it has found first). Their CPU
+// time counts: the time spent on a prime not yet found is part of the time per prime.
+std::vector<ChildRun> RunChildren(const std::vector<std::string>& command, int slots,
                                   double seconds) {
+    struct Running {
+        double start = 0;
+        std::string output;
+    };
     std::vector<ChildRun> done;
-    std::map<pid_t, double> running;  // pid -> wall start
+    std::map<pid_t, Running> running;
     const double began = WallSeconds();
     int started = 0;
     bool stopping = false;
     for (;;) {
         while (!stopping && static_cast<int>(running.size()) < slots &&
-               (runs > 0 ? started < runs : WallSeconds() - began < seconds)) {
-            const pid_t pid = Spawn(command);
+               WallSeconds() - began < seconds) {
+            const std::string output = "/tmp/floorbench-" + std::to_string(getpid()) + "-" +
+                                       std::to_string(started++) + ".out";
+            const pid_t pid = Spawn(command, output);
             if (pid < 0) return {};
-            running[pid] = WallSeconds();
-            ++started;
+            running[pid] = {WallSeconds(), output};
         }
         if (running.empty()) break;
         int status = 0;
         rusage usage{};
-        const pid_t pid =
-            runs > 0 ? wait4(-1, &status, 0, &usage) : wait4(-1, &status, WNOHANG, &usage);
+        const pid_t pid = wait4(-1, &status, WNOHANG, &usage);
         if (pid == 0) {
             if (!stopping && WallSeconds() - began >= seconds) {
                 stopping = true;
-                for (const auto& [child, start] : running) kill(child, SIGKILL);
+                for (const auto& [child, run] : running) kill(child, SIGTERM);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
@@ -420,130 +460,164 @@ std::vector<ChildRun> RunChildren(const std::vector<std::string>& command, int s
         const auto found = running.find(pid);
         if (found == running.end()) continue;
         ChildRun run;
-        run.wall = WallSeconds() - found->second;
+        run.wall = WallSeconds() - found->second.start;
         run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
         run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        run.lines = LinesOf(found->second.output);
         running.erase(found);
         done.push_back(run);
     }
     return done;
 }
 
+// Per size: the walks (finished or cut at the deadline), the GMP search's, the powers, and the
+// whole processes of fgprime and openssl.
 struct SizeReport {
     int l = 0;
     TSieveSettings settings;
     std::vector<WalkRecord> walks;
     double expectedSurvivors = 0;
     PowerTimes atP, atY;
-    double fgprimeCpuPerPrime = 0, fgprimeWallPerPrime = 0;
+    double fgprimeCpu = 0;
     int fgprimePrimes = 0;
-    double opensslCpuPerPrime = 0, opensslCpu = 0;
+    double opensslCpu = 0;
     int opensslPrimes = 0;
-    std::vector<double> gmpSeconds, gmpTested;
+    std::vector<GmpSafeSearch::Result> gmp;
 };
 
-int DefaultPrimes(int l) {
-    return l <= 512 ? 300 : l <= 1024 ? 120 : l <= 2048 ? 48 : l <= 3072 ? 16 : 8;
+// Sums over the runs, finished or not: time per survivor is steady even where survivors per
+// prime is not.
+struct Totals {
+    double seconds = 0;
+    double tested = 0;
+    int primes = 0;
+    std::vector<double> testedPerPrime;  // of the finished runs
+};
+
+Totals TotalsOf(const std::vector<WalkRecord>& walks) {
+    Totals totals;
+    for (const WalkRecord& w : walks) {
+        totals.seconds += w.seconds;
+        totals.tested += static_cast<double>(w.tested);
+        if (!w.finished) continue;
+        ++totals.primes;
+        totals.testedPerPrime.push_back(static_cast<double>(w.tested));
+    }
+    return totals;
 }
 
-double DefaultOpensslSeconds(int l) { return l <= 1024 ? 8 : l <= 2048 ? 25 : 45; }
+Totals TotalsOf(const std::vector<GmpSafeSearch::Result>& runs) {
+    Totals totals;
+    for (const GmpSafeSearch::Result& r : runs) {
+        totals.seconds += r.seconds;
+        totals.tested += static_cast<double>(r.tested);
+        if (!r.finished) continue;
+        ++totals.primes;
+        totals.testedPerPrime.push_back(static_cast<double>(r.tested));
+    }
+    return totals;
+}
 
-SizeReport MeasureSize(int l, int primes, int threads, const std::string& fgprime,
-                       double opensslSeconds) {
+// Seconds of wall time for each of the four in-process and process phases of a size.
+double DefaultPhaseSeconds(int l) { return l <= 512 ? 4 : l <= 1024 ? 6 : l <= 2048 ? 10 : 16; }
+
+SizeReport MeasureSize(int l, int threads, const std::string& fgprime, double phaseSeconds) {
     SizeReport report;
     report.l = l;
     report.settings = SettingsOf(l);
     report.expectedSurvivors = ExpectedSurvivors(l, report.settings.Bound);
-    std::cerr << "P of " << l << " bits: " << primes << " walks on " << threads << " threads\n";
+    std::cerr << "P of " << l << " bits, " << phaseSeconds << " s a phase on " << threads
+              << " threads: walks";
 
     const BenchSource source(static_cast<std::uint64_t>(l) * 7919);
     const TSieveWalk walk(FGIntOf(2), FGIntOf(1), ExactPRange(l), report.settings, source);
-    report.walks.resize(static_cast<std::size_t>(primes));
-    OnThreads(threads, report.walks.size(),
-              [&](std::size_t k) { report.walks[k] = RunWalk(walk, k); });
+    constexpr std::size_t kMostRuns = 100000;
+    std::mutex mutex;
+    double deadline = WallSeconds() + phaseSeconds;
+    OnThreads(
+        threads, kMostRuns,
+        [&](std::size_t k) {
+            const WalkRecord record = RunWalk(walk, k, deadline);
+            const std::lock_guard lock(mutex);
+            report.walks.push_back(record);
+        },
+        deadline);
     for (const WalkRecord& record : report.walks) {
         const mpz_class p = 2 * record.y + 1;
-        if (mpz_sizeinbase(p.get_mpz_t(), 2) != static_cast<std::size_t>(l) ||
-            mpz_probab_prime_p(p.get_mpz_t(), 10) == 0) {
-            std::cerr << "a walk gave a P that is no prime of " << l << " bits\n";
+        if (record.finished && (mpz_sizeinbase(p.get_mpz_t(), 2) != static_cast<std::size_t>(l) ||
+                                mpz_probab_prime_p(p.get_mpz_t(), 10) == 0)) {
+            std::cerr << "\na walk gave a P that is no prime of " << l << " bits\n";
             std::exit(1);
         }
     }
 
-    std::cerr << "  the GMP search\n";
+    std::cerr << ", the GMP search";
     const GmpSafeSearch gmpSearch(l, report.settings.Bound);
-    report.gmpSeconds.resize(static_cast<std::size_t>(primes));
-    report.gmpTested.resize(static_cast<std::size_t>(primes));
-    OnThreads(threads, static_cast<std::size_t>(primes), [&](std::size_t k) {
-        const GmpSafeSearch::Result result = gmpSearch.Search(1000003 * l + k);
-        report.gmpSeconds[k] = result.seconds;
-        report.gmpTested[k] = static_cast<double>(result.tested);
-    });
+    deadline = WallSeconds() + phaseSeconds;
+    OnThreads(
+        threads, kMostRuns,
+        [&](std::size_t k) {
+            const GmpSafeSearch::Result result = gmpSearch.Search(1000003 * l + k, deadline);
+            const std::lock_guard lock(mutex);
+            report.gmp.push_back(result);
+        },
+        deadline);
 
-    std::cerr << "  the powers\n";
+    std::cerr << ", the powers";
     report.atP = TimePowers(l, 2, 11);
     report.atY = TimePowers(l - 1, 3, 13);
 
     if (!fgprime.empty()) {
-        std::cerr << "  fgprime\n";
-        const int perProcess = std::max(1, primes / (2 * threads));
+        std::cerr << ", fgprime";
         const std::vector<ChildRun> runs =
-            RunChildren({fgprime, "--p-bits", std::to_string(l), "--count",
-                         std::to_string(perProcess), "-j", "1", "--quiet"},
-                        threads, threads, 0);
-        double cpu = 0, wall = 0;
+            RunChildren({fgprime, "--p-bits", std::to_string(l), "--count", "100000", "-j", "1",
+                         "--format", "json", "--quiet"},
+                        threads, phaseSeconds);
         for (const ChildRun& run : runs) {
-            if (!run.finished) {
-                std::cerr << "fgprime failed\n";
-                std::exit(1);
-            }
-            cpu += run.cpu;
-            wall += run.wall;
+            report.fgprimeCpu += run.cpu;
+            report.fgprimePrimes += run.lines;
         }
-        report.fgprimePrimes = static_cast<int>(runs.size()) * perProcess;
-        report.fgprimeCpuPerPrime = cpu / report.fgprimePrimes;
-        report.fgprimeWallPerPrime = wall / report.fgprimePrimes;
     }
 
-    if (opensslSeconds > 0 && std::system("command -v openssl >/dev/null 2>&1") == 0) {
-        std::cerr << "  openssl\n";
+    if (std::system("command -v openssl >/dev/null 2>&1") == 0) {
+        std::cerr << ", openssl";
         const std::vector<ChildRun> runs =
             RunChildren({"openssl", "prime", "-generate", "-safe", "-bits", std::to_string(l)},
-                        threads, 0, opensslSeconds);
+                        threads, phaseSeconds);
         for (const ChildRun& run : runs) {
             report.opensslCpu += run.cpu;
             report.opensslPrimes += run.finished ? 1 : 0;
         }
-        if (report.opensslPrimes > 0)
-            report.opensslCpuPerPrime = report.opensslCpu / report.opensslPrimes;
     }
+    std::cerr << "\n";
     return report;
+}
+
+std::string MeanWithInterval(const std::vector<double>& values) {
+    if (values.empty()) return "-";
+    const double mean = Mean(values);
+    const double half = HalfInterval(values);
+    return Fixed(mean, 0) + " (" + Fixed(std::max(0.0, mean - half), 0) + "-" +
+           Fixed(mean + half, 0) + ")";
 }
 
 void PrintFloorTables(const std::vector<SizeReport>& reports) {
     std::cout << "### Survivors tested per prime\n\n"
                  "| P bits | bound | primes | survivors per prime: mean (95% interval) | median | "
-                 "expected | Y walked per prime | GMP search's survivors per prime |\n"
-                 "|---|---|---|---|---|---|---|---|\n";
+                 "expected | GMP search: primes, survivors per prime |\n"
+                 "|---|---|---|---|---|---|---|\n";
     for (const SizeReport& r : reports) {
-        std::vector<double> tested, walked;
-        for (const WalkRecord& w : r.walks) {
-            tested.push_back(static_cast<double>(w.tested));
-            walked.push_back(static_cast<double>(w.walked));
-        }
-        std::cout << "| " << r.l << " | 2^" << std::log2(r.settings.Bound) << " | "
-                  << r.walks.size() << " | " << Fixed(Mean(tested), 0) << " ("
-                  << Fixed(Mean(tested) - HalfInterval(tested), 0) << "-"
-                  << Fixed(Mean(tested) + HalfInterval(tested), 0) << ") | "
-                  << Fixed(Median(tested), 0) << " | " << Fixed(r.expectedSurvivors, 0) << " | "
-                  << Fixed(Mean(walked), 0) << " | " << Fixed(Mean(r.gmpTested), 0) << " ("
-                  << Fixed(Mean(r.gmpTested) - HalfInterval(r.gmpTested), 0) << "-"
-                  << Fixed(Mean(r.gmpTested) + HalfInterval(r.gmpTested), 0) << ") |\n";
+        const Totals ours = TotalsOf(r.walks);
+        const Totals gmp = TotalsOf(r.gmp);
+        std::cout << "| " << r.l << " | 2^" << std::log2(r.settings.Bound) << " | " << ours.primes
+                  << " | " << MeanWithInterval(ours.testedPerPrime) << " | "
+                  << Fixed(Median(ours.testedPerPrime), 0) << " | " << Fixed(r.expectedSurvivors, 0)
+                  << " | " << gmp.primes << ", " << MeanWithInterval(gmp.testedPerPrime) << " |\n";
     }
     std::cout << "\n### One modular power (medians; a fresh modulus each call, as a survivor's "
                  "test has)\n\n"
-                 "| bits | base | FGIntPowerMod | FGIntMontgomeryPowerMod | same modulus each "
+                 "| bits | power | FGIntPowerMod | FGIntMontgomeryPowerMod | same modulus each "
                  "call | mpz_powm | ours / GMP |\n"
                  "|---|---|---|---|---|---|---|\n";
     for (const SizeReport& r : reports) {
@@ -556,45 +630,49 @@ void PrintFloorTables(const std::vector<SizeReport>& reports) {
         row(r.l - 1, "3^(Y-1) mod Y", r.atY);
     }
     std::cout << "\n### Time per prime against the floor (CPU time of one thread)\n\n"
-                 "| P bits | floor: ours | floor: GMP | walks in-process | ÷ our floor | ÷ GMP's "
-                 "floor | fgprime -j 1 (primes) | ÷ our floor | ÷ GMP's floor | openssl -safe "
-                 "(primes) | openssl ÷ ours | GMP search | GMP search ÷ ours |\n"
-                 "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+                 "| P bits | floor: ours | floor: GMP | walks: per survivor | per prime | ÷ our "
+                 "floor | ÷ GMP's floor | fgprime -j 1: primes, per prime | ÷ our floor | ÷ GMP's "
+                 "floor | openssl -safe: primes, per prime | ÷ ours | GMP search: per prime | "
+                 "÷ ours |\n"
+                 "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const SizeReport& r : reports) {
-        std::vector<double> tested, seconds;
-        for (const WalkRecord& w : r.walks) {
-            tested.push_back(static_cast<double>(w.tested));
-            seconds.push_back(w.seconds);
-        }
-        const double ourFloor = Mean(tested) * r.atY.powerMod;
-        const double gmpFloor = Mean(tested) * r.atY.gmp;
-        const double walks = Mean(seconds);
-        const double gmpSearch = Mean(r.gmpSeconds);
+        const Totals ours = TotalsOf(r.walks);
+        const Totals gmp = TotalsOf(r.gmp);
+        const double ourFloor = r.expectedSurvivors * r.atY.powerMod;
+        const double gmpFloor = r.expectedSurvivors * r.atY.gmp;
+        const double perSurvivor = ours.seconds / ours.tested;
+        const double perPrime = perSurvivor * r.expectedSurvivors;
+        const double gmpPerPrime = gmp.seconds / gmp.tested * r.expectedSurvivors;
         std::cout << "| " << r.l << " | " << Time(ourFloor) << " | " << Time(gmpFloor) << " | "
-                  << Time(walks) << " | " << Fixed(walks / ourFloor, 2) << " | "
-                  << Fixed(walks / gmpFloor, 2) << " | ";
-        if (r.fgprimePrimes > 0)
-            std::cout << Time(r.fgprimeCpuPerPrime) << " (" << r.fgprimePrimes << ") | "
-                      << Fixed(r.fgprimeCpuPerPrime / ourFloor, 2) << " | "
-                      << Fixed(r.fgprimeCpuPerPrime / gmpFloor, 2) << " | ";
-        else
+                  << Time(perSurvivor) << " | " << Time(perPrime) << " | "
+                  << Fixed(perPrime / ourFloor, 2) << " | " << Fixed(perPrime / gmpFloor, 2)
+                  << " | ";
+        if (r.fgprimePrimes > 0) {
+            const double fg = r.fgprimeCpu / r.fgprimePrimes;
+            std::cout << r.fgprimePrimes << ", " << Time(fg) << " | " << Fixed(fg / ourFloor, 2)
+                      << " | " << Fixed(fg / gmpFloor, 2) << " | ";
+        } else {
             std::cout << "- | - | - | ";
-        if (r.opensslPrimes > 0)
-            std::cout << Time(r.opensslCpuPerPrime) << " (" << r.opensslPrimes << ") | "
-                      << Fixed(r.opensslCpuPerPrime / walks, 1) << " | ";
-        else if (r.opensslCpu > 0)
-            std::cout << "> " << Time(r.opensslCpu) << " (0) | - | ";
-        else
+        }
+        if (r.opensslPrimes > 0) {
+            const double os = r.opensslCpu / r.opensslPrimes;
+            std::cout << r.opensslPrimes << ", " << Time(os) << " | " << Fixed(os / perPrime, 1)
+                      << " | ";
+        } else if (r.opensslCpu > 0) {
+            std::cout << "0, > " << Time(r.opensslCpu) << " | - | ";
+        } else {
             std::cout << "- | - | ";
-        std::cout << Time(gmpSearch) << " | " << Fixed(gmpSearch / walks, 2) << " |\n";
+        }
+        std::cout << Time(gmpPerPrime) << " | " << Fixed(gmpPerPrime / perPrime, 2) << " |\n";
     }
     std::cout << "\n";
 }
 
 // The sieve's bound: for each bound, the same walks (the same starts, so the same primes), their
 // survivors and CPU time per prime, and the sieve's own costs.
-void MeasureBounds(int l, const std::vector<int>& boundBits, int primes, int threads) {
-    std::cerr << "Bounds at " << l << " bits: " << primes << " walks\n";
+void MeasureBounds(int l, const std::vector<int>& boundBits, double startFor, int threads) {
+    std::cerr << "Bounds at " << l << " bits, walks started for " << startFor << " s\n";
+    constexpr std::size_t kMostWalks = 10000;
     const TSieveSettings current = SettingsOf(l);
     const BenchSource source(static_cast<std::uint64_t>(l) * 104729);
     struct Column {
@@ -641,15 +719,29 @@ void MeasureBounds(int l, const std::vector<int>& boundBits, int primes, int thr
         column.chunkSeconds = Median(chunks);
         column.walk =
             std::make_unique<TSieveWalk>(FGIntOf(2), FGIntOf(1), ExactPRange(l), settings, source);
-        column.walks.resize(static_cast<std::size_t>(primes));
+        column.walks.resize(kMostWalks);
     }
-    // Walk k under every bound on one thread, the bounds' order turning with k.
-    OnThreads(threads, static_cast<std::size_t>(primes), [&](std::size_t k) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            Column& column = columns[(k + c) % columns.size()];
-            column.walks[k] = RunWalk(*column.walk, k);
-        }
-    });
+    // Walk k under every bound on one thread, the bounds' order turning with k; walks are
+    // started for `seconds`, and each started one is walked to its prime under every bound.
+    OnThreads(
+        threads, kMostWalks,
+        [&](std::size_t k) {
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                Column& column = columns[(k + c) % columns.size()];
+                column.walks[k] = RunWalk(*column.walk, k);
+            }
+        },
+        WallSeconds() + startFor);
+    // Only the walks done under every bound (every started one is).
+    std::vector<std::size_t> started;
+    for (std::size_t k = 0; k < kMostWalks; ++k)
+        if (columns[0].walks[k].finished) started.push_back(k);
+    for (Column& column : columns) {
+        std::vector<WalkRecord> done;
+        for (const std::size_t k : started) done.push_back(column.walks[k]);
+        column.walks = std::move(done);
+    }
+    const auto primes = static_cast<int>(started.size());
     for (std::size_t k = 0; k < static_cast<std::size_t>(primes); ++k)
         for (const Column& column : columns)
             if (column.walks[k].y != columns[0].walks[k].y) {
@@ -700,10 +792,9 @@ int main(int argc, char** argv) {
     std::vector<int> sizes{512, 1024, 2048, 3072};
     std::vector<int> boundSizes{512, 1024, 2048};
     std::vector<int> bounds{16, 18, 20, 22, 24, 26};
-    int primes = 0;       // 0: a default per size
-    int boundPrimes = 0;  // 0: a default per size
+    double phaseSeconds = 0;  // 0: a default per size
+    double boundSeconds = 0;  // 0: a default per size
     int threads = 6;
-    double opensslSeconds = -1;  // below 0: a default per size
     std::string fgprime;
     bool floor = true, bound = true;
     for (int i = 1; i < argc; ++i) {
@@ -714,29 +805,27 @@ int main(int argc, char** argv) {
         };
         if (!value("--sizes").empty())
             sizes = ParseList(value("--sizes"));
-        else if (!value("--primes").empty())
-            primes = std::stoi(value("--primes"));
+        else if (!value("--seconds").empty())
+            phaseSeconds = std::stod(value("--seconds"));
         else if (!value("--threads").empty())
             threads = std::max(1, std::stoi(value("--threads")));
         else if (!value("--fgprime").empty())
             fgprime = value("--fgprime");
-        else if (!value("--openssl-seconds").empty())
-            opensslSeconds = std::stod(value("--openssl-seconds"));
         else if (!value("--bound-sizes").empty())
             boundSizes = ParseList(value("--bound-sizes"));
         else if (!value("--bounds").empty())
             bounds = ParseList(value("--bounds"));
-        else if (!value("--bound-primes").empty())
-            boundPrimes = std::stoi(value("--bound-primes"));
+        else if (!value("--bound-seconds").empty())
+            boundSeconds = std::stod(value("--bound-seconds"));
         else if (a == "--skip-floor")
             floor = false;
         else if (a == "--skip-bounds")
             bound = false;
         else {
-            std::cerr << "usage: FloorBench [--sizes=512,1024,2048,3072] [--primes=N] "
-                         "[--threads=T] [--fgprime=PATH] [--openssl-seconds=S] "
+            std::cerr << "usage: FloorBench [--sizes=512,1024,2048,3072] [--seconds=S] "
+                         "[--threads=T] [--fgprime=PATH] "
                          "[--bound-sizes=512,1024,2048] [--bounds=16,18,20,22,24,26] "
-                         "[--bound-primes=N] [--skip-floor] [--skip-bounds]\n";
+                         "[--bound-seconds=S] [--skip-floor] [--skip-bounds]\n";
             return 2;
         }
     }
@@ -751,18 +840,17 @@ int main(int argc, char** argv) {
     if (floor) {
         std::vector<SizeReport> reports;
         for (const int l : sizes)
-            reports.push_back(
-                MeasureSize(l, primes > 0 ? primes : DefaultPrimes(l), threads, fgprime,
-                            opensslSeconds >= 0 ? opensslSeconds : DefaultOpensslSeconds(l)));
+            reports.push_back(MeasureSize(
+                l, threads, fgprime, phaseSeconds > 0 ? phaseSeconds : DefaultPhaseSeconds(l)));
         PrintFloorTables(reports);
     }
     if (bound)
         for (const int l : boundSizes)
             MeasureBounds(l, bounds,
-                          boundPrimes > 0 ? boundPrimes
-                          : l <= 512      ? 120
-                          : l <= 1024     ? 60
-                                          : 24,
+                          boundSeconds > 0 ? boundSeconds
+                          : l <= 512       ? 10
+                          : l <= 1024      ? 15
+                                           : 20,
                           threads);
     std::cout << "Run time " << Fixed(WallSeconds() - began, 0) << " s\n";
     return 0;
