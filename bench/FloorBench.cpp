@@ -341,7 +341,15 @@ struct PowerTimes {
     double sameModulus = 0;  // FGIntMontgomeryPowerMod, one modulus (its constants cached)
 };
 
-PowerTimes TimePowers(int bits, unsigned long base, std::uint64_t seed) {
+struct PowerSamples {
+    std::vector<double> powerMod, montgomery, gmp, same;
+    PowerTimes Medians() const {
+        return {Median(powerMod), Median(montgomery), Median(gmp), Median(same)};
+    }
+};
+
+// One sample of each road (a batch of about 5 ms each) into `samples`.
+void SamplePowers(int bits, unsigned long base, std::uint64_t seed, PowerSamples& samples) {
     gmp_randclass random(gmp_randinit_mt);
     random.seed(seed);
     constexpr int kPool = 16;
@@ -359,9 +367,12 @@ PowerTimes TimePowers(int bits, unsigned long base, std::uint64_t seed) {
     const mpz_class b(base);
     const TFGInt fgBase = FromMpz(b);
     // About 20 ms a batch.
-    const int batch = std::max(kPool, static_cast<int>(kPool * std::pow(512.0 / bits, 3) * 40));
-    const int repetitions = bits >= 3072 ? 7 : 11;
-    std::vector<double> powerMod, montgomery, gmp, same;
+    const int batch = std::max(kPool, static_cast<int>(kPool * std::pow(512.0 / bits, 3) * 10));
+    constexpr int repetitions = 1;
+    std::vector<double>& powerMod = samples.powerMod;
+    std::vector<double>& montgomery = samples.montgomery;
+    std::vector<double>& gmp = samples.gmp;
+    std::vector<double>& same = samples.same;
     TFGInt result;
     mpz_class power;
     for (int rep = 0; rep < repetitions; ++rep) {
@@ -383,7 +394,6 @@ PowerTimes TimePowers(int bits, unsigned long base, std::uint64_t seed) {
             FGIntMontgomeryPowerMod(fgBase, fgExponents[0], fgModuli[0], result);
         same.push_back((ThreadSeconds() - start) / batch);
     }
-    return {Median(powerMod), Median(montgomery), Median(gmp), Median(same)};
 }
 
 // Child processes: for each, its CPU time (user + system, from wait4), its wall time, whether it
@@ -393,6 +403,7 @@ struct ChildRun {
     double wall = 0;
     bool finished = false;
     int lines = 0;
+    std::size_t command = 0;  // which of the commands
 };
 
 pid_t Spawn(const std::vector<std::string>& command, const std::string& output) {
@@ -424,25 +435,32 @@ int LinesOf(const std::string& path) {
 // Copies of the command, `slots` at a time, as many as start within `seconds` of wall time;
 // those still running then get SIGTERM (fgprime prints the primes it has found first). Their CPU
 // time counts: the time spent on a prime not yet found is part of the time per prime.
-std::vector<ChildRun> RunChildren(const std::vector<std::string>& command, int slots,
+std::vector<ChildRun> RunChildren(const std::vector<std::vector<std::string>>& commands, int slots,
                                   double seconds) {
     struct Running {
         double start = 0;
         std::string output;
+        std::size_t command = 0;
     };
+    if (commands.empty()) return {};
     std::vector<ChildRun> done;
     std::map<pid_t, Running> running;
     const double began = WallSeconds();
     int started = 0;
     bool stopping = false;
     for (;;) {
+        // Slot by slot the commands take turns: a free slot starts the one least running.
         while (!stopping && static_cast<int>(running.size()) < slots &&
                WallSeconds() - began < seconds) {
+            std::vector<int> counts(commands.size(), 0);
+            for (const auto& [child, run] : running) ++counts[run.command];
+            const auto command = static_cast<std::size_t>(
+                std::min_element(counts.begin(), counts.end()) - counts.begin());
             const std::string output = "/tmp/floorbench-" + std::to_string(getpid()) + "-" +
                                        std::to_string(started++) + ".out";
-            const pid_t pid = Spawn(command, output);
+            const pid_t pid = Spawn(commands[command], output);
             if (pid < 0) return {};
-            running[pid] = {WallSeconds(), output};
+            running[pid] = {WallSeconds(), output, command};
         }
         if (running.empty()) break;
         int status = 0;
@@ -465,6 +483,7 @@ std::vector<ChildRun> RunChildren(const std::vector<std::string>& command, int s
                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
         run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         run.lines = LinesOf(found->second.output);
+        run.command = found->second.command;
         running.erase(found);
         done.push_back(run);
     }
@@ -527,22 +546,56 @@ SizeReport MeasureSize(int l, int threads, const std::string& fgprime, double ph
     report.l = l;
     report.settings = SettingsOf(l);
     report.expectedSurvivors = ExpectedSurvivors(l, report.settings.Bound);
-    std::cerr << "P of " << l << " bits, " << phaseSeconds << " s a phase on " << threads
-              << " threads: walks";
+    std::cerr << "P of " << l << " bits, two phases of " << 2 * phaseSeconds << " s on " << threads
+              << " threads: walks, GMP searches and powers";
 
     const BenchSource source(static_cast<std::uint64_t>(l) * 7919);
     const TSieveWalk walk(FGIntOf(2), FGIntOf(1), ExactPRange(l), report.settings, source);
-    constexpr std::size_t kMostRuns = 100000;
+    const GmpSafeSearch gmpSearch(l, report.settings.Bound);
+    // In-process: each thread takes turns, a walk, a GMP search, ..., and now and then one
+    // sample of the powers (about a fifth of its time), so that all three meet the same load.
     std::mutex mutex;
-    double deadline = WallSeconds() + phaseSeconds;
-    OnThreads(
-        threads, kMostRuns,
-        [&](std::size_t k) {
-            const WalkRecord record = RunWalk(walk, k, deadline);
-            const std::lock_guard lock(mutex);
-            report.walks.push_back(record);
-        },
-        deadline);
+    PowerSamples atP, atY;
+    const double deadline = WallSeconds() + 2 * phaseSeconds;
+    std::atomic<std::uint64_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            double work = 0;     // CPU time of searches since the last power sample
+            double sample = -1;  // CPU time of the last sample
+            for (std::uint64_t k = next++; WallSeconds() < deadline; k = next++) {
+                if (sample < 0 || work > 4 * sample) {
+                    PowerSamples p, y;
+                    const double begun = ThreadSeconds();
+                    SamplePowers(l, 2, 11 + k, p);
+                    SamplePowers(l - 1, 3, 13 + k, y);
+                    sample = ThreadSeconds() - begun;
+                    work = 0;
+                    const std::lock_guard lock(mutex);
+                    for (auto [from, to] : {std::pair{&p, &atP}, std::pair{&y, &atY}}) {
+                        to->powerMod.push_back(from->powerMod[0]);
+                        to->montgomery.push_back(from->montgomery[0]);
+                        to->gmp.push_back(from->gmp[0]);
+                        to->same.push_back(from->same[0]);
+                    }
+                }
+                if ((k + static_cast<std::uint64_t>(t)) % 2 == 0) {
+                    const WalkRecord record = RunWalk(walk, k, deadline);
+                    work += record.seconds;
+                    const std::lock_guard lock(mutex);
+                    report.walks.push_back(record);
+                } else {
+                    const GmpSafeSearch::Result result =
+                        gmpSearch.Search(1000003 * l + k, deadline);
+                    work += result.seconds;
+                    const std::lock_guard lock(mutex);
+                    report.gmp.push_back(result);
+                }
+            }
+        });
+    for (std::thread& thread : pool) thread.join();
+    report.atP = atP.Medians();
+    report.atY = atY.Medians();
     for (const WalkRecord& record : report.walks) {
         const mpz_class p = 2 * record.y + 1;
         if (record.finished && (mpz_sizeinbase(p.get_mpz_t(), 2) != static_cast<std::size_t>(l) ||
@@ -552,40 +605,20 @@ SizeReport MeasureSize(int l, int threads, const std::string& fgprime, double ph
         }
     }
 
-    std::cerr << ", the GMP search";
-    const GmpSafeSearch gmpSearch(l, report.settings.Bound);
-    deadline = WallSeconds() + phaseSeconds;
-    OnThreads(
-        threads, kMostRuns,
-        [&](std::size_t k) {
-            const GmpSafeSearch::Result result = gmpSearch.Search(1000003 * l + k, deadline);
-            const std::lock_guard lock(mutex);
-            report.gmp.push_back(result);
-        },
-        deadline);
-
-    std::cerr << ", the powers";
-    report.atP = TimePowers(l, 2, 11);
-    report.atY = TimePowers(l - 1, 3, 13);
-
-    if (!fgprime.empty()) {
-        std::cerr << ", fgprime";
-        const std::vector<ChildRun> runs =
-            RunChildren({fgprime, "--p-bits", std::to_string(l), "--count", "100000", "-j", "1",
-                         "--format", "json", "--quiet"},
-                        threads, phaseSeconds);
-        for (const ChildRun& run : runs) {
+    // Processes: half the slots fgprime (one process a slot, cut at the end), half openssl.
+    const bool openssl = std::system("command -v openssl >/dev/null 2>&1") == 0;
+    std::vector<std::vector<std::string>> commands;
+    if (!fgprime.empty())
+        commands.push_back({fgprime, "--p-bits", std::to_string(l), "--count", "100000", "-j", "1",
+                            "--format", "json", "--quiet"});
+    if (openssl)
+        commands.push_back({"openssl", "prime", "-generate", "-safe", "-bits", std::to_string(l)});
+    std::cerr << ", processes";
+    for (const ChildRun& run : RunChildren(commands, threads, 2 * phaseSeconds)) {
+        if (run.command == 0 && !fgprime.empty()) {
             report.fgprimeCpu += run.cpu;
             report.fgprimePrimes += run.lines;
-        }
-    }
-
-    if (std::system("command -v openssl >/dev/null 2>&1") == 0) {
-        std::cerr << ", openssl";
-        const std::vector<ChildRun> runs =
-            RunChildren({"openssl", "prime", "-generate", "-safe", "-bits", std::to_string(l)},
-                        threads, phaseSeconds);
-        for (const ChildRun& run : runs) {
+        } else {
             report.opensslCpu += run.cpu;
             report.opensslPrimes += run.finished ? 1 : 0;
         }
