@@ -112,6 +112,7 @@ void Settle(TShared& shared, TWalkState& walk, std::uint64_t unit, TCandidateRes
     }
     if (walk.cutoff.load() != kNone && walk.settledBelow > walk.cutoff.load()) {
         walk.resolved = true;
+        shared.road->EndWalk(walk.id);  // its sieves, while it waits to be reported
         shared.changed.notify_all();
     }
 }
@@ -214,7 +215,6 @@ std::vector<TReady> TakeResolved(TShared& shared, std::uint64_t& nextToReport,
          it != shared.walks.end() && it->first == nextToReport && it->second->resolved;
          it = shared.walks.find(nextToReport)) {
         const std::shared_ptr<TWalkState> walk = it->second;
-        shared.road->EndWalk(walk->id);
         const bool repeats =
             reporter.Repeats(walk->passing->Record) ||
             std::any_of(ready.begin(), ready.end(), [&walk](const TReady& earlier) {

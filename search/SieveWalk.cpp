@@ -42,10 +42,7 @@ std::uint64_t OddValuesUpTo(const TFGInt& start, const TFGInt& high, std::uint64
 
 TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t rBits) {
     TSieveSettings settings;
-    settings.Bound = pBits <= 768    ? 1u << 16
-                     : pBits <= 1536 ? 1u << 20
-                     : pBits <= 3072 ? 1u << 22
-                                     : 1u << 24;
+    settings.Bound = pBits <= 768 ? 1u << 16 : pBits <= 1536 ? 1u << 20 : 1u << 24;
     // Each prime of the table costs a remainder of R: a long R asks for fewer of them.
     if (rBits >= 512) settings.Bound = std::min(settings.Bound, 1u << 19);
     settings.ChunkLength = pBits <= 384    ? 1u << 12
@@ -133,6 +130,8 @@ void TSieveWalk::Draw(const TWalkId& walk, std::uint64_t index, Interval& interv
 std::shared_ptr<const TSieveWalk::Interval> TSieveWalk::IntervalFor(const TWalkId& walk,
                                                                     std::uint64_t index, bool draw,
                                                                     const TStopCheck& stop) const {
+    // A unit cancelled before it starts makes no slot (its walk may have ended already).
+    if (stop && stop()) return nullptr;
     std::shared_ptr<Interval> interval;
     {
         const std::lock_guard lock(mutex_);
