@@ -55,10 +55,10 @@ git ls-files -z | xargs -0 cp --parents -t "$copy"
 
 number=0
 missed=0
-while IFS= read -r spec; do
-  [ -n "$spec" ] || continue
-  spec=${spec//\\|/$'\x1f'}  # the escaped bars, kept from the split
-  IFS='|' read -r file original faulty tests occurrence <<<"$spec"
+while IFS= read -r entry; do
+  [ -n "$entry" ] || continue
+  entry=${entry//\\|/$'\x1f'}  # the escaped bars, kept from the split
+  IFS='|' read -r file original faulty tests occurrence <<<"$entry"
   number=$((number + 1))
   if [ ${#chosen[@]} -gt 0 ] && ! printf '%s\n' "${chosen[@]}" | grep -qx "$number"; then continue; fi
   original=${original//$'\x1f'/|}

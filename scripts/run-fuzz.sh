@@ -31,8 +31,8 @@ build=build/fuzz
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -- -j8
 ubsanTargets=()
-for spec in "${targets[@]}"; do
-  [[ "$spec" != ubsan/* ]] || ubsanTargets+=("${spec#ubsan/}")
+for named in "${targets[@]}"; do
+  [[ "$named" != ubsan/* ]] || ubsanTargets+=("${named#ubsan/}")
 done
 if [ ${#ubsanTargets[@]} -gt 0 ]; then  # only the targets asked for: CI's minute is all it has
   cmake -S fuzz -B "$build-ubsan" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
@@ -43,21 +43,21 @@ fi
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 mkdir -p "$build/findings"
 failed=()
-for spec in "${targets[@]}"; do
-  target=${spec#ubsan/}
+for named in "${targets[@]}"; do
+  target=${named#ubsan/}
   dir=$build
-  [ "$spec" = "$target" ] || dir=$build-ubsan
+  [ "$named" = "$target" ] || dir=$build-ubsan
   mkdir -p "$build/corpus/$target"  # one corpus for both builds
   log="$dir/$target.log"
-  echo "== $spec: fuzzing for ${seconds} s (log: $log)"
+  echo "== $named: fuzzing for ${seconds} s (log: $log)"
   if "$dir/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-       -print_final_stats=1 -artifact_prefix="$build/findings/${spec//\//-}-" \
+       -print_final_stats=1 -artifact_prefix="$build/findings/${named//\//-}-" \
        "$build/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1; then
     grep -E "^stat::number_of_executed_units|^#[0-9]+ *DONE" "$log" | tail -n 2 || true
   else
     echo "!! $target reported a finding:"
     tail -n 60 "$log"
-    failed+=("$spec")
+    failed+=("$named")
   fi
 done
 
