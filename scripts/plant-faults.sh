@@ -46,6 +46,8 @@ bignum/limbs/FGIntLimbGcd.cpp|const Wide k = 1 + ((sum + (Wide{1} << t) - 1) >> 
 bignum/limbs/FGIntLimbDivision.h|if (r >= d) {|if (false) {|FastPathTest LimbArithmeticTest DivisionTest|1
 bignum/limbs/FGIntLimbDivision.h|if (r >= d) {|if (false) {|FastPathTest LimbArithmeticTest DivisionTest|2
 bignum/limbs/FGIntAdxRegisters.h|FGINT_REDUCTION4_PAIR(t2, t3, t4, t5, t6, t7)|FGINT_REDUCTION4_PAIR(t2, t3, t4, t5, t6, t6)|FastPathTest EvenPowerFastPathTest
+search/SieveWalk.cpp|std::min<std::uint64_t>(settings_.ChunkLength, interval->length - first));|std::min<std::uint64_t>(settings_.ChunkLength - 1, interval->length - first));|SieveWalkTest
+search/SieveWalk.cpp|FGIntSum(k, k, interval.r);|FGIntSum(k, WordValue(1), interval.r);|SieveWalkTest
 EOF
 
 copy=build/plant
