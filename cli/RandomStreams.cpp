@@ -14,19 +14,37 @@ namespace {
 // Names this generator's streams: a later change to how they are drawn gets a new label.
 constexpr char kLabel[] = "fgprime seeded draws, v1";
 
+// The system's bytes, read a block at a time: a unit draws a few bytes for each survivor it tests.
 class TEntropyBits : public TRandomBits {
 public:
     void Fill(std::uint8_t* bytes, std::size_t count) override {
         while (count > 0) {
-            const ssize_t got = getrandom(bytes, count, 0);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0)
-                throw std::system_error(errno, std::generic_category(),
-                                        "cannot read the system's random bytes");
-            bytes += got;
-            count -= static_cast<std::size_t>(got);
+            if (used_ == block_.size()) Refill();
+            const std::size_t taken = std::min(count, block_.size() - used_);
+            std::copy_n(block_.data() + used_, taken, bytes);
+            std::fill_n(block_.data() + used_, taken, 0);  // no byte is handed out twice
+            used_ += taken;
+            bytes += taken;
+            count -= taken;
         }
     }
+
+private:
+    void Refill() {
+        std::size_t got = 0;
+        while (got < block_.size()) {
+            const ssize_t read = getrandom(block_.data() + got, block_.size() - got, 0);
+            if (read < 0 && errno == EINTR) continue;
+            if (read < 0)
+                throw std::system_error(errno, std::generic_category(),
+                                        "cannot read the system's random bytes");
+            got += static_cast<std::size_t>(read);
+        }
+        used_ = 0;
+    }
+
+    std::array<std::uint8_t, 256> block_{};
+    std::size_t used_ = block_.size();
 };
 
 std::array<std::uint8_t, 32> Sha256(const std::vector<std::uint8_t>& data) {
