@@ -54,13 +54,26 @@ std::string Given(const char* option, const std::string& value) {
     return given;
 }
 
+// The size options as given: "--bits 64", "--p-bits 2048 --q-bits 256", ...
+std::string SizesGiven(const TOptions& options) {
+    std::string sizes;
+    const auto add = [&sizes](const char* option, std::int64_t value) {
+        if (value == 0) return;
+        if (!sizes.empty()) sizes += ' ';
+        sizes += Given(option, std::to_string(value));
+    };
+    add("--bits", options.Bits);
+    add("--p-bits", options.PBits);
+    add("--q-bits", options.QBits);
+    return sizes;
+}
+
 std::string Culprits(TFormFault fault, const TOptions& options) {
+    const std::string form = Given("--r", options.R) + " " + Given("--s", options.S);
     switch (fault) {
     case TFormFault::ZeroMultiplier: return Given("--r", options.R);
-    case TFormFault::TooLarge:
-        return Given("--bits", std::to_string(options.Bits)) + " " + Given("--r", options.R) + " " +
-               Given("--s", options.S);
-    default: return Given("--r", options.R) + " " + Given("--s", options.S);
+    case TFormFault::TooLarge: return SizesGiven(options) + " " + form;
+    default: return form;
     }
 }
 
@@ -135,9 +148,8 @@ TPreparation Prepare(const TOptions& options, TRoadInputs& inputs, const TRandom
         if (options.PBits > 0 && FGIntBitLength(inputs.R) > 0) {
             const TSizes sizes = SizesFor(options, inputs.R, inputs.S);
             if (!sizes.Refusal.empty()) {
-                preparation.Complaint = Given("--p-bits", std::to_string(options.PBits)) + " " +
-                                        Given("--r", options.R) + " " + Given("--s", options.S) +
-                                        ": " + sizes.Refusal;
+                preparation.Complaint = SizesGiven(options) + " " + Given("--r", options.R) + " " +
+                                        Given("--s", options.S) + ": " + sizes.Refusal;
                 return preparation;
             }
             n = static_cast<std::int32_t>(FGIntBitLength(sizes.Range.High));
@@ -154,9 +166,7 @@ TPreparation Prepare(const TOptions& options, TRoadInputs& inputs, const TRandom
     }
     TSizes sizes = SizesFor(options, inputs.R, inputs.S);
     if (!sizes.Refusal.empty()) {
-        preparation.Complaint = Given("--p-bits", std::to_string(options.PBits)) + " " +
-                                Given("--q-bits", std::to_string(options.QBits)) + ": " +
-                                sizes.Refusal;
+        preparation.Complaint = SizesGiven(options) + ": " + sizes.Refusal;
         return preparation;
     }
     inputs.Range = std::move(sizes.Range);

@@ -262,6 +262,9 @@ TEST(FgPrime, RefusesEveryBadCommandLineWithOneLineAndExitCode2) {
         {"--bits 64 --r 2500 --s 4",
          "fgprime: --r 2500 --s 4: every P = R*Y^S + 1 has the factor 2x^2 + 2x + 1 with x = "
          "d*Y^(S/4), since R = 4*d^4 with d = 5 and 4 divides S"},
+        {"--q-bits 16384 --s 64",
+         "fgprime: --q-bits 16384 --r 2 --s 64: P = R*Y^S + 1 could have up to 1048578 bits, and "
+         "the search takes on at most 1048576 bits"},
         {"--bits 16384 --s 64",
          "fgprime: --bits 16384 --r 2 --s 64: P = R*Y^S + 1 could have up to 1048578 bits, and "
          "the search takes on at most 1048576 bits"},
