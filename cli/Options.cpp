@@ -192,6 +192,48 @@ std::string OneLine(std::string message) {
     return message;
 }
 
+// What the options ask for together: exact sizes for what is deployed, the window's road for
+// the window's draws only, and no more primes than the sizes can give.
+void CheckTheCombination(const TOptions& options, const std::string& format, bool formGiven) {
+    const bool group = options.PBits > 0 && options.QBits > 0;
+    const bool deployed =
+        options.Format == TOutputFormat::Pem || options.Format == TOutputFormat::Moduli;
+    const bool window = options.Road == "window";
+    if (group && formGiven)
+        throw TUsageError(
+            "--p-bits with --q-bits: the group draws its own even R with S = 1; "
+            "leave out --r and --s");
+    if (window && deployed)
+        throw TUsageError(
+            "--road window: the window's road is not for keys or groups; it writes "
+            "no --format " +
+            format);
+    if (window && options.Bits == 0)
+        throw TUsageError(
+            "--road window: the window's road draws Y as the window does; give its "
+            "size with --bits");
+    if (deployed && options.PBits == 0)
+        throw TUsageError("--format " + format + ": " +
+                          (options.Bits > 0 ? "--bits N gives P of at most N bits"
+                                            : "--q-bits leaves P's size open") +
+                          "; ask for P's exact size with --p-bits");
+    if (Spells(options.S, "0") && (deployed || options.PBits > 0))
+        throw TUsageError((deployed ? "--format " + format : std::string("--p-bits")) +
+                          ": with S = 0, P = R + 1 has no subgroup of order Y");
+    if (options.Format == TOutputFormat::Moduli &&
+        (group || !Spells(options.R, "2") || !Spells(options.S, "1")))
+        throw TUsageError(
+            "--format moduli: OpenSSH's groups are safe primes: R = 2, S = 1, "
+            "without --q-bits");
+    if (Spells(options.S, "0") && options.Count > 1)
+        throw TUsageError("--count: with S = 0 every P is R + 1, so there is one P to give");
+    // Every start of so few bits lies below 10007, the least Y, and walks to the same one.
+    if (options.Bits > 0 && options.Bits < 15 && options.Count > 1)
+        throw TUsageError(
+            "--count: below 15 bits every walk reaches the same Y (10007 on the "
+            "window's road), so there is one P to give");
+}
+
 }  // namespace
 
 TCommand ParseCommandLine(int argc, const char* const* argv, unsigned cores) {
@@ -307,42 +349,7 @@ TCommand ParseCommandLine(int argc, const char* const* argv, unsigned cores) {
         throw TUsageError("--format: " + Quoted(format) +
                           " is not a format (the formats: text, json, pem, moduli)");
 
-    const bool group = options.PBits > 0 && options.QBits > 0;
-    const bool deployed =
-        options.Format == TOutputFormat::Pem || options.Format == TOutputFormat::Moduli;
-    if (group && (rOption->count() > 0 || sOption->count() > 0))
-        throw TUsageError(
-            "--p-bits with --q-bits: the group draws its own even R with S = 1; "
-            "leave out --r and --s");
-    if (road == "window" && deployed)
-        throw TUsageError(
-            "--road window: the window's road is not for keys or groups; it "
-            "writes no --format " +
-            format);
-    if (road == "window" && options.Bits == 0)
-        throw TUsageError(
-            "--road window: the window's road draws Y as the window does; give "
-            "its size with --bits");
-    if (deployed && options.PBits == 0)
-        throw TUsageError("--format " + format + ": " +
-                          (options.Bits > 0 ? "--bits N gives P of at most N bits"
-                                            : std::string("--q-bits leaves P's size open")) +
-                          "; ask for P's exact size with --p-bits");
-    if (Spells(options.S, "0") && (deployed || options.PBits > 0))
-        throw TUsageError(std::string(deployed ? "--format " + format : "--p-bits") +
-                          ": with S = 0, P = R + 1 has no subgroup of order Y");
-    if (options.Format == TOutputFormat::Moduli &&
-        (group || !Spells(options.R, "2") || !Spells(options.S, "1")))
-        throw TUsageError(
-            "--format moduli: OpenSSH's groups are safe primes: R = 2, S = 1, "
-            "without --q-bits");
-    if (Spells(options.S, "0") && options.Count > 1)
-        throw TUsageError("--count: with S = 0 every P is R + 1, so there is one P to give");
-    // Every start of so few bits lies below 10007, the least Y, and walks to the same one.
-    if (options.Bits > 0 && options.Bits < 15 && options.Count > 1)
-        throw TUsageError(
-            "--count: below 15 bits every walk reaches the same Y (10007 on the "
-            "window's road), so there is one P to give");
+    CheckTheCombination(options, format, rOption->count() > 0 || sOption->count() > 0);
     options.Progress = quiet      ? TProgressMode::Never
                        : progress ? TProgressMode::Always
                                   : TProgressMode::WhenTerminal;
