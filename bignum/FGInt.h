@@ -83,6 +83,10 @@ void FGIntToDecimalText(const TFGInt& value, std::string& text);
 void FGIntFromBinaryText(const std::string& text, TFGInt& value);
 // text := the bits of |value|, most significant first, without leading zeros ("0" for zero).
 void FGIntToBinaryText(const TFGInt& value, std::string& text);
+// chunks (a base-10^9 chunk array held in a TFGInt) := chunks div divisor,
+// remainder := chunks mod divisor, 1 <= divisor <= 2^32 (else std::domain_error). The unit's
+// own reader and writer take other ways; this stays for callers that hold chunk arrays.
+void DecimalChunksDivMod(TFGInt& chunks, std::int64_t divisor, std::int64_t& remainder);
 
 // ---- Comparison, addition and subtraction ------------------------------------------------------
 
@@ -150,6 +154,20 @@ void FGIntSquareChain(TFGInt& x, const TFGInt& modulus, std::int64_t count, std:
 void FGIntMontgomeryPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
                              TFGInt& result);
 
+// Montgomery reduction on the digits (FGIntMontgomeryDigits.cpp), for callers that hold R and M'
+// themselves; the unit's own power reduces on 64-bit limbs. R is the Montgomery radix of an odd
+// modulus M of k digits: the smallest power of two above M, R = 2^(31*(k-1)) * (mask + 1), where
+// mask = 2^(p+1) - 1 and p is the highest set bit of M's top digit.
+
+// result := T * R^-1 mod M in [0, M), for 0 <= T < M*R and MPrime = -M^-1 mod R.
+void FGIntMontgomeryReduce(const TFGInt& T, const TFGInt& M, const TFGInt& MPrime, TFGInt& result,
+                           std::int32_t k, std::int64_t mask);
+// result := a mod R (a copy of a when it has fewer than k digits).
+void FGIntLowDigits(const TFGInt& a, TFGInt& result, std::int32_t k, std::int64_t mask);
+// result := a * b mod R, signed like a product.
+void FGIntProductLowDigits(const TFGInt& a, const TFGInt& b, TFGInt& result, std::int32_t k,
+                           std::int64_t mask);
+
 // ---- Machine words and bytes -------------------------------------------------------------------
 
 // value := word, positive.
@@ -174,24 +192,3 @@ void FGIntTrialDivision(const TFGInt& n, bool& ok);
 void FGIntMillerRabin(const TFGInt& n, std::int32_t rounds, bool& ok);
 // Trial division, then Miller-Rabin only when trial division left ok true.
 void FGIntIsProbablePrime(const TFGInt& n, std::int32_t rounds, bool& ok);
-
-// ---- Used only by the reference forms and the tests --------------------------------------------
-// Nothing on the unit's own roads calls these: the Montgomery pieces on base-2^31 digits build
-// the reference power (FGIntReference.cpp), and the chunk division is kept with its tests though
-// the decimal reader takes another way.
-//
-// R is the Montgomery radix of an odd modulus M of k digits: the smallest power of two above M,
-// R = 2^(31*(k-1)) * (mask + 1), where mask = 2^(p+1) - 1 and p is the highest set bit of M's
-// top digit.
-
-// result := T * R^-1 mod M in [0, M), for 0 <= T < M*R and MPrime = -M^-1 mod R.
-void FGIntMontgomeryReduce(const TFGInt& T, const TFGInt& M, const TFGInt& MPrime, TFGInt& result,
-                           std::int32_t k, std::int64_t mask);
-// result := a mod R (a copy of a when it has fewer than k digits).
-void FGIntLowDigits(const TFGInt& a, TFGInt& result, std::int32_t k, std::int64_t mask);
-// result := a * b mod R, signed like a product.
-void FGIntProductLowDigits(const TFGInt& a, const TFGInt& b, TFGInt& result, std::int32_t k,
-                           std::int64_t mask);
-// chunks (a base-10^9 chunk array held in a TFGInt) := chunks div divisor,
-// remainder := chunks mod divisor, 1 <= divisor <= 2^32.
-void DecimalChunksDivMod(TFGInt& chunks, std::int64_t divisor, std::int64_t& remainder);

@@ -1,6 +1,6 @@
 // Euclidean division: a = q*m + r with 0 <= r < |m| for every sign combination.
 //
-// The road taken. The reference form (FGIntQuotientRemainderReference, FGIntReference.cpp, where
+// The road taken. The reference form (FGIntQuotientRemainderReference, tests/support/FGIntReference.cpp, where
 // the argument for it stands) is unnormalised schoolbook division on the digits: it forms a
 // multiple of the divisor anew for every pass, and a small top digit costs dozens of passes. The
 // public routines repack the magnitudes into 64-bit limbs once and divide there

@@ -1,17 +1,18 @@
 // Greatest common divisor and modular inverse: Lehmer's method on 64-bit limbs
 // (limbs/FGIntLimbGcd.cpp) for the magnitudes, and here the signs and the cases that Euclid's
-// remainders on whole values give (their straightforward form is in FGIntReference.cpp).
+// remainders on whole values give (the tests keep their straightforward form, in
+// tests/support/FGIntReference.cpp).
 #include <stdexcept>
 #include <utility>
 
 #include "FGInt.h"
 #include "FGIntInternal.h"
-#include "FGIntReference.h"
 #include "limbs/FGIntLimbGcd.h"
 #include "limbs/FGIntLimbs.h"
 
 using fgint_internal::Constant;
 using fgint_internal::IsZero;
+using fgint_internal::RejectZeroDivisor;
 
 void FGIntGreatestCommonDivisor(const TFGInt& a, const TFGInt& b, TFGInt& result) {
     const TFGIntOrder order = FGIntCompareMagnitude(a, b);
@@ -42,8 +43,10 @@ void FGIntInverseMod(const TFGInt& a, const TFGInt& m, TFGInt& result) {
     const bool unit = m.Digits[0] == 1 && m.Digits[1] == 1;
     if (IsZero(a) && unit)
         throw std::domain_error("FGIntInverseMod: 0 is not invertible modulo 1 or -1");
-    if (IsZero(m)) {  // Euclid's road to its end, as the reference form takes it
-        FGIntInverseModReference(a, m, result);
+    if (IsZero(m)) {
+        // gcd(a, 0) = a: only a = 1 or -1 is coprime to 0, and Euclid's road then ends by reducing
+        // its coefficient modulo 0, which the remainder rejects. Any other a has no inverse.
+        if (a.Digits[0] == 1 && a.Digits[1] == 1) RejectZeroDivisor(m, "FGIntRemainder");
         return;
     }
     if (unit) {  // modulo 1 every value is 0, its inverse included

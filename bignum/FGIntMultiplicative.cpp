@@ -2,7 +2,7 @@
 // limb arithmetic (rows, Karatsuba or Toom-3 by length; limbs/FGIntLimbArithmetic.h) and the
 // result repacked back; short operands of the same length take words of two digits instead
 // (FGIntShortProducts.h). The schoolbook forms on the digits are the reference they are held to
-// (FGIntReference.cpp). No reduction anywhere.
+// (tests/support/FGIntReference.cpp). No reduction anywhere.
 #include <algorithm>
 #include <bit>
 #include <cstdint>

@@ -2,11 +2,12 @@
 //
 // An odd M takes Montgomery's road, which needs no long division inside the loop: residues are
 // kept multiplied by a radix R, and each product is reduced by R instead of by M.
-// FGIntReference.cpp explains it on the digits, in the form the fast road is held to; limbs/ runs
-// it on 64-bit limbs with a per-modulus cache of its constants and a sliding window. An even M is
-// split into 2^k and an odd q, with a power modulo each joined by the Chinese remainder theorem
+// FGIntMontgomeryDigits.cpp argues it on the digits, and the tests' FGIntReference.cpp holds the
+// power in that form, the one the fast road is checked against; limbs/ runs it on 64-bit limbs
+// with a per-modulus cache of its constants and a sliding window. An even M is split into 2^k and
+// an odd q, with a power modulo each joined by the Chinese remainder theorem
 // (limbs/FGIntEvenPower.cpp); the plain road, a long division after every product and square, is
-// its reference form. Everything here is variable-time.
+// the tests' reference form. Everything here is variable-time.
 #include <stdexcept>
 #include <string>
 #include <utility>

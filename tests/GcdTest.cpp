@@ -140,6 +140,7 @@ TEST(InverseMod, NoInverseLeavesResultUntouched) {
         {"6 mod 9", "6", "9", ""},
         {"0 mod 5", "0", "5", ""},
         {"0 mod 0", "0", "0", ""},
+        {"5 mod 0: gcd 5", "5", "0", ""},
         {"3 * 2^64 mod 5 * 2^64", "55340232221128654848", "92233720368547758080", ""},
     };
     for (const auto& c : cases) {
@@ -162,6 +163,17 @@ TEST(InverseMod, ZeroModuloOneIsRejected) {
         TFGInt result = Sentinel();
         EXPECT_TRUE(ThrowsNaming<std::domain_error>(
             [&] { FGIntInverseMod(Num(c.a), Num(c.b), result); }, "FGIntInverseMod"));
+        EXPECT_TRUE(Untouched(result));
+    }
+}
+
+// Only 1 and -1 are coprime to 0; Euclid's coefficient would then be reduced modulo 0.
+TEST(InverseMod, OneModuloZeroIsRejected) {
+    for (const char* a : {"1", "-1"}) {
+        SCOPED_TRACE(a);
+        TFGInt result = Sentinel();
+        EXPECT_TRUE(ThrowsNaming<std::domain_error>(
+            [&] { FGIntInverseMod(Num(a), Num("0"), result); }, "FGIntRemainder"));
         EXPECT_TRUE(Untouched(result));
     }
 }

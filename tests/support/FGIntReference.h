@@ -1,4 +1,4 @@
-// Internal to the unit: the straightforward forms of routines that run a faster road, kept as
+// The straightforward forms of the unit's routines that run a faster road, kept with the tests as
 // the clearest statement of what the fast road must give (the differential tests hold both to it).
 // FGIntReference.cpp gives the argument for each beside its code.
 #pragma once
