@@ -1,13 +1,13 @@
 // Euclidean division: a = q*m + r with 0 <= r < |m| for every sign combination.
 //
-// The road taken. The reference form (FGIntQuotientRemainderReference, tests/support/FGIntReference.cpp, where
-// the argument for it stands) is unnormalised schoolbook division on the digits: it forms a
-// multiple of the divisor anew for every pass, and a small top digit costs dozens of passes. The
-// public routines repack the magnitudes into 64-bit limbs once and divide there
-// (limbs/FGIntLimbDivision.h: a normalised divisor, quotient limbs estimated through the
-// divisor's reciprocal, and recursive division for long quotients); the modular forms keep the
-// product or square on limbs for the division that follows. Quotient and remainder are the same
-// integers, so every result, sign and normal form is the reference's; the signs of Euclidean
+// The road taken. The reference form (FGIntQuotientRemainderReference, kept with the tests in
+// tests/support/FGIntReference.cpp, where the argument for it stands) is unnormalised schoolbook
+// division on the digits: it forms a multiple of the divisor anew for every pass, and a small top
+// digit costs dozens of passes. The public routines repack the magnitudes into 64-bit limbs once
+// and divide there (limbs/FGIntLimbDivision.h: a normalised divisor, quotient limbs estimated
+// through the divisor's reciprocal, and recursive division for long quotients); the modular forms
+// keep the product or square on limbs for the division that follows. Quotient and remainder are the
+// same integers, so every result, sign and normal form is the reference's; the signs of Euclidean
 // division are applied to the magnitudes' results last, by both roads alike.
 //
 // Everything here is variable-time; nothing secret passes through it.
