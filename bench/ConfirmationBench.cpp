@@ -19,9 +19,9 @@
 #include "BenchOperands.h"
 #include "CandidateConfirmation.h"
 #include "FGInt.h"
+#include "FGIntStrongPrimality.h"
 #include "GenerationRoad.h"
 #include "PocklingtonProof.h"
-#include "StrongPrimality.h"
 
 namespace {
 

@@ -1,5 +1,9 @@
 // Values to and from machine words and big-endian bytes: how the command line's random bytes and
-// its output formats meet the unit, without a detour through decimal text.
+// its output formats meet the unit, without a detour through decimal text; and the bit length.
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 #include "FGInt.h"
 #include "FGIntInternal.h"
 
@@ -57,4 +61,10 @@ void FGIntToBigEndianBytes(const TFGInt& value, std::vector<std::uint8_t>& bytes
     low.push_back(static_cast<std::uint8_t>(pending));
     while (low.size() > 1 && low.back() == 0) low.pop_back();
     bytes.assign(low.rbegin(), low.rend());
+}
+
+std::int64_t FGIntBitLength(const TFGInt& a) {
+    const auto n = static_cast<std::size_t>(a.Digits[0]);
+    const auto top = static_cast<std::uint64_t>(a.Digits[n]);
+    return 31 * static_cast<std::int64_t>(n - 1) + std::bit_width(top);
 }

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "DhParameters.h"
+#include "FGInt.h"
 #include "FormChecks.h"
-#include "IntegerRoot.h"
 #include "Options.h"
 #include "Output.h"
 #include "RandomStreams.h"

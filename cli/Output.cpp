@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "DhParameters.h"
-#include "IntegerRoot.h"
+#include "FGInt.h"
 #include "RunTime.h"
 
 namespace {

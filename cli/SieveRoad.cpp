@@ -1,7 +1,7 @@
 #include "SieveRoad.h"
 
 #include "Confirmation.h"
-#include "IntegerRoot.h"
+#include "FGInt.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "IntegerRoot.h"
+#include "FGIntRoots.h"
 #include "WholeNumbers.h"
 
 namespace {

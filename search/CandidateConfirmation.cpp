@@ -1,7 +1,7 @@
 #include "CandidateConfirmation.h"
 
+#include "FGIntStrongPrimality.h"
 #include "PocklingtonProof.h"
-#include "StrongPrimality.h"
 
 TVerdict ConfirmCandidate(const TFGInt& r, const TCandidate& candidate, TConfirmation& confirmation,
                           const TStopCheck& stop) {

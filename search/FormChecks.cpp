@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "IntegerRoot.h"
+#include "FGIntRoots.h"
+#include "FGIntStrongPrimality.h"
 #include "RunTime.h"
-#include "StrongPrimality.h"
 
 namespace {
 

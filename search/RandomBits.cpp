@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "IntegerRoot.h"
+#include "FGInt.h"
 
 std::uint64_t DrawBelow(std::uint64_t bound, TRandomBits& bits) {
     if (bound == 0) throw std::domain_error("DrawBelow: the bound must be at least 1");

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "IntegerRoot.h"
-#include "StrongPrimality.h"
+#include "FGInt.h"
+#include "FGIntStrongPrimality.h"
 #include "WholeNumbers.h"
 
 namespace {

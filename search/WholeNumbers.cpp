@@ -1,6 +1,6 @@
 #include "WholeNumbers.h"
 
-#include "IntegerRoot.h"
+#include "FGInt.h"
 
 TFGInt WordValue(std::uint64_t word) {
     TFGInt value;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "FGIntRoots.h"
 #include "FGIntTesting.h"
-#include "IntegerRoot.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "FGIntStrongPrimality.h"
 #include "FGIntTesting.h"
-#include "StrongPrimality.h"
 
 namespace {
 

@@ -178,6 +178,8 @@ bool FGIntToUInt64(const TFGInt& value, std::uint64_t& word);
 void FGIntFromBigEndianBytes(const std::vector<std::uint8_t>& bytes, TFGInt& value);
 // bytes := |value|, most significant byte first, without leading zeros (one zero byte for zero).
 void FGIntToBigEndianBytes(const TFGInt& value, std::vector<std::uint8_t>& bytes);
+// The number of bits of |a|: 0 for zero.
+std::int64_t FGIntBitLength(const TFGInt& a);
 
 // ---- Probable primes ---------------------------------------------------------------------------
 

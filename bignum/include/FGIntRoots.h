@@ -1,12 +1,10 @@
-// Integer roots, for telling whether a multiplier R is a perfect power.
+// Integer roots of the FGInt unit, and the perfect-power test built on them (the search asks
+// whether a multiplier R is one; the strong Lucas test whether n is a square).
 #pragma once
 
 #include <cstdint>
 
 #include "FGInt.h"
-
-// The number of bits of |a|: 0 for zero.
-std::int64_t FGIntBitLength(const TFGInt& a);
 
 // root := floor(|a|^(1/t)), t >= 1 (else std::domain_error); always positive.
 void FGIntRoot(const TFGInt& a, std::int64_t t, TFGInt& root);

@@ -15,14 +15,14 @@
 // squares and a product, with two long divisions by n (V_k^2 + D * U_k^2 is reduced once), and
 // one more short one when the bit is set. After the chain, V_2k = V_k^2 - 2 Q^k carries on for
 // the powers of two.
-#include "StrongPrimality.h"
+#include "FGIntStrongPrimality.h"
 
 #include <array>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
-#include "IntegerRoot.h"
+#include "FGIntRoots.h"
 #include "RunTime.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Stronger verdicts than the unit's random-base Miller-Rabin: a strong probable-prime test to a
 // fixed base, the strong Lucas test with Selfridge's parameters, Baillie-PSW, and a test that is
-// exact below 2^64. All run on the FGInt unit; like it, they are variable-time.
+// exact below 2^64, beside the unit's Miller-Rabin; like it, they are variable-time.
 //
 // Each takes a non-negative n (a negative one: std::domain_error) and writes its verdict to ok;
 // none touches the program-wide random generator.

@@ -6,10 +6,9 @@
 // x > r it gives x' < x (since x^t > a). So after one step the iterates fall strictly until they
 // first fail to fall, and the value they stop at is r. The start comes from the top 53 bits of a
 // through floating point, close enough that a handful of steps follow however long a is.
-#include "IntegerRoot.h"
+#include "FGIntRoots.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -52,12 +51,6 @@ void NewtonStep(const TFGInt& a, std::int64_t t, const TFGInt& tMinusOne, TFGInt
 }
 
 }  // namespace
-
-std::int64_t FGIntBitLength(const TFGInt& a) {
-    const auto n = static_cast<std::size_t>(a.Digits[0]);
-    const auto top = static_cast<std::uint64_t>(a.Digits[n]);
-    return 31 * static_cast<std::int64_t>(n - 1) + std::bit_width(top);
-}
 
 void FGIntRoot(const TFGInt& a, std::int64_t t, TFGInt& root) {
     if (t < 1) throw std::domain_error("FGIntRoot: the degree must be at least 1");
