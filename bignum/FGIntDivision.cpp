@@ -27,7 +27,6 @@ namespace {
 using namespace fgint_limbs;
 using fgint_internal::ApplyEuclideanSigns;
 using fgint_internal::Constant;
-using fgint_internal::IsZero;
 using fgint_internal::RejectZeroDivisor;
 
 // The limbs of one division by |m|: the divisor's, and room for a dividend of up to `dividend`
@@ -87,12 +86,12 @@ void Divide(const TFGInt& a, const TFGInt& m, TFGInt* q, TFGInt& r) {
 namespace fgint_internal {
 
 void RejectZeroDivisor(const TFGInt& m, const char* operation) {
-    if (IsZero(m)) throw std::domain_error(std::string(operation) + ": division by zero");
+    if (FGIntIsZero(m)) throw std::domain_error(std::string(operation) + ": division by zero");
 }
 
 void ApplyEuclideanSigns(TFGIntSign dividendSign, const TFGInt& m, TFGInt* q, TFGInt& r) {
     if (q != nullptr) q->Signum = fsPositive;
-    if (dividendSign == fsNegative && !IsZero(r)) {
+    if (dividendSign == fsNegative && !FGIntIsZero(r)) {
         if (q != nullptr) FGIntSum(*q, Constant("1"), *q);
         TFGInt magnitude;  // r := |m| - r, into [0, |m|)
         FGIntDuplicate(m, magnitude);
@@ -147,4 +146,11 @@ void FGIntProductRemainder(const TFGInt& a, const TFGInt& b, const TFGInt& m, TF
                                kThresholds);
     division.Divide(nx + ny, nullptr, r);
     ApplyEuclideanSigns(a.Signum == b.Signum ? fsPositive : fsNegative, m, nullptr, r);
+}
+
+void FGIntRoundedQuotient(const TFGInt& a, const TFGInt& b, bool roundUp, TFGInt& q) {
+    TFGInt quotient, remainder;
+    FGIntQuotientRemainder(a, b, quotient, remainder);
+    if (roundUp && !FGIntIsZero(remainder)) FGIntIncrease(quotient, Constant("1"));
+    q = std::move(quotient);
 }

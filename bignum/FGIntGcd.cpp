@@ -11,7 +11,6 @@
 #include "limbs/FGIntLimbs.h"
 
 using fgint_internal::Constant;
-using fgint_internal::IsZero;
 using fgint_internal::RejectZeroDivisor;
 
 void FGIntGreatestCommonDivisor(const TFGInt& a, const TFGInt& b, TFGInt& result) {
@@ -24,7 +23,7 @@ void FGIntGreatestCommonDivisor(const TFGInt& a, const TFGInt& b, TFGInt& result
     const TFGInt& y = order == foLarger ? b : a;
     // Euclid keeps an operand's sign only while no remainder is non-zero: x for a zero y, and y
     // when its first remainder is zero, that is when y divides x. Every later one is positive.
-    if (IsZero(y)) {
+    if (FGIntIsZero(y)) {
         FGIntDuplicate(x, result);
         return;
     }
@@ -41,9 +40,9 @@ void FGIntGreatestCommonDivisor(const TFGInt& a, const TFGInt& b, TFGInt& result
 void FGIntInverseMod(const TFGInt& a, const TFGInt& m, TFGInt& result) {
     // gcd(0, m) = m passes the coprimality test when |m| = 1, and Euclid would then divide by 0.
     const bool unit = m.Digits[0] == 1 && m.Digits[1] == 1;
-    if (IsZero(a) && unit)
+    if (FGIntIsZero(a) && unit)
         throw std::domain_error("FGIntInverseMod: 0 is not invertible modulo 1 or -1");
-    if (IsZero(m)) {
+    if (FGIntIsZero(m)) {
         // gcd(a, 0) = a: only a = 1 or -1 is coprime to 0, and Euclid's road then ends by reducing
         // its coefficient modulo 0, which the remainder rejects. Any other a has no inverse.
         if (a.Digits[0] == 1 && a.Digits[1] == 1) RejectZeroDivisor(m, "FGIntRemainder");
@@ -59,7 +58,7 @@ void FGIntInverseMod(const TFGInt& a, const TFGInt& m, TFGInt& result) {
     const bool inRange = a.Signum == fsPositive && FGIntCompareMagnitude(a, m) == foSmaller;
     if (!inRange) FGIntRemainder(a, m, reduced);
     const TFGInt& b = inRange ? a : reduced;
-    if (IsZero(b)) return;
+    if (FGIntIsZero(b)) return;
     fgint_limbs::Limbs x, y, inverse;
     fgint_limbs::ToLimbs(m, 1, x);
     fgint_limbs::ToLimbs(b, 1, y);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -27,9 +28,6 @@ constexpr auto UnrolledTable(Entry entry) {
     (std::make_index_sequence<kCount>());
 }
 
-// Zero in normal form, of either sign.
-inline bool IsZero(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 0; }
-
 // digits := [n, d_1 .. d_n] for the digits d_1 .. d_count it holds, n being count less the zero
 // top digits (never below 1), and no element after d_n: the normal form's count and length.
 inline void TrimDigits(std::vector<std::int64_t>& digits, std::int64_t count) {
@@ -39,11 +37,12 @@ inline void TrimDigits(std::vector<std::int64_t>& digits, std::int64_t count) {
 }
 
 // A small constant, made from its decimal text as the unit makes all of them.
-inline TFGInt Constant(const char* decimalText) {
+inline TFGInt Constant(const std::string& decimalText) {
     TFGInt value;
     FGIntFromDecimalText(decimalText, value);
     return value;
 }
+inline TFGInt Constant(std::int64_t value) { return Constant(IntToStr(value)); }
 
 // c := |a|*|b| and c := a^2, positive, on 64-bit limbs whatever the lengths: the road of
 // FGIntProduct and FGIntSquareOf past their short products (and the benchmark of the thresholds

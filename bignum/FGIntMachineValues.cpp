@@ -1,11 +1,16 @@
 // Values to and from machine words and big-endian bytes: how the command line's random bytes and
-// its output formats meet the unit, without a detour through decimal text; and the bit length.
+// its output formats meet the unit, without a detour through decimal text; the bit length and the
+// powers of two.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "FGInt.h"
 #include "FGIntInternal.h"
+#include "limbs/FGIntLimbConversion.h"
 
 using fgint_internal::kDigitBits;
 using fgint_internal::kDigitMask;
@@ -67,4 +72,18 @@ std::int64_t FGIntBitLength(const TFGInt& a) {
     const auto n = static_cast<std::size_t>(a.Digits[0]);
     const auto top = static_cast<std::uint64_t>(a.Digits[n]);
     return 31 * static_cast<std::int64_t>(n - 1) + std::bit_width(top);
+}
+
+void FGIntToUInt64Words(const TFGInt& value, std::vector<std::uint64_t>& words) {
+    fgint_limbs::ToLimbs(value, 1, words);
+}
+
+void FGIntPowerOfTwo(std::int64_t bits, TFGInt& value) {
+    if (bits < 0) throw std::domain_error("FGIntPowerOfTwo: the exponent must not be negative");
+    const std::int64_t top = bits / kDigitBits;
+    std::vector<std::int64_t> digits(static_cast<std::size_t>(top) + 2, 0);
+    digits[0] = top + 1;
+    digits[static_cast<std::size_t>(top) + 1] = std::int64_t{1} << (bits % kDigitBits);
+    value.Signum = fsPositive;
+    value.Digits = std::move(digits);
 }

@@ -103,7 +103,7 @@ void FGIntSquareOf(const TFGInt& a, TFGInt& c) {
 // The sign is a's for an odd |e| and positive for an even one, zero included, as the rule for
 // products gives it.
 void FGIntPower(const TFGInt& a, const TFGInt& e, TFGInt& c) {
-    if (fgint_internal::IsZero(e)) {
+    if (FGIntIsZero(e)) {
         c = Constant("1");
         return;
     }

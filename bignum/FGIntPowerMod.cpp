@@ -20,19 +20,18 @@
 namespace {
 
 using fgint_internal::Constant;
-using fgint_internal::IsZero;
 
 }  // namespace
 
 void FGIntPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
                    TFGInt& result) {
-    if (IsZero(modulus)) throw std::domain_error("FGIntPowerMod: the modulus is zero");
+    if (FGIntIsZero(modulus)) throw std::domain_error("FGIntPowerMod: the modulus is zero");
     if ((modulus.Digits[1] & 1) == 1) {
         FGIntMontgomeryPowerMod(base, exponent, modulus, result);
         return;
     }
     // A negative even modulus acts as its magnitude, as in the remainders.
-    if (IsZero(exponent)) {
+    if (FGIntIsZero(exponent)) {
         result = Constant("1");
         return;
     }

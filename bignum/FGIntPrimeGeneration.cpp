@@ -109,7 +109,7 @@ void SieveBlock(const std::array<std::uint32_t, kPrimeCount>& residues,
 void NextProbablePrime(TFGInt& x) { NextProbablePrime(x, {}); }
 
 bool NextProbablePrime(TFGInt& x, const std::function<bool()>& stop) {
-    const bool zero = fgint_internal::IsZero(x);
+    const bool zero = FGIntIsZero(x);
     if (x.Signum == fsNegative) {
         if (!zero)
             throw std::domain_error("NextProbablePrime: the start value must not be negative");

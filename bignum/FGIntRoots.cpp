@@ -13,11 +13,12 @@
 #include <stdexcept>
 #include <utility>
 
-#include "RunTime.h"
+#include "FGInt.h"
+#include "FGIntInternal.h"
 
 namespace {
 
-void SmallValue(std::int64_t v, TFGInt& value) { FGIntFromDecimalText(IntToStr(v), value); }
+using fgint_internal::Constant;
 
 // x := about |a|^(1/t), from log2 |a| = log2(top 93 bits) + the bits below them.
 void Estimate(const TFGInt& a, std::int64_t t, TFGInt& x) {
@@ -30,10 +31,10 @@ void Estimate(const TFGInt& a, std::int64_t t, TFGInt& x) {
     // x = mantissa * 2^scale with a mantissa of at most 53 bits.
     const auto scale = std::max<std::int64_t>(static_cast<std::int64_t>(log2Root) - 52, 0);
     const double mantissa = std::exp2(log2Root - static_cast<double>(scale));
-    SmallValue(std::max<std::int64_t>(std::llround(mantissa), 1), x);
-    TFGInt two, exponent, power, product;
-    SmallValue(2, two);
-    SmallValue(scale, exponent);
+    x = Constant(std::max<std::int64_t>(std::llround(mantissa), 1));
+    const TFGInt two = Constant(2);
+    const TFGInt exponent = Constant(scale);
+    TFGInt power, product;
     FGIntPower(two, exponent, power);
     FGIntProduct(x, power, product);
     std::swap(x, product);
@@ -63,11 +64,10 @@ void FGIntRoot(const TFGInt& a, std::int64_t t, TFGInt& root) {
         return;
     }
     if (t >= bits) {  // 2^(bits-1) <= |a| < 2^bits <= 2^t: the root is 1
-        SmallValue(1, root);
+        root = Constant(1);
         return;
     }
-    TFGInt tMinusOne;
-    SmallValue(t - 1, tMinusOne);
+    const TFGInt tMinusOne = Constant(t - 1);
     TFGInt x;
     Estimate(magnitude, t, x);
     NewtonStep(magnitude, t, tMinusOne, x);  // now x >= r
@@ -82,10 +82,9 @@ void FGIntRoot(const TFGInt& a, std::int64_t t, TFGInt& root) {
 }
 
 bool FGIntIsPerfectPower(const TFGInt& a, std::int64_t t, TFGInt& root) {
-    TFGInt candidate, exponent, power;
+    TFGInt candidate, power;
     FGIntRoot(a, t, candidate);
-    SmallValue(t, exponent);
-    FGIntPower(candidate, exponent, power);
+    FGIntPower(candidate, Constant(t), power);
     if (FGIntCompareMagnitude(power, a) != foEqual) return false;
     std::swap(root, candidate);
     return true;

@@ -22,8 +22,9 @@
 #include <string>
 #include <utility>
 
+#include "FGInt.h"
+#include "FGIntInternal.h"
 #include "FGIntRoots.h"
-#include "RunTime.h"
 
 namespace {
 
@@ -38,14 +39,8 @@ constexpr std::array<std::int64_t, 25> kPrimesBelow100 = {
 constexpr std::array<std::int64_t, 12> kBasesBelow2To64 = {2,  3,  5,  7,  11, 13,
                                                            17, 19, 23, 29, 31, 37};
 
-TFGInt Small(std::int64_t value) {
-    TFGInt result;
-    FGIntFromDecimalText(IntToStr(value), result);
-    return result;
-}
+using fgint_internal::Constant;
 
-bool IsZero(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 0; }
-bool IsOdd(const TFGInt& x) { return x.Digits[1] % 2 == 1; }
 bool Equals(const TFGInt& x, std::int64_t value) {
     return x.Digits[0] == 1 && x.Digits[1] == value;  // value a single digit
 }
@@ -54,7 +49,7 @@ bool IsBelow(const TFGInt& x, std::int64_t value) {  // value a single digit
 }
 
 void RequireNonNegative(const TFGInt& n, const char* operation) {
-    if (n.Signum == fsNegative && !IsZero(n))
+    if (n.Signum == fsNegative && !FGIntIsZero(n))
         throw std::domain_error(std::string(operation) + ": the candidate must not be negative");
 }
 
@@ -76,7 +71,7 @@ int DecideBySmallPrimes(const TFGInt& n, const std::array<std::int64_t, kCount>&
 bool IsPerfectSquare(const TFGInt& n) {
     std::int64_t low = 0;
     FGIntRemainderBySmall(n, 8, low);
-    if (IsOdd(n) && low != 1) return false;
+    if (FGIntIsOdd(n) && low != 1) return false;
     TFGInt root;
     return FGIntIsPerfectPower(n, 2, root);
 }
@@ -123,7 +118,7 @@ void SubtractMod(TFGInt& a, const TFGInt& b, const TFGInt& n) {
 }
 
 void HalveMod(TFGInt& a, const TFGInt& n) {
-    if (IsOdd(a)) FGIntIncrease(a, n);
+    if (FGIntIsOdd(a)) FGIntIncrease(a, n);
     FGIntHalve(a);
 }
 
@@ -148,17 +143,17 @@ bool StrongLucasWithD(const TFGInt& n, std::int64_t d, bool& ok,
                       const std::function<bool()>& stop) {
     // n + 1 = 2^s * odd
     TFGInt odd;
-    FGIntSum(n, Small(1), odd);
+    FGIntSum(n, Constant(1), odd);
     std::int64_t s = 0;
-    while (!IsOdd(odd)) {
+    while (!FGIntIsOdd(odd)) {
         ++s;
         FGIntHalve(odd);
     }
     std::string bits;
     FGIntToBinaryText(odd, bits);
 
-    TFGInt u = Small(1);  // U_1
-    TFGInt v = Small(1);  // V_1 = P
+    TFGInt u = Constant(1);  // U_1
+    TFGInt v = Constant(1);  // V_1 = P
     TFGInt uu, vv, uv, sum;
     for (std::size_t i = 1; i < bits.size(); ++i) {
         if (i % kStepsBetweenStopChecks == 0 && stop && stop()) return false;
@@ -184,11 +179,11 @@ bool StrongLucasWithD(const TFGInt& n, std::int64_t d, bool& ok,
         }
     }
     // U_d = 0, or V_(2^r d) = 0 for some 0 <= r < s, with V_2k = V_k^2 - 2 Q^k.
-    ok = IsZero(u) || IsZero(v);
+    ok = FGIntIsZero(u) || FGIntIsZero(v);
     TFGInt qPower, next;
     if (!ok && s > 1) {
         TFGInt q;
-        FGIntRemainder(Small((1 - d) / 4), n, q);
+        FGIntRemainder(Constant((1 - d) / 4), n, q);
         FGIntMontgomeryPowerMod(q, odd, n, qPower);
     }
     for (std::int64_t r = 1; r < s && !ok; ++r) {
@@ -196,7 +191,7 @@ bool StrongLucasWithD(const TFGInt& n, std::int64_t d, bool& ok,
         SubtractMod(next, qPower, n);
         SubtractMod(next, qPower, n);
         std::swap(v, next);
-        ok = IsZero(v);
+        ok = FGIntIsZero(v);
         FGIntSquareRemainder(qPower, n, next);
         std::swap(qPower, next);
     }
@@ -208,22 +203,22 @@ bool StrongLucasWithD(const TFGInt& n, std::int64_t d, bool& ok,
 bool IsBelow2To64(const TFGInt& n) { return FGIntBitLength(n) <= 64; }
 
 void StrongProbablePrimeTest(const TFGInt& n, std::int64_t a, bool& ok) {
-    if (!IsOdd(n) || IsBelow(n, 3) || n.Signum == fsNegative || a < 2)
+    if (!FGIntIsOdd(n) || IsBelow(n, 3) || n.Signum == fsNegative || a < 2)
         throw std::domain_error(
             "StrongProbablePrimeTest: the candidate must be odd and at least 3, the base at "
             "least 2");
-    const TFGInt one = Small(1);
+    const TFGInt one = Constant(1);
     TFGInt nMinusOne;
     FGIntDifference(n, one, nMinusOne);
     TFGInt d;
     FGIntDuplicate(nMinusOne, d);
     std::int64_t s = 0;
-    while (!IsOdd(d)) {
+    while (!FGIntIsOdd(d)) {
         ++s;
         FGIntHalve(d);
     }
     TFGInt z;
-    FGIntMontgomeryPowerMod(Small(a), d, n, z);
+    FGIntMontgomeryPowerMod(Constant(a), d, n, z);
     ok = true;
     if (FGIntCompareMagnitude(z, one) == foEqual || FGIntCompareMagnitude(z, nMinusOne) == foEqual)
         return;
@@ -241,7 +236,7 @@ void StrongLucasTest(const TFGInt& n, bool& ok) { StrongLucasTest(n, ok, {}); }
 
 bool StrongLucasTest(const TFGInt& n, bool& ok, const std::function<bool()>& stop) {
     RequireNonNegative(n, "StrongLucasTest");
-    if (IsBelow(n, 3) || !IsOdd(n) || IsPerfectSquare(n)) {
+    if (IsBelow(n, 3) || !FGIntIsOdd(n) || IsPerfectSquare(n)) {
         ok = Equals(n, 2);
         return true;
     }

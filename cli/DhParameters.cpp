@@ -11,19 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "RunTime.h"
-
 namespace {
-
-bool IsConstant(const TFGInt& x, std::int64_t value) {
-    return x.Digits[0] == 1 && x.Digits[1] == value;
-}
-
-TFGInt Constant(std::int64_t value) {
-    TFGInt x;
-    FGIntFromDecimalText(IntToStr(value), x);
-    return x;
-}
 
 [[noreturn]] void ThrowLibcryptoError(const char* step) {
     std::string reason = step;
@@ -60,7 +48,8 @@ void Push(OSSL_PARAM_BLD* builder, const char* name, const TFGInt& value,
 }  // namespace
 
 bool IsSafePrimeForm(const TFGInt& r, const TFGInt& s) {
-    return IsConstant(r, 2) && IsConstant(s, 1);
+    std::uint64_t rWord = 0;  // |R| = 2, |S| = 1
+    return FGIntToUInt64(r, rWord) && rWord == 2 && FGIntIsOne(s);
 }
 
 std::int64_t ModuliGenerator(const TFGInt& p) {
@@ -79,19 +68,21 @@ TDhParameters DhParametersOf(const TFGInt& p, const TFGInt& y, const TFGInt& r, 
     if (parameters.SafePrime) {
         std::int64_t pMod8 = 0;
         FGIntRemainderBySmall(p, 8, pMod8);
-        parameters.G = Constant(pMod8 == 7 ? 2 : 4);
+        FGIntFromUInt64(pMod8 == 7 ? 2 : 4, parameters.G);
         return parameters;
     }
     // (P - 1)/Y = R*Y^(S-1)
-    TFGInt sMinusOne;
-    FGIntDifference(s, Constant(1), sMinusOne);
+    TFGInt one, sMinusOne;
+    FGIntFromUInt64(1, one);
+    FGIntDifference(s, one, sMinusOne);
     TFGInt power;
     FGIntPower(y, sMinusOne, power);
     TFGInt cofactor;
     FGIntProduct(power, r, cofactor);
-    const TFGInt one = Constant(1);
-    for (std::int64_t h = 2;; ++h) {
-        FGIntPowerMod(Constant(h), cofactor, p, parameters.G);
+    TFGInt base;
+    for (std::uint64_t h = 2;; ++h) {
+        FGIntFromUInt64(h, base);
+        FGIntPowerMod(base, cofactor, p, parameters.G);
         if (FGIntCompareMagnitude(parameters.G, one) != foEqual) return parameters;
     }
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "FGIntRoots.h"
-#include "WholeNumbers.h"
 
 namespace {
 
@@ -29,30 +28,42 @@ TFGInt Root(const TFGInt& a, const TFGInt& t, bool roundUp) {
     FGIntRoot(a, static_cast<std::int64_t>(degree), root);
     TFGInt power;
     FGIntPower(root, t, power);
-    if (roundUp && FGIntCompareMagnitude(power, a) == foSmaller) FGIntIncrease(root, WordValue(1));
+    TFGInt one;
+    FGIntFromUInt64(1, one);
+    if (roundUp && FGIntCompareMagnitude(power, a) == foSmaller) FGIntIncrease(root, one);
     return root;
 }
 
 TWalkRange YOfExactBits(std::int32_t n) {
     TWalkRange range;
-    range.StartLow = PowerOfTwo(n - 1);
-    FGIntDifference(PowerOfTwo(n), WordValue(1), range.High);
+    TFGInt one, power;
+    FGIntFromUInt64(1, one);
+    FGIntPowerOfTwo(n - 1, range.StartLow);
+    FGIntPowerOfTwo(n, power);
+    FGIntDifference(power, one, range.High);
     FGIntDuplicate(range.High, range.StartHigh);
     return range;
 }
 
 // Y with 2^(L-1) <= R*Y^S + 1 < 2^L, above the table, if they are enough to hold primes.
 TSizes YOfExactP(std::int64_t l, const TFGInt& r, const TFGInt& s) {
-    TFGInt least;
-    FGIntDifference(PowerOfTwo(l - 1), WordValue(1), least);
-    TFGInt most;
-    FGIntDifference(PowerOfTwo(l), WordValue(2), most);
+    TFGInt word, power, least, most;
+    FGIntFromUInt64(1, word);
+    FGIntPowerOfTwo(l - 1, power);
+    FGIntDifference(power, word, least);
+    FGIntFromUInt64(2, word);
+    FGIntPowerOfTwo(l, power);
+    FGIntDifference(power, word, most);
     TSizes sizes;
     TWalkRange& range = sizes.Range;
-    range.StartLow = Root(RoundedQuotient(least, r, true), s, true);
-    if (FGIntCompareMagnitude(range.StartLow, WordValue(kLeastY)) == foSmaller)
-        range.StartLow = WordValue(kLeastY);
-    range.High = Root(RoundedQuotient(most, r, false), s, false);
+    TFGInt quotient;
+    FGIntRoundedQuotient(least, r, true, quotient);
+    range.StartLow = Root(quotient, s, true);
+    FGIntFromUInt64(kLeastY, word);
+    if (FGIntCompareMagnitude(range.StartLow, word) == foSmaller)
+        FGIntDuplicate(word, range.StartLow);
+    FGIntRoundedQuotient(most, r, false, quotient);
+    range.High = Root(quotient, s, false);
     FGIntDuplicate(range.High, range.StartHigh);
     const std::string where = "P = R*Y^S + 1 has exactly " + std::to_string(l) + " bits";
     if (FGIntCompareMagnitude(range.StartLow, range.High) == foLarger) {

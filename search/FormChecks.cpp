@@ -10,18 +10,6 @@ namespace {
 
 constexpr std::int32_t kBitsOfSmallestY = 14;  // 10007, the smallest Y
 
-bool IsZero(const TFGInt& a) { return a.Digits[0] == 1 && a.Digits[1] == 0; }
-
-// S as a machine integer, when it has at most 62 bits.
-bool FitsMachineWord(const TFGInt& a) { return FGIntBitLength(a) <= 62; }
-
-std::int64_t MachineValue(const TFGInt& a) {
-    std::int64_t value = 0;
-    for (auto i = static_cast<std::size_t>(a.Digits[0]); i >= 1; --i)
-        value = (value << 31) | a.Digits[i];
-    return value;
-}
-
 std::string TextOf(const TFGInt& a) {
     std::string text;
     FGIntToDecimalText(a, text);
@@ -43,7 +31,7 @@ TFormCheck ConstantP(const TFGInt& m, const std::string& what, const TStopCheck&
     TCandidate constant;
     FGIntDuplicate(m, constant.M);
     TFGInt one;
-    FGIntFromDecimalText("1", one);
+    FGIntFromUInt64(1, one);
     FGIntSum(m, one, constant.P);
     const std::string every = what + " = " + Shown(constant.P);
     TFermatHooks hooks;
@@ -123,17 +111,18 @@ TFormCheck AlgebraicFactor(const TFGInt& r, std::int64_t s) {
 
 std::int64_t MostBitsOfP(const TFGInt& r, const TFGInt& s, std::int32_t n) {
     const std::int64_t rBits = FGIntBitLength(r);
-    if (IsZero(s)) return rBits + 1;
-    if (!FitsMachineWord(s)) return kMostBitsUnknown;
+    if (FGIntIsZero(s)) return rBits + 1;
+    std::uint64_t sWord = 0;  // S as a machine integer, when it has at most 62 bits
+    if (FGIntBitLength(s) > 62 || !FGIntToUInt64(s, sWord)) return kMostBitsUnknown;
     const std::int64_t m = std::max(n, kBitsOfSmallestY);
-    const std::int64_t sValue = MachineValue(s);
+    const auto sValue = static_cast<std::int64_t>(sWord);
     if (rBits >= kMostBitsUnknown || sValue >= (kMostBitsUnknown - rBits) / m)
         return kMostBitsUnknown;
     return rBits + sValue * m;
 }
 
 TFormCheck CheckForm(const TFGInt& r, const TFGInt& s, std::int32_t n, const TStopCheck& stop) {
-    if (IsZero(r))
+    if (FGIntIsZero(r))
         return Fault(TFormFault::ZeroMultiplier, "with R = 0 every P is 1, which is no prime");
     const std::int64_t most = MostBitsOfP(r, s, n);
     if (most > kLargestPBits) {
@@ -143,8 +132,10 @@ TFormCheck CheckForm(const TFGInt& r, const TFGInt& s, std::int32_t n, const TSt
                                                " bits, and the search takes on at most " +
                                                IntToStr(kLargestPBits) + " bits");
     }
-    if (IsZero(s)) return ConstantP(r, "with S = 0 every P is R + 1", stop);
-    const std::int64_t sValue = MachineValue(s);
+    if (FGIntIsZero(s)) return ConstantP(r, "with S = 0 every P is R + 1", stop);
+    std::uint64_t sWord = 0;  // below 2^62: MostBitsOfP knew its bits
+    FGIntToUInt64(s, sWord);
+    const auto sValue = static_cast<std::int64_t>(sWord);
     if (TFormCheck check = SmallPrimeFactor(r, sValue); check.Fault != TFormFault::None)
         return check;
     return AlgebraicFactor(r, sValue);
@@ -153,10 +144,10 @@ TFormCheck CheckForm(const TFGInt& r, const TFGInt& s, std::int32_t n, const TSt
 TFormCheck CheckWindowForm(const TFGInt& r, const TFGInt& s, std::int32_t n,
                            const TStopCheck& stop) {
     TFormCheck check = CheckForm(r, s, n, stop);
-    if (check.Fault != TFormFault::None || check.Stopped || IsZero(s) || n > kBitsOfSmallestY)
+    if (check.Fault != TFormFault::None || check.Stopped || FGIntIsZero(s) || n > kBitsOfSmallestY)
         return check;
     TFGInt y;
-    FGIntFromDecimalText("10007", y);
+    FGIntFromUInt64(10007, y);
     TFGInt power;
     FGIntPower(y, s, power);
     TFGInt m;

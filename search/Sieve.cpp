@@ -44,28 +44,26 @@ std::vector<std::uint32_t> OddPrimesBelow(std::uint32_t bound) {
     return primes;
 }
 
-bool IsZero(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 0; }
-
 }  // namespace
 
 TSieveForm::TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound,
                        std::size_t mostResidues)
     : primes_(bound < 3 ? std::vector<std::uint32_t>{} : OddPrimesBelow(bound)) {
-    if (r.Signum == fsNegative && !IsZero(r))
+    if (r.Signum == fsNegative && !FGIntIsZero(r))
         throw std::domain_error("TSieveForm: R must not be negative");
-    if (s.Signum == fsNegative && !IsZero(s))
+    if (s.Signum == fsNegative && !FGIntIsZero(s))
         throw std::domain_error("TSieveForm: S must not be negative");
     if (bound < 3) throw std::domain_error("TSieveForm: the bound must be at least 3");
     bound_ = bound;
-    const bool sieveP = !IsZero(s);
-    everyPEven_ = sieveP && r.Digits[1] % 2 == 1;
+    const bool sieveP = !FGIntIsZero(s);
+    everyPEven_ = sieveP && FGIntIsOdd(r);
     const std::vector<std::uint32_t>& primes = primes_.Moduli();
     magic_.reserve(primes.size());
     for (const std::uint32_t q : primes) magic_.push_back(~std::uint64_t{0} / q + 1);
 
     std::vector<std::uint32_t> rResidues(primes.size(), 0);
     if (sieveP) primes_.Remainders(r, primes.size(), rResidues);
-    const bool sIsOne = s.Digits[0] == 1 && s.Digits[1] == 1;
+    const bool sIsOne = FGIntIsOne(s);
     std::vector<std::uint32_t> sResidues;  // S mod (q - 1), the order of the units mod q
     if (sieveP && !sIsOne) {
         std::vector<std::uint32_t> orders(primes.size());
@@ -98,15 +96,13 @@ TSieveForm::TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound,
 }
 
 TSieveInterval::TSieveInterval(const TSieveForm& form, const TFGInt& start) : form_(form) {
-    if (start.Signum == fsNegative || start.Digits[1] % 2 == 0)
+    if (start.Signum == fsNegative || !FGIntIsOdd(start))
         throw std::domain_error("TSieveInterval: the start must be odd and positive");
     const std::vector<std::uint32_t>& primes = form.Primes().Moduli();
-    const bool smallStart = start.Digits[0] <= 2;
-    const std::uint64_t startValue =
-        smallStart
-            ? static_cast<std::uint64_t>(start.Digits[1]) +
-                  (start.Digits[0] == 2 ? static_cast<std::uint64_t>(start.Digits[2]) << 31 : 0)
-            : std::numeric_limits<std::uint64_t>::max();
+    // A start of 64 bits or more lies above every tabulated prime (all below 2^32), as the largest
+    // word does.
+    std::uint64_t startValue = 0;
+    if (!FGIntToUInt64(start, startValue)) startValue = std::numeric_limits<std::uint64_t>::max();
     primeCount_ =
         std::min(form.Tabulated(),
                  static_cast<std::size_t>(

@@ -8,7 +8,6 @@
 
 #include "FGInt.h"
 #include "FGIntStrongPrimality.h"
-#include "WholeNumbers.h"
 
 namespace {
 
@@ -16,17 +15,6 @@ constexpr std::uint32_t kLargestTablePrime = 9973;  // trial division's last pri
 constexpr std::uint64_t kTableBases = 1227;         // the unit's Miller-Rabin bases: 3 .. 9967
 constexpr int kSmallestIntervalBits = 13;
 constexpr std::int32_t kLeastYBits = 14;
-
-bool IsOne(const TFGInt& x) {
-    std::uint64_t word = 0;
-    return FGIntToUInt64(x, word) && word == 1;
-}
-
-bool IsOdd(const TFGInt& x) {
-    std::int64_t low = 0;
-    FGIntRemainderBySmall(x, 2, low);
-    return low == 1;
-}
 
 // How many odd Y = start, start + 2, ... lie at or below high, at most `most`.
 std::uint64_t OddValuesUpTo(const TFGInt& start, const TFGInt& high, std::uint64_t most) {
@@ -58,9 +46,13 @@ TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t
 
 TWalkRange RangeOfBitSize(std::int32_t n) {
     TWalkRange range;
-    range.StartLow = WordValue(3);
-    FGIntSum(PowerOfTwo(n - 1), WordValue(1), range.StartHigh);
-    FGIntDifference(PowerOfTwo(std::max(n, kLeastYBits)), WordValue(1), range.High);
+    TFGInt one, power;
+    FGIntFromUInt64(1, one);
+    FGIntFromUInt64(3, range.StartLow);
+    FGIntPowerOfTwo(n - 1, power);
+    FGIntSum(power, one, range.StartHigh);
+    FGIntPowerOfTwo(std::max(n, kLeastYBits), power);
+    FGIntDifference(power, one, range.High);
     return range;
 }
 
@@ -80,11 +72,13 @@ TSieveWalk::TSieveWalk(const TFGInt& r, const TFGInt& s, TWalkRange range,
                        const TSieveSettings& settings, const TRandomSource& random)
     : r_(r), s_(s), range_(std::move(range)), settings_(settings), random_(random) {
     // The odd starts: from StartLow made odd up to StartHigh made odd, two apart.
+    TFGInt one;
+    FGIntFromUInt64(1, one);
     FGIntDuplicate(range_.StartLow, firstOddStart_);
-    if (!IsOdd(firstOddStart_)) FGIntIncrease(firstOddStart_, WordValue(1));
+    if (!FGIntIsOdd(firstOddStart_)) FGIntIncrease(firstOddStart_, one);
     TFGInt lastOddStart;
     FGIntDuplicate(range_.StartHigh, lastOddStart);
-    if (!IsOdd(lastOddStart)) FGIntDecrease(lastOddStart, WordValue(1));
+    if (!FGIntIsOdd(lastOddStart)) FGIntDecrease(lastOddStart, one);
     FGIntDifference(lastOddStart, firstOddStart_, oddStartSpan_);
     if (oddStartSpan_.Signum == fsNegative && FGIntBitLength(oddStartSpan_) != 0)
         throw std::domain_error("TSieveWalk: the range holds no odd start");
@@ -96,8 +90,9 @@ TSieveWalk::~TSieveWalk() = default;
 
 void TSieveWalk::Draw(const TWalkId& walk, std::uint64_t index, Interval& interval) const {
     const std::unique_ptr<TRandomBits> bits = random_.Stream({walk, TStreamKind::Start, index});
-    TFGInt step;
-    DrawBetween(WordValue(0), oddStartSpan_, *bits, step);
+    TFGInt zero, step;
+    FGIntFromUInt64(0, zero);
+    DrawBetween(zero, oddStartSpan_, *bits, step);
     FGIntIncrease(step, step);
     FGIntSum(firstOddStart_, step, interval.start);
     interval.length = OddValuesUpTo(interval.start, range_.High,
@@ -108,16 +103,20 @@ void TSieveWalk::Draw(const TWalkId& walk, std::uint64_t index, Interval& interv
     }
     // An even R = 2k with 2^(L-1) <= R*Y + 1 < 2^L for every Y of the interval, from the first
     // (start) to the last: k from ceil((2^(L-1) - 1) / (2*start)) to floor((2^L - 2) / (2*last)).
-    TFGInt last;
-    FGIntSum(interval.start, WordValue(2 * (interval.length - 1)), last);
-    TFGInt bound;
-    TFGInt divisor;
-    FGIntDifference(PowerOfTwo(range_.GroupPBits - 1), WordValue(1), bound);
+    TFGInt word, last;
+    FGIntFromUInt64(2 * (interval.length - 1), word);
+    FGIntSum(interval.start, word, last);
+    TFGInt power, bound, divisor, low, high;
+    FGIntPowerOfTwo(range_.GroupPBits - 1, power);
+    FGIntFromUInt64(1, word);
+    FGIntDifference(power, word, bound);
     FGIntSum(interval.start, interval.start, divisor);
-    const TFGInt low = RoundedQuotient(bound, divisor, true);
-    FGIntDifference(PowerOfTwo(range_.GroupPBits), WordValue(2), bound);
+    FGIntRoundedQuotient(bound, divisor, true, low);
+    FGIntPowerOfTwo(range_.GroupPBits, power);
+    FGIntFromUInt64(2, word);
+    FGIntDifference(power, word, bound);
     FGIntSum(last, last, divisor);
-    const TFGInt high = RoundedQuotient(bound, divisor, false);
+    FGIntRoundedQuotient(bound, divisor, false, high);
     if (FGIntCompareMagnitude(low, high) == foLarger)
         throw std::logic_error("TSieveWalk: no R gives P its size for this interval");
     TFGInt k;
@@ -199,9 +198,9 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
     interval->sieve->Survivors(static_cast<std::uint32_t>(first), count, survivors);
 
     const std::unique_ptr<TRandomBits> bases = random_.Stream({walk, TStreamKind::Bases, unit});
-    const TFGInt one = WordValue(1);
-    const TFGInt two = WordValue(2);
-    TFGInt power;
+    TFGInt one, two, offset, power;
+    FGIntFromUInt64(1, one);
+    FGIntFromUInt64(2, two);
     TFermatHooks hooks;
     hooks.Stop = stop;
     TCandidate& found = result.Found;
@@ -212,7 +211,8 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
             result.Verdict = TVerdict::Stopped;
             return result;
         }
-        FGIntSum(interval->start, WordValue(2 * (first + i)), found.Y);
+        FGIntFromUInt64(2 * (first + i), offset);
+        FGIntSum(interval->start, offset, found.Y);
         if (range_.Admits && !range_.Admits(found.Y)) continue;
         ++counts.Tested;
         if (!TestY(found.Y, 1, trialDivisionDone, *bases)) continue;
@@ -220,7 +220,7 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
         FGIntProduct(found.YPowerS, r, found.M);
         FGIntSum(found.M, one, found.P);
         FGIntPowerMod(two, found.M, found.P, power);
-        if (!IsOne(power) || !TestY(found.Y, 4, trialDivisionDone, *bases)) continue;
+        if (!FGIntIsOne(power) || !TestY(found.Y, 4, trialDivisionDone, *bases)) continue;
         TVerdict verdict = FermatVerdict(found, hooks);
         if (verdict == TVerdict::Passed) {
             verdict = ConfirmCandidate(r, found, result.Confirmation, stop);

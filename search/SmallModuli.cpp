@@ -25,19 +25,7 @@ std::uint64_t RemainderStep(std::uint64_t u1, std::uint64_t u0, std::uint64_t d,
 // |x| in 64-bit limbs, least significant first, shifted left by `shift` bits (one limb more).
 Limbs ShiftedLimbs(const TFGInt& x, unsigned shift) {
     Limbs limbs;
-    std::uint64_t pending = 0;
-    unsigned pendingBits = 0;
-    for (std::int64_t i = 1; i <= x.Digits[0]; ++i) {
-        const auto digit = static_cast<std::uint64_t>(x.Digits[i]);
-        pending |= digit << pendingBits;
-        pendingBits += 31;
-        if (pendingBits >= 64) {
-            limbs.push_back(pending);
-            pendingBits -= 64;
-            pending = pendingBits == 0 ? 0 : digit >> (31 - pendingBits);
-        }
-    }
-    limbs.push_back(pending);
+    FGIntToUInt64Words(x, limbs);
     limbs.push_back(0);
     if (shift != 0)
         for (std::size_t i = limbs.size() - 1; i >= 1; --i)

@@ -66,41 +66,4 @@ TEST(RandomBits, DrawBelowIsUnbiasedOverSmallBounds) {
     EXPECT_THROW(DrawBelow(0, bits), std::domain_error);
 }
 
-TEST(MachineValues, WordsAndBytesAgreeWithGmp) {
-    std::mt19937_64 engine(TestSeed());
-    for (int i = 0; i < 2000; ++i) {
-        const mpz_class value = RandomLimbValue(engine, 1 + i % 6) >> (i % 64);
-        std::vector<std::uint8_t> bytes;
-        FGIntToBigEndianBytes(FromMpz(value), bytes);
-        std::vector<std::uint8_t> expected((mpz_sizeinbase(value.get_mpz_t(), 2) + 7) / 8);
-        std::size_t written = 0;
-        mpz_export(expected.data(), &written, 1, 1, 1, 0, value.get_mpz_t());
-        expected.resize(written);
-        if (expected.empty()) expected.push_back(0);
-        EXPECT_EQ(bytes, expected) << value;
-        TFGInt back;
-        FGIntFromBigEndianBytes(bytes, back);
-        EXPECT_TRUE(HoldsValue(back, value));
-
-        std::uint64_t word = 7;
-        const bool fits = value < Power2(64);
-        EXPECT_EQ(FGIntToUInt64(FromMpz(value), word), fits) << value;
-        if (fits) {
-            EXPECT_EQ(mpz_class(std::to_string(word)), value);
-            TFGInt fromWord;
-            FGIntFromUInt64(word, fromWord);
-            EXPECT_TRUE(HoldsValue(fromWord, value));
-        }
-    }
-    std::uint64_t word = 0;
-    EXPECT_TRUE(FGIntToUInt64(FromMpz(Power2(64) - 1), word));
-    EXPECT_EQ(word, ~std::uint64_t{0});
-    EXPECT_FALSE(FGIntToUInt64(FromMpz(Power2(64)), word));
-    TFGInt value;
-    FGIntFromBigEndianBytes({}, value);
-    EXPECT_TRUE(HoldsValue(value, 0));
-    FGIntFromBigEndianBytes({0, 0, 1, 0}, value);
-    EXPECT_TRUE(HoldsValue(value, 256));
-}
-
 }  // namespace

@@ -126,6 +126,8 @@ void FGIntRemainder(const TFGInt& a, const TFGInt& m, TFGInt& r);
 void FGIntSquareRemainder(const TFGInt& a, const TFGInt& m, TFGInt& r);
 // r := a*b mod m, 0 <= r < |m|.
 void FGIntProductRemainder(const TFGInt& a, const TFGInt& b, const TFGInt& m, TFGInt& r);
+// q := ceil(a / b) when roundUp, else floor(a / b), for a >= 0 and b > 0.
+void FGIntRoundedQuotient(const TFGInt& a, const TFGInt& b, bool roundUp, TFGInt& q);
 
 // ---- Greatest common divisor and modular inverse -----------------------------------------------
 
@@ -168,7 +170,14 @@ void FGIntLowDigits(const TFGInt& a, TFGInt& result, std::int32_t k, std::int64_
 void FGIntProductLowDigits(const TFGInt& a, const TFGInt& b, TFGInt& result, std::int32_t k,
                            std::int64_t mask);
 
-// ---- Machine words and bytes -------------------------------------------------------------------
+// ---- Small predicates, machine words and bytes -------------------------------------------------
+
+// |x| = 0 (a zero of either sign).
+inline bool FGIntIsZero(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 0; }
+// |x| = 1.
+inline bool FGIntIsOne(const TFGInt& x) { return x.Digits[0] == 1 && x.Digits[1] == 1; }
+// |x| is odd.
+inline bool FGIntIsOdd(const TFGInt& x) { return (x.Digits[1] & 1) != 0; }
 
 // value := word, positive.
 void FGIntFromUInt64(std::uint64_t word, TFGInt& value);
@@ -178,8 +187,13 @@ bool FGIntToUInt64(const TFGInt& value, std::uint64_t& word);
 void FGIntFromBigEndianBytes(const std::vector<std::uint8_t>& bytes, TFGInt& value);
 // bytes := |value|, most significant byte first, without leading zeros (one zero byte for zero).
 void FGIntToBigEndianBytes(const TFGInt& value, std::vector<std::uint8_t>& bytes);
+// words := |value| in 64-bit words, least significant first, without zero top words (one zero
+// word for zero).
+void FGIntToUInt64Words(const TFGInt& value, std::vector<std::uint64_t>& words);
 // The number of bits of |a|: 0 for zero.
 std::int64_t FGIntBitLength(const TFGInt& a);
+// value := 2^bits, positive; bits >= 0 (else std::domain_error).
+void FGIntPowerOfTwo(std::int64_t bits, TFGInt& value);
 
 // ---- Probable primes ---------------------------------------------------------------------------
 

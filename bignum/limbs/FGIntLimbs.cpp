@@ -97,15 +97,6 @@ const Kernels& KernelsFor(std::size_t n) {
     return PortableKernels(n);
 }
 
-// 2^bit as a value.
-TFGInt PowerOfTwo(std::size_t bit) {
-    TFGInt power;
-    power.Digits.assign(bit / kDigitBits + 2, 0);
-    power.Digits[0] = static_cast<std::int64_t>(bit / kDigitBits + 1);
-    power.Digits[bit / kDigitBits + 1] = std::int64_t{1} << (bit % kDigitBits);
-    return power;
-}
-
 // The constants of the AVX-512 kernels for M (c's limbs already set): k the fewest digits of 52
 // bits with M < 2^(52k) / 4, -M^-1 mod 2^(52k) from the inverse modulo a whole number of limbs
 // above it, and the two powers of the radix modulo M by long division.
@@ -121,13 +112,15 @@ void SetDigitConstants(const TFGInt& modulus, MontgomeryConstants& c) {
     d.mPrime.assign(d.k + 2 * kDigitPad, 0);
     ToDigits(c.m.data(), c.n, d.m.data() + kDigitPad, d.k);
     ToDigits(inverse.data(), inverse.size(), d.mPrime.data() + kDigitPad, d.k);
-    TFGInt remainder;
+    TFGInt power, remainder;
     Limbs limbs;
-    FGIntRemainder(PowerOfTwo(104 * d.k), modulus, remainder);
+    FGIntPowerOfTwo(static_cast<std::int64_t>(104 * d.k), power);
+    FGIntRemainder(power, modulus, remainder);
     ToLimbs(remainder, c.n, limbs);
     d.rSquared.assign(size, 0);
     ToDigits(limbs.data(), c.n, d.rSquared.data(), d.k);
-    FGIntRemainder(PowerOfTwo(52 * d.k), modulus, remainder);
+    FGIntPowerOfTwo(static_cast<std::int64_t>(52 * d.k), power);
+    FGIntRemainder(power, modulus, remainder);
     ToLimbs(remainder, c.n, limbs);
     d.one.assign(size, 0);
     ToDigits(limbs.data(), c.n, d.one.data(), d.k);
@@ -218,8 +211,9 @@ MontgomeryContext::MontgomeryContext(const TFGInt& modulus) : modulus_(modulus) 
     c.mPrime = NegatedInverse(c.m, c.mInverse);
 
     // R^2 mod M by one long division of 2^(128n); then R mod M = REDC(R^2).
-    TFGInt remainder;
-    FGIntRemainder(PowerOfTwo(128 * c.n), modulus, remainder);
+    TFGInt power, remainder;
+    FGIntPowerOfTwo(static_cast<std::int64_t>(128 * c.n), power);
+    FGIntRemainder(power, modulus, remainder);
     ToLimbs(remainder, c.n, c.rSquared);
     c.one.assign(c.n, 0);
     Limbs scratch(c.n);

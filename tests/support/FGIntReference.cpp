@@ -89,7 +89,6 @@ namespace {
 
 using fgint_internal::ApplyEuclideanSigns;
 using fgint_internal::Constant;
-using fgint_internal::IsZero;
 using fgint_internal::kDigitBits;
 using fgint_internal::kDigitMask;
 using fgint_internal::RejectZeroDivisor;
@@ -277,7 +276,7 @@ void FGIntGreatestCommonDivisorReference(const TFGInt& a, const TFGInt& b, TFGIn
     TFGInt x, y, r;
     FGIntDuplicate(a, x);
     FGIntDuplicate(b, y);
-    while (!IsZero(y)) {
+    while (!FGIntIsZero(y)) {
         FGIntRemainder(x, y, r);
         std::swap(x, y);  // x := y
         std::swap(y, r);  // y := r
@@ -287,7 +286,7 @@ void FGIntGreatestCommonDivisorReference(const TFGInt& a, const TFGInt& b, TFGIn
 
 void FGIntInverseModReference(const TFGInt& a, const TFGInt& m, TFGInt& result) {
     // gcd(0, m) = m passes the coprimality test when |m| = 1, and Euclid would then divide by 0.
-    if (IsZero(a) && m.Digits[0] == 1 && m.Digits[1] == 1)
+    if (FGIntIsZero(a) && m.Digits[0] == 1 && m.Digits[1] == 1)
         throw std::domain_error("FGIntInverseModReference: 0 is not invertible modulo 1 or -1");
 
     const TFGInt one = Constant("1");
@@ -315,7 +314,7 @@ void FGIntInverseModReference(const TFGInt& a, const TFGInt& m, TFGInt& result) 
         FGIntDifference(s0, qs1, t);
         std::swap(s0, s1);  // s0 := s1
         std::swap(s1, t);   // s1 := s0 - s1 * q
-    } while (!IsZero(r1));
+    } while (!FGIntIsZero(r1));
 
     // r0 is a remainder, hence +1, unless the loop stopped at once with r0 = a: then a = -1
     // and s0 = 1 is the coefficient of -1; the inverse of -1 is -1.
