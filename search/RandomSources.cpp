@@ -27,6 +27,23 @@ void FindBlumPrime(const TFGInt& three, const TFGInt& four, TFGInt& p) {
     } while (FGIntCompareMagnitude(remainder, three) != foEqual);
 }
 
+// The value of BlumModulusText, parsed once per thread for each text it holds rather than on
+// every draw: comparing the text costs little beside the squarings. A text that does not parse
+// raises ConversionError on every draw, as before, and is never kept.
+const TFGInt& BlumModulus() {
+    thread_local bool parsed = false;
+    thread_local std::string parsedText;
+    thread_local TFGInt modulus;
+    if (!parsed || parsedText != BlumModulusText) {
+        TFGInt value;
+        FGIntFromDecimalText(BlumModulusText, value);
+        modulus = std::move(value);
+        parsedText = BlumModulusText;
+        parsed = true;
+    }
+    return modulus;
+}
+
 }  // namespace
 
 std::string CreateBlumModulus() {
@@ -46,10 +63,9 @@ std::string CreateBlumModulus() {
 }
 
 std::string BlumBlumShubNumber(const std::string& seed, std::int32_t n) {
-    TFGInt modulus;
+    const TFGInt& modulus = BlumModulus();
     TFGInt x;
     TFGInt two;
-    FGIntFromDecimalText(BlumModulusText, modulus);
     FGIntFromDecimalText(seed, x);
     FGIntFromDecimalText("2", two);
 

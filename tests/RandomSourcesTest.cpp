@@ -132,6 +132,20 @@ TEST_F(RandomSourcesTest, BlumBlumShubNumberOverModulus77) {
         EXPECT_EQ(BlumBlumShubNumber(c.seed, c.n), c.result) << c.seed << ", n = " << c.n;
 }
 
+// Every draw reads the modulus BlumModulusText holds at that moment, and a text that is no number
+// is refused at every draw.
+TEST_F(RandomSourcesTest, BlumBlumShubNumberFollowsTheModulusText) {
+    BlumModulusText = "77";
+    EXPECT_EQ(BlumBlumShubNumber("3", 5), "3");   // x1..x4 = 4, 16, 25, 9
+    BlumModulusText = "35";                       // 5 * 7: x0 = 9, x1..x4 = 11, 16, 11, 16
+    EXPECT_EQ(BlumBlumShubNumber("3", 5), "10");  // 1010
+    BlumModulusText = "";
+    EXPECT_THROW(BlumBlumShubNumber("3", 5), ConversionError);
+    EXPECT_THROW(BlumBlumShubNumber("3", 5), ConversionError);
+    BlumModulusText = "77";
+    EXPECT_EQ(BlumBlumShubNumber("3", 5), "3");
+}
+
 // Random seeds (with leading zeros, and above the modulus) and many bit counts, over a modulus of
 // the tool's size and, for the long runs from 2048 bits on, over a one-digit one to keep them
 // quick.
