@@ -122,10 +122,13 @@ void RequireDigitsOnly(const QLineEdit* input) {
     }
 }
 
-// The bit size n, read afresh for every candidate; the bit generator needs n >= 2, and the window
-// cannot respond during a candidate, so sizes beyond what a candidate finishes in are refused.
+// The window cannot respond during a candidate, whose next-prime search costs about n^4 digit
+// operations: half an hour at this size, hours one doubling further. Larger sizes are refused.
+constexpr std::int32_t kLargestWindowBitSize = 16384;
+
+// The bit size n, read afresh for every candidate; the bit generator needs n >= 2.
 std::int32_t ReadBitSize(const QLineEdit* input) {
-    return CheckedBitSize(StrToInt(input->text().toStdString()));
+    return CheckedBitSize(StrToInt(input->text().toStdString()), kLargestWindowBitSize);
 }
 
 void ReadNumber(const QLineEdit* input, TFGInt& value) {

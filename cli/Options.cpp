@@ -19,6 +19,9 @@
 namespace {
 
 constexpr unsigned kMostJobs = 1024;
+// Y's bit size for --bits and --q-bits: the window's bound too, so that a size the window takes
+// is one the command line takes.
+constexpr std::int32_t kLargestBitsOfY = 16384;
 constexpr double kMostSeconds = 1e9;  // about 31 years
 
 const char* const kSynopsis =
@@ -89,7 +92,7 @@ std::uint64_t WholeNumber(const std::string& option, const std::string& text, st
 
 std::int32_t BitSize(const std::string& text) {
     try {
-        return CheckedBitSize(StrToInt(text));
+        return CheckedBitSize(StrToInt(text), kLargestBitsOfY);
     } catch (const std::exception& error) {  // ConversionError or the range's out_of_range
         throw TUsageError(std::string("--bits: ") + error.what());
     }
@@ -324,7 +327,7 @@ TCommand ParseCommandLine(int argc, const char* const* argv, unsigned cores) {
             static_cast<std::int64_t>(WholeNumber("--p-bits", pBits, 16, kLargestPBits));
     if (qBitsOption->count() > 0)
         options.QBits =
-            static_cast<std::int32_t>(WholeNumber("--q-bits", qBits, 15, kLargestBitSize));
+            static_cast<std::int32_t>(WholeNumber("--q-bits", qBits, 15, kLargestBitsOfY));
     options.R = DigitsOrFile("--r", r);
     options.S = DecimalDigits("--s", options.S);
     options.Count = WholeNumber("--count", count, 1, std::numeric_limits<std::uint64_t>::max());

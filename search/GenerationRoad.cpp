@@ -7,16 +7,15 @@
 #include "RandomSources.h"
 #include "RunTime.h"
 
-std::int32_t CheckedBitSize(std::int32_t n) {
+std::int32_t CheckedBitSize(std::int32_t n, std::int32_t largest) {
     if (n < kSmallestBitSize) {
         throw std::out_of_range("Bit size " + IntToStr(n) +
                                 " is too small: the bit size must be at least " +
                                 IntToStr(kSmallestBitSize));
     }
-    if (n > kLargestBitSize) {
+    if (n > largest) {
         throw std::out_of_range("Bit size " + IntToStr(n) +
-                                " is too large: the bit size must be at most " +
-                                IntToStr(kLargestBitSize));
+                                " is too large: the bit size must be at most " + IntToStr(largest));
     }
     return n;
 }

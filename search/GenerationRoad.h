@@ -9,17 +9,16 @@
 
 #include "FGInt.h"
 
+// The bit generator draws n - 1 bits, so n is at least 2. How large n may be is the caller's
+// policy: the window's and the command line's bounds are theirs.
 inline constexpr std::int32_t kSmallestBitSize = 2;
-// A candidate's next-prime search costs about n^4 digit operations: half an hour at this size,
-// hours one doubling further.
-inline constexpr std::int32_t kLargestBitSize = 16384;
 inline constexpr int kFermatBaseCount = 5;  // the bases 2, 3, 4, 5, 6
 inline constexpr std::int32_t kSeedDigits = 20;
 
-// n, when kSmallestBitSize <= n <= kLargestBitSize. Otherwise std::out_of_range, whose what() is
+// n, when kSmallestBitSize <= n <= largest. Otherwise std::out_of_range, whose what() is
 // "Bit size <n> is too small: the bit size must be at least 2" or
-// "Bit size <n> is too large: the bit size must be at most 16384".
-std::int32_t CheckedBitSize(std::int32_t n);
+// "Bit size <n> is too large: the bit size must be at most <largest>".
+std::int32_t CheckedBitSize(std::int32_t n, std::int32_t largest);
 
 // Asked between the steps of a candidate; true abandons the candidate. Empty: never stops.
 using TStopCheck = std::function<bool()>;

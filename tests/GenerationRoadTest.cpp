@@ -32,7 +32,7 @@ protected:
 
 TEST(CheckedBitSize, RefusesSizesOutsideTwoTo16384WithTheWindowsMessages) {
     const Deadline deadline(30, "the draws and the search of the road");
-    for (const std::int32_t n : {2, 3, 512, 16384}) EXPECT_EQ(CheckedBitSize(n), n);
+    for (const std::int32_t n : {2, 3, 512, 16384}) EXPECT_EQ(CheckedBitSize(n, 16384), n);
     const struct {
         std::int32_t n;
         const char* message;
@@ -45,7 +45,7 @@ TEST(CheckedBitSize, RefusesSizesOutsideTwoTo16384WithTheWindowsMessages) {
     };
     for (const auto& c : refused) {
         try {
-            CheckedBitSize(c.n);
+            CheckedBitSize(c.n, 16384);
             ADD_FAILURE() << c.n << " was accepted";
         } catch (const std::out_of_range& error) {
             EXPECT_STREQ(error.what(), c.message);
@@ -201,7 +201,7 @@ TEST_F(GenerationRoadTest, SearchForPrimeRunsTheHooksInTheWindowsOrder) {
 TEST_F(GenerationRoadTest, SearchForPrimeLetsTheBitSizesErrorThrough) {
     const Deadline deadline(30, "the draws and the search of the road");
     TSearchHooks hooks;
-    hooks.BitSize = [] { return CheckedBitSize(1); };
+    hooks.BitSize = [] { return CheckedBitSize(1, 16384); };
     TCandidate found;
     EXPECT_THROW(SearchForPrime(FGIntOf(24), FGIntOf(1), hooks, found), std::out_of_range);
     EXPECT_EQ(clock_, 1u);
