@@ -1,4 +1,5 @@
-// Modular exponentiation: base^e mod M by square-and-multiply, from the lowest exponent bit up.
+// Modular exponentiation: base^e mod M, the exponent scanned from its top bit in sliding windows
+// (limbs/FGIntWindowPower.h) on 64-bit limbs.
 //
 // An odd M takes Montgomery's road, which needs no long division inside the loop: residues are
 // kept multiplied by a radix R, and each product is reduced by R instead of by M.

@@ -12,7 +12,9 @@
 // Routines that look at magnitudes ignore the sign altogether.
 //
 // Headroom: a digit has 31 bits, a digit product 62; a doubled digit product plus a carry still
-// fits an unsigned 64-bit accumulator. Every kernel below relies on that and on nothing wider.
+// fits an unsigned 64-bit accumulator, and the routines that work on the digits themselves rely
+// on that and on nothing wider. The products, divisions, gcds and powers repack into 64-bit limbs
+// and accumulate there in unsigned __int128 (bignum/limbs/).
 //
 // Conventions: procedures, operands first and result last, all by reference. A result's previous
 // digits are discarded. A result must be a value distinct from the operands unless the comment on
@@ -142,9 +144,10 @@ void FGIntInverseMod(const TFGInt& a, const TFGInt& m, TFGInt& result);
 
 // ---- Modular exponentiation --------------------------------------------------------------------
 
-// result := base^|exponent| mod modulus, modulus > 0. Odd modulus: Montgomery path; even: plain
-// square-and-multiply (a negative even modulus acts as its magnitude). Exponent 0 gives 1
-// (unreduced on the plain path). A zero or negative odd modulus: std::domain_error.
+// result := base^|exponent| mod modulus, modulus > 0. Odd modulus: Montgomery path; even: a power
+// modulo 2^k and one modulo the odd part, joined by the Chinese remainder theorem (a negative
+// even modulus acts as its magnitude; exponent 0 gives 1). A zero or negative odd modulus:
+// std::domain_error.
 void FGIntPowerMod(const TFGInt& base, const TFGInt& exponent, const TFGInt& modulus,
                    TFGInt& result);
 // x := x^2 mod modulus, count times over (none for count <= 0), appending the lowest bit of
