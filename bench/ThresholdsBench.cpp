@@ -27,7 +27,7 @@
 #include "FGIntInternal.h"
 #include "FGIntShortProducts.h"
 #include "limbs/FGIntLimbArithmetic.h"
-#include "limbs/FGIntLimbs.h"
+#include "limbs/FGIntMontgomeryContext.h"
 
 namespace {
 

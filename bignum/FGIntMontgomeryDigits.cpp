@@ -1,7 +1,7 @@
 // Montgomery reduction on base-2^31 digits: FGIntMontgomeryReduce and the two truncated pieces it
-// is made of. The unit's own power runs on 64-bit limbs (limbs/FGIntLimbs.cpp); these are the
-// digit form of the same reduction, kept public for the callers and the tests that work with R
-// and M' themselves. Everything here is variable-time.
+// is made of. The unit's own power runs on 64-bit limbs (limbs/FGIntMontgomeryContext.cpp); these
+// are the digit form of the same reduction, kept public for the callers and the tests that work
+// with R and M' themselves. Everything here is variable-time.
 //
 // Montgomery's idea. Pick a radix R > M with gcd(R, M) = 1 and keep every residue x in the form
 // x~ = x*R mod M. Then x~ * y~ = x*y*R^2, and the reduction

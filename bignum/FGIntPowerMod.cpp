@@ -16,7 +16,7 @@
 #include "FGInt.h"
 #include "FGIntInternal.h"
 #include "limbs/FGIntEvenPower.h"
-#include "limbs/FGIntLimbs.h"
+#include "limbs/FGIntMontgomeryContext.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "limbs/FGIntLimbs.h"
+#include "limbs/FGIntMontgomeryContext.h"
 #include "limbs/FGIntThresholds.h"
 
 namespace {

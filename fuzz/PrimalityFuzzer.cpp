@@ -16,7 +16,7 @@
 
 #include "FGIntPrimeGeneration.h"
 #include "FuzzSupport.h"
-#include "limbs/FGIntLimbs.h"
+#include "limbs/FGIntMontgomeryContext.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "FGIntReference.h"
 #include "FGIntTesting.h"
-#include "limbs/FGIntLimbs.h"
+#include "limbs/FGIntMontgomeryContext.h"
 
 namespace {
 

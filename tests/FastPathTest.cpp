@@ -10,7 +10,7 @@
 #include "FGIntPrimeGeneration.h"
 #include "FGIntReference.h"
 #include "FGIntTesting.h"
-#include "limbs/FGIntLimbs.h"
+#include "limbs/FGIntMontgomeryContext.h"
 
 namespace {
 

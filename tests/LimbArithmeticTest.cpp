@@ -13,7 +13,7 @@
 #include "FGIntReference.h"
 #include "FGIntTesting.h"
 #include "limbs/FGIntLimbArithmetic.h"
-#include "limbs/FGIntLimbs.h"
+#include "limbs/FGIntMontgomeryContext.h"
 
 namespace {
 

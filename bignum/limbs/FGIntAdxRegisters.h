@@ -1,7 +1,7 @@
 // Internal to the unit: the register kernels of the x86-64 Montgomery arithmetic
-// (FGIntLimbsAdx.cpp) for four and five limbs (256 and 257-320 bits, the tool's common sizes) and
-// for eight (512 bits), in GCC inline assembly with mulx, adcx and adox; included on x86-64 only,
-// and run only where the processor has BMI2 and ADX.
+// (FGIntMontgomeryAdx.cpp) for four and five limbs (256 and 257-320 bits, the tool's common sizes)
+// and for eight (512 bits), in GCC inline assembly with mulx, adcx and adox; included on x86-64
+// only, and run only where the processor has BMI2 and ADX.
 //
 // A product or square keeps the whole of t in registers, one asm block from the operands to the
 // result, where the row kernels (FGIntAdxRows.h) go through memory row by row.

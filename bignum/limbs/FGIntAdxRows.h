@@ -1,6 +1,6 @@
-// Internal to the unit: the row kernels of the x86-64 Montgomery arithmetic (FGIntLimbsAdx.cpp),
-// in GCC inline assembly with mulx, adcx and adox; included on x86-64 only, and run only where the
-// processor has BMI2 and ADX.
+// Internal to the unit: the row kernels of the x86-64 Montgomery arithmetic
+// (FGIntMontgomeryAdx.cpp), in GCC inline assembly with mulx, adcx and adox; included on x86-64
+// only, and run only where the processor has BMI2 and ADX.
 //
 // The work is done in rows (operand scanning): t += a*b for a row a of limbs and one limb b.
 // mulx forms each limb product without touching the flags, so a row runs two carry chains at

@@ -19,7 +19,7 @@
 
 #include "FGIntInternal.h"
 #include "FGIntLimbKernels.h"
-#include "FGIntLimbs.h"
+#include "FGIntMontgomeryContext.h"
 #include "FGIntWindowPower.h"
 
 namespace fgint_limbs {

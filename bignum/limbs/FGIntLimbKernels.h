@@ -1,9 +1,10 @@
 // Internal to the unit: what the sets of Montgomery kernels share. The portable set
-// (FGIntLimbsPortable.cpp) is plain C++ on 64-bit limbs with a 128-bit accumulator; the x86-64
-// set (FGIntLimbsAdx.cpp) uses mulx, adcx and adox, and the AVX-512 set (FGIntLimbsIfma.cpp),
-// for long moduli, vpmadd52luq and vpmadd52huq on 52-bit digits; not every x86-64 processor has
-// those instructions, so the sets are chosen at run time. Here too the limb types and the
-// per-modulus constants, which the layer above (FGIntLimbs.h) builds and hands down.
+// (FGIntMontgomeryPortable.cpp) is plain C++ on 64-bit limbs with a 128-bit accumulator; the x86-64
+// set (FGIntMontgomeryAdx.cpp) uses mulx, adcx and adox, and the AVX-512 set
+// (FGIntMontgomeryIfma.cpp), for long moduli, vpmadd52luq and vpmadd52huq on 52-bit digits; not
+// every x86-64 processor has those instructions, so the sets are chosen at run time. Here too the
+// limb types and the per-modulus constants, which the layer above (FGIntMontgomeryContext.h) builds
+// and hands down.
 #pragma once
 
 #include <array>
@@ -86,7 +87,7 @@ void ToDigits(const Limb* limbs, std::size_t n, Limb* digits, std::size_t count)
 // limbs[0, n) := the number of digits[0, k), which fits.
 void FromDigits(const Limb* digits, std::size_t k, Limb* limbs, std::size_t n);
 // True when the mulx/adcx/adox kernels run: they are the process's kernel set (ProcessKernelSet
-// in FGIntLimbs.h) and UsePortableKernelsForTesting(true) is not in force.
+// in FGIntMontgomeryContext.h) and UsePortableKernelsForTesting(true) is not in force.
 bool ProcessorKernelsChosen();
 
 // out := t / R mod M for t < R (n limbs): out of Montgomery form, portable. out may be t;

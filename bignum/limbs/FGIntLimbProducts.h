@@ -1,6 +1,7 @@
 // Internal to the unit: products and squares of whole numbers of limbs (FGIntLimbArithmetic.h),
-// written once over a set of row kernels and compiled for each set (FGIntArithmeticPortable.cpp,
-// FGIntArithmeticAdx.cpp). What the algorithms ask of a set `Rows`, for lengths n >= 1:
+// written once over a set of row kernels and compiled for each set
+// (FGIntLimbArithmeticPortable.cpp, FGIntLimbArithmeticAdx.cpp). What the algorithms ask of a set
+// `Rows`, for lengths n >= 1:
 //
 //     Limb AddMul(Limb* z, const Limb* x, size_t n, Limb y)       z[0, n) += x*y, returns the carry
 //     Limb SubMul(Limb* z, const Limb* x, size_t n, Limb y)       z[0, n) -= x*y, returns the

@@ -40,8 +40,9 @@ inline constexpr Thresholds kThresholds{
 static_assert(Workable(kThresholds));
 
 // Montgomery reductions modulo an even number of at least this many limbs go by whole products
-// (the product's low half and a product modulo R - 1, FGIntLimbsAdx.cpp) instead of a row a limb;
-// that product modulo R - 1 splits again in halves while they have at least kWrappedHalvesLimbs.
+// (the product's low half and a product modulo R - 1, FGIntMontgomeryAdx.cpp) instead of a row a
+// limb; that product modulo R - 1 splits again in halves while they have at least
+// kWrappedHalvesLimbs.
 inline constexpr std::size_t kReductionByProductsLimbs = 128;
 inline constexpr std::size_t kWrappedHalvesLimbs = 32;
 

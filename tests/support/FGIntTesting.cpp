@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "FGIntPrimeGeneration.h"
-#include "limbs/FGIntLimbs.h"
+#include "limbs/FGIntMontgomeryContext.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 //
 // R = 2^(64n) for an M of n limbs. The kernels (FGIntLimbKernels.h) multiply and square in
 // Montgomery form; the power is the sliding window of FGIntWindowPower.h over them.
-#include "FGIntLimbs.h"
+#include "FGIntMontgomeryContext.h"
 
 #include <algorithm>
 #include <array>
