@@ -1,6 +1,6 @@
 #include "SieveRoad.h"
 
-#include "Confirmation.h"
+#include "CandidateResults.h"
 #include "FGInt.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "WindowRoad.h"
 
-#include "Confirmation.h"
+#include "CandidateResults.h"
 #include "RandomSources.h"
 #include "SeededDraws.h"
 

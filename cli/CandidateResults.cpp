@@ -1,4 +1,4 @@
-#include "Confirmation.h"
+#include "CandidateResults.h"
 
 #include <utility>
 
