@@ -26,8 +26,8 @@
 #include "CachedProgressBar.h"
 #include "FGInt.h"
 #include "GenerationRoad.h"
+#include "IntegerText.h"
 #include "RandomSources.h"
-#include "RunTime.h"
 
 TForm1* Form1 = nullptr;
 std::int32_t StopRequested = 0;

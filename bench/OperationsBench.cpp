@@ -12,8 +12,8 @@
 #include "BenchOperands.h"
 #include "FGInt.h"
 #include "FGIntPrimeGeneration.h"
+#include "RandomGenerator.h"
 #include "RandomSources.h"
-#include "RunTime.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FGInt.h"
+#include "IntegerText.h"
 
 namespace fgint_internal {
 

@@ -5,6 +5,8 @@
 
 #include "FGInt.h"
 #include "FGIntInternal.h"
+#include "IntegerText.h"
+#include "RandomGenerator.h"
 
 namespace {
 

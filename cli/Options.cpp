@@ -13,8 +13,8 @@
 
 #include "FormChecks.h"
 #include "GenerationRoad.h"
+#include "IntegerText.h"
 #include "Road.h"
-#include "RunTime.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 
 #include "DhParameters.h"
 #include "FGInt.h"
-#include "RunTime.h"
 
 namespace {
 

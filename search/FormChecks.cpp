@@ -4,7 +4,7 @@
 
 #include "FGIntRoots.h"
 #include "FGIntStrongPrimality.h"
-#include "RunTime.h"
+#include "IntegerText.h"
 
 namespace {
 

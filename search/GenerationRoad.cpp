@@ -4,8 +4,8 @@
 #include <string>
 
 #include "FGIntPrimeGeneration.h"
+#include "IntegerText.h"
 #include "RandomSources.h"
-#include "RunTime.h"
 
 std::int32_t CheckedBitSize(std::int32_t n, std::int32_t largest) {
     if (n < kSmallestBitSize) {

@@ -4,7 +4,8 @@
 
 #include "FGInt.h"
 #include "FGIntPrimeGeneration.h"
-#include "RunTime.h"
+#include "IntegerText.h"
+#include "RandomGenerator.h"
 
 std::string BlumModulusText;
 

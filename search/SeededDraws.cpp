@@ -1,6 +1,6 @@
 #include "SeededDraws.h"
 
-#include "RunTime.h"
+#include "RandomGenerator.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "FGIntTesting.h"
 #include "GenerationRoad.h"
+#include "RandomGenerator.h"
 #include "RandomSources.h"
-#include "RunTime.h"
 
 namespace {
 

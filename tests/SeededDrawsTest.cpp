@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "FGIntTesting.h"
+#include "RandomGenerator.h"
 #include "RandomSources.h"
-#include "RunTime.h"
 #include "SeededDraws.h"
 
 namespace {

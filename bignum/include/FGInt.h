@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "RunTime.h"  // ConversionError
+#include "RunTime.h"  // ConversionError, and the generator that Miller-Rabin draws its bases from
 
 enum TFGIntSign : std::uint8_t { fsNegative = 0, fsPositive = 1 };
 

@@ -13,7 +13,7 @@
 
 #include "Application.h"
 #include "GuiTesting.h"
-#include "RunTime.h"
+#include "IntegerText.h"
 #include "Unit1.h"
 
 namespace {

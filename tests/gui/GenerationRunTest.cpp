@@ -19,7 +19,7 @@
 
 #include "Application.h"
 #include "GuiTesting.h"
-#include "RunTime.h"
+#include "RandomGenerator.h"
 #include "Unit1.h"
 
 namespace {
