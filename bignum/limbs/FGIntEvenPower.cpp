@@ -60,7 +60,7 @@ private:
     Limbs one_;
 };
 
-bool FGIntIsZero(const Limbs& x) {
+bool IsZero(const Limbs& x) {
     return std::all_of(x.begin(), x.end(), [](Limb limb) { return limb == 0; });
 }
 
@@ -91,7 +91,7 @@ void PowerModPowerOfTwo(const TFGInt& base, const TFGInt& e, std::size_t bits, L
     b.resize(n);
     b[n - 1] &= field.TopMask();  // |base| mod 2^bits
     x.assign(n, 0);
-    if (FGIntIsZero(b)) return;
+    if (IsZero(b)) return;
     if (base.Signum == fsNegative) {  // 2^bits - b
         Limb carry = 1;
         for (Limb& limb : b) {
