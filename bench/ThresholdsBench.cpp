@@ -26,8 +26,8 @@
 #include "FGInt.h"
 #include "FGIntInternal.h"
 #include "FGIntShortProducts.h"
+#include "limbs/FGIntKernelSets.h"
 #include "limbs/FGIntLimbArithmetic.h"
-#include "limbs/FGIntMontgomeryContext.h"
 
 namespace {
 

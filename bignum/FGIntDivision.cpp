@@ -19,8 +19,8 @@
 
 #include "FGInt.h"
 #include "FGIntInternal.h"
+#include "FGIntLimbConversion.h"
 #include "limbs/FGIntLimbArithmetic.h"
-#include "limbs/FGIntLimbConversion.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "FGInt.h"
 #include "FGIntInternal.h"
+#include "FGIntMontgomeryContext.h"
 #include "limbs/FGIntLimbGcd.h"
-#include "limbs/FGIntMontgomeryContext.h"
 
 using fgint_internal::Constant;
 using fgint_internal::RejectZeroDivisor;

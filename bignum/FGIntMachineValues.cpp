@@ -10,7 +10,7 @@
 
 #include "FGInt.h"
 #include "FGIntInternal.h"
-#include "limbs/FGIntLimbConversion.h"
+#include "FGIntLimbConversion.h"
 
 using fgint_internal::kDigitBits;
 using fgint_internal::kDigitMask;

@@ -1,5 +1,5 @@
 // Montgomery reduction on base-2^31 digits: FGIntMontgomeryReduce and the two truncated pieces it
-// is made of. The unit's own power runs on 64-bit limbs (limbs/FGIntMontgomeryContext.cpp); these
+// is made of. The unit's own power runs on 64-bit limbs (FGIntMontgomeryContext.cpp); these
 // are the digit form of the same reduction, kept public for the callers and the tests that work
 // with R and M' themselves. Everything here is variable-time.
 //

@@ -13,9 +13,9 @@
 
 #include "FGInt.h"
 #include "FGIntInternal.h"
+#include "FGIntLimbConversion.h"
 #include "FGIntShortProducts.h"
 #include "limbs/FGIntLimbArithmetic.h"
-#include "limbs/FGIntLimbConversion.h"
 
 namespace {
 

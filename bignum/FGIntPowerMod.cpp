@@ -7,16 +7,16 @@
 // power in that form, the one the fast road is checked against; limbs/ runs it on 64-bit limbs
 // with a per-modulus cache of its constants and a sliding window. An even M is split into 2^k and
 // an odd q, with a power modulo each joined by the Chinese remainder theorem
-// (limbs/FGIntEvenPower.cpp); the plain road, a long division after every product and square, is
+// (FGIntEvenPower.cpp); the plain road, a long division after every product and square, is
 // the tests' reference form. Everything here is variable-time.
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "FGInt.h"
+#include "FGIntEvenPower.h"
 #include "FGIntInternal.h"
-#include "limbs/FGIntEvenPower.h"
-#include "limbs/FGIntMontgomeryContext.h"
+#include "FGIntMontgomeryContext.h"
 
 namespace {
 

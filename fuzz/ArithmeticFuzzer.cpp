@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "limbs/FGIntMontgomeryContext.h"
+#include "limbs/FGIntKernelSets.h"
 #include "limbs/FGIntThresholds.h"
 
 namespace {

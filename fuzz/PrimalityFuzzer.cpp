@@ -16,7 +16,7 @@
 
 #include "FGIntPrimeGeneration.h"
 #include "FuzzSupport.h"
-#include "limbs/FGIntMontgomeryContext.h"
+#include "limbs/FGIntKernelSets.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "FGIntReference.h"
 #include "FGIntTesting.h"
-#include "limbs/FGIntMontgomeryContext.h"
+#include "limbs/FGIntKernelSets.h"
 
 namespace {
 

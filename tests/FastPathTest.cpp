@@ -10,7 +10,7 @@
 #include "FGIntPrimeGeneration.h"
 #include "FGIntReference.h"
 #include "FGIntTesting.h"
-#include "limbs/FGIntMontgomeryContext.h"
+#include "limbs/FGIntKernelSets.h"
 
 namespace {
 

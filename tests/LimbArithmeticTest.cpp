@@ -12,8 +12,8 @@
 
 #include "FGIntReference.h"
 #include "FGIntTesting.h"
+#include "limbs/FGIntKernelSets.h"
 #include "limbs/FGIntLimbArithmetic.h"
-#include "limbs/FGIntMontgomeryContext.h"
 
 namespace {
 

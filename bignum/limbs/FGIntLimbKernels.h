@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "FGInt.h"
 #include "FGIntWindowPower.h"
 
 namespace fgint_limbs {
@@ -51,8 +50,9 @@ struct MontgomeryConstants {
 
 __extension__ typedef unsigned __int128 Wide;  // GCC and Clang on 64-bit targets
 
-// out := x^|exponent| mod M for x < M, all of n = c.n limbs; work is storage kept between calls.
-using PowerRoutine = void (*)(const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent,
+// out := x^e mod M for x < M, all of n = c.n limbs, e the exponent's limbs (least significant
+// first); work is storage kept between calls.
+using PowerRoutine = void (*)(const MontgomeryConstants& c, const Limb* x, const Limbs& exponent,
                               Limb* out, Limbs& work);
 // x := x^2 mod M, count times, for x < M of n limbs, each new x's lowest bit appended to bits.
 using SquareChainRoutine = void (*)(const MontgomeryConstants& c, Limb* x, std::size_t count,
@@ -69,7 +69,7 @@ struct Kernels {
 template <template <std::size_t> class Field, std::size_t... kN>
 constexpr auto KernelTable(std::index_sequence<kN...>) {
     return std::array<Kernels, sizeof...(kN)>{Kernels{
-        [](const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent, Limb* out,
+        [](const MontgomeryConstants& c, const Limb* x, const Limbs& exponent, Limb* out,
            Limbs& work) { fgint_window::WindowPower(Field<kN>{c}, x, exponent, out, work); },
         [](const MontgomeryConstants& c, Limb* x, std::size_t count, std::string& bits,
            Limbs& work) { fgint_window::SquareChain(Field<kN>{c}, x, count, bits, work); }}...};
@@ -87,7 +87,7 @@ void ToDigits(const Limb* limbs, std::size_t n, Limb* digits, std::size_t count)
 // limbs[0, n) := the number of digits[0, k), which fits.
 void FromDigits(const Limb* digits, std::size_t k, Limb* limbs, std::size_t n);
 // True when the mulx/adcx/adox kernels run: they are the process's kernel set (ProcessKernelSet
-// in FGIntMontgomeryContext.h) and UsePortableKernelsForTesting(true) is not in force.
+// in FGIntKernelSets.h) and UsePortableKernelsForTesting(true) is not in force.
 bool ProcessorKernelsChosen();
 
 // out := t / R mod M for t < R (n limbs): out of Montgomery form, portable. out may be t;

@@ -222,7 +222,7 @@ Limbs& DigitValues(std::size_t size) {
     return values;
 }
 
-void IfmaPower(const MontgomeryConstants& c, const Limb* x, const TFGInt& exponent, Limb* out,
+void IfmaPower(const MontgomeryConstants& c, const Limb* x, const Limbs& exponent, Limb* out,
                Limbs& work) {
     const IfmaField field{c};
     const std::size_t size = field.Size();

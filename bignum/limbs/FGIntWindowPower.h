@@ -11,23 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "FGInt.h"
-
 namespace fgint_window {
 
 // An exponent's magnitude as 64-bit words, least significant first, with a zero word on top,
 // so that a bit or a window of up to 64 bits costs a shift or two.
 class ExponentBits {
 public:
-    explicit ExponentBits(const TFGInt& exponent) {
-        const auto n = static_cast<std::size_t>(exponent.Digits[0]);
-        words_.assign((31 * n + 63) / 64 + 1, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto digit = static_cast<std::uint64_t>(exponent.Digits[i + 1]);
-            const std::size_t bit = 31 * i;
-            words_[bit / 64] |= digit << (bit % 64);
-            if (bit % 64 > 33) words_[bit / 64 + 1] |= digit >> (64 - bit % 64);
-        }
+    // exponent: the magnitude's words, least significant first (zero top words allowed).
+    explicit ExponentBits(const std::vector<std::uint64_t>& exponent) : words_(exponent) {
+        words_.push_back(0);
         std::size_t top = words_.size();
         while (top > 0 && words_[top - 1] == 0) --top;
         length_ = top == 0
@@ -66,8 +58,9 @@ inline int WindowBits(std::size_t bits) {
 // and One() are R^2 and R mod M, and scratch holds ScratchSize() words. work is storage that
 // the caller may keep from call to call.
 template <class Field>
-void WindowPower(const Field& field, const std::uint64_t* x, const TFGInt& exponent,
-                 std::uint64_t* out, std::vector<std::uint64_t>& work) {
+void WindowPower(const Field& field, const std::uint64_t* x,
+                 const std::vector<std::uint64_t>& exponent, std::uint64_t* out,
+                 std::vector<std::uint64_t>& work) {
     const std::size_t n = field.Size();
     const ExponentBits e(exponent);
     const std::size_t bits = e.Length();

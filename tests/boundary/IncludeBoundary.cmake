@@ -1,10 +1,13 @@
-# cmake -DSOURCE_DIR=<project root> [-DEXTRA_FILES=<file>;...] -P IncludeBoundary.cmake
+# cmake -DSOURCE_DIR=<project root> [-DEXTRA_FILES=<file>;...] [-DEXTRA_LIMB_FILES=<file>;...]
+#       -P IncludeBoundary.cmake
 #
-# Fails when a file outside bignum/ includes one of the unit's internal headers: every header
-# under bignum/ but those of bignum/include/, the interface that fgint exports. The white-box
+# Fails when a file outside bignum/ includes one of the unit's internal headers (every header
+# under bignum/ but those of bignum/include/, the interface that fgint exports), or when a file of
+# the limb engine, bignum/limbs/, includes anything of the unit outside limbs/. The white-box
 # tests, benchmarks and fuzzers of the limb engine below reach them through the target
 # fgint_internal_testing and are the only files allowed to. EXTRA_FILES are checked as if they lay
-# outside bignum/ and on no list (the self-test plants one that must fail).
+# outside bignum/ and on no list, EXTRA_LIMB_FILES as if they lay in bignum/limbs/ (the
+# self-tests plant such files, which must fail).
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "IncludeBoundary.cmake needs -DSOURCE_DIR=<project root>")
@@ -55,6 +58,24 @@ foreach(source IN LISTS sources EXTRA_FILES)
     get_filename_component(name "${included}" NAME)
     if(name IN_LIST internal_names)
       list(APPEND violations "${source}: #include \"${included}\"")
+    endif()
+  endforeach()
+endforeach()
+
+# The limb engine knows limbs only: its quoted includes name files of limbs/.
+file(GLOB limb_files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/bignum/limbs/*.cpp"
+     "${SOURCE_DIR}/bignum/limbs/*.h")
+foreach(source IN LISTS limb_files EXTRA_LIMB_FILES)
+  if(IS_ABSOLUTE "${source}")
+    set(path "${source}")
+  else()
+    set(path "${SOURCE_DIR}/${source}")
+  endif()
+  file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
+    if(NOT EXISTS "${SOURCE_DIR}/bignum/limbs/${included}")
+      list(APPEND violations "${source}: #include \"${included}\" (outside limbs/)")
     endif()
   endforeach()
 endforeach()

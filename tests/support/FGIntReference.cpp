@@ -18,7 +18,7 @@
 // FGIntMontgomeryPowerModReference is built from the unit's public digit pieces, with R, M' and 1~
 // derived afresh on every call (one extended Euclid, two long divisions). FGIntMontgomeryPowerMod
 // itself runs the same exponentiation on 64-bit limbs with a per-modulus cache of its constants and
-// a sliding window (limbs/FGIntMontgomeryContext.cpp); both give base^|e| mod M exactly.
+// a sliding window (bignum/FGIntMontgomeryContext.cpp); both give base^|e| mod M exactly.
 //
 // ==== Unnormalised long division ====
 //

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "FGIntPrimeGeneration.h"
-#include "limbs/FGIntMontgomeryContext.h"
+#include "limbs/FGIntKernelSets.h"
 
 namespace {
 

@@ -1,17 +1,9 @@
-// Internal to the unit: the Montgomery exponentiation on 64-bit limbs behind
-// FGIntMontgomeryPowerMod.
-//
-// A TFGInt keeps base-2^31 digits; the hot loops of Montgomery exponentiation run faster on
-// base-2^64 limbs with a 128-bit accumulator (four digit products' worth per multiply), so the
-// operands are repacked once at the edges of a power and the result repacked back. Nothing here
-// changes a result: every routine computes the same integer the digit form would.
+// Internal to the unit: which kernel set runs (the processor's, the environment's and the tests'
+// say), and the inverses modulo powers of 2^64 that the per-modulus constants need. Limbs only.
 #pragma once
 
 #include <cstddef>
-#include <string>
 
-#include "FGInt.h"
-#include "FGIntLimbConversion.h"
 #include "FGIntLimbKernels.h"
 
 namespace fgint_limbs {
@@ -22,29 +14,6 @@ Limb NegatedInverse(Limb a);
 Limbs NegatedInverse(const Limbs& m, Limb negatedInverse);
 // out[0, k) := x*y mod 2^(64k) for x, y of k limbs, by rows; out apart from x and y.
 void ProductLow(const Limb* x, const Limb* y, std::size_t k, Limb* out);
-
-class MontgomeryContext {
-public:
-    explicit MontgomeryContext(const TFGInt& modulus);
-
-    bool IsFor(const TFGInt& modulus) const { return modulus.Digits == modulus_.Digits; }
-    // result := base^|exponent| mod M, in [0, M), positive and in normal form.
-    void Power(const TFGInt& base, const TFGInt& exponent, TFGInt& result) const;
-    // x := x^2 mod M, count times, the lowest bit of each new x appended to bits ('0' or '1').
-    void SquareChain(TFGInt& x, std::size_t count, std::string& bits) const;
-
-private:
-    // x reduced into [0, M) as limbs: x itself or its remainder.
-    void ReducedLimbs(const TFGInt& x, Limbs& limbs) const;
-
-    TFGInt modulus_;  // M; its digits are the cache key
-    MontgomeryConstants constants_;
-};
-
-// The context of M from a small per-thread cache keyed by M's digits (the bit generator squares
-// modulo one N thousands of times, the Fermat bases share P, Miller-Rabin rounds share n).
-// M odd and above 1. The reference stays valid until the next call on this thread.
-const MontgomeryContext& CachedMontgomeryContext(const TFGInt& modulus);
 
 // The kernel sets, each faster than the one before where the processor has it.
 enum class KernelSet { Portable, Adx, Ifma };
@@ -68,5 +37,12 @@ KernelSet ProcessKernelSet();
 void LimitKernelsForTesting(KernelSet most);
 // LimitKernelsForTesting(KernelSet::Portable) with true, KernelSet::Ifma with false.
 void UsePortableKernelsForTesting(bool portable);
+
+// Moduli of at least this many limbs take the AVX-512 kernels where they run (measured: below it
+// the mulx/adcx/adox rows are faster, at 10 limbs about as fast).
+inline constexpr std::size_t kIfmaLimbs = 11;
+
+// The fastest kernels for n limbs that the process runs.
+const Kernels& KernelsFor(std::size_t n);
 
 }  // namespace fgint_limbs

@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "FGIntInternal.h"
-#include "FGIntLimbKernels.h"
 #include "FGIntMontgomeryContext.h"
-#include "FGIntWindowPower.h"
+#include "limbs/FGIntKernelSets.h"
+#include "limbs/FGIntLimbKernels.h"
+#include "limbs/FGIntWindowPower.h"
 
 namespace fgint_limbs {
 
@@ -64,6 +65,13 @@ bool IsZero(const Limbs& x) {
     return std::all_of(x.begin(), x.end(), [](Limb limb) { return limb == 0; });
 }
 
+// |e| as limbs, as the window power reads an exponent.
+Limbs ExponentLimbs(const TFGInt& e) {
+    Limbs limbs;
+    ToLimbs(e, 1, limbs);
+    return limbs;
+}
+
 // The low `bits` bits of |e|, as a value.
 TFGInt LowBits(const TFGInt& e, std::size_t bits) {
     const std::size_t digits = (bits + kDigitBits - 1) / kDigitBits;
@@ -102,7 +110,8 @@ void PowerModPowerOfTwo(const TFGInt& base, const TFGInt& e, std::size_t bits, L
     }
     Limbs work;
     if ((b[0] & 1) != 0) {
-        fgint_window::WindowPower(field, b.data(), LowBits(e, std::max<std::size_t>(bits - 2, 1)),
+        fgint_window::WindowPower(field, b.data(),
+                                  ExponentLimbs(LowBits(e, std::max<std::size_t>(bits - 2, 1))),
                                   x.data(), work);
         return;
     }
@@ -110,7 +119,7 @@ void PowerModPowerOfTwo(const TFGInt& base, const TFGInt& e, std::size_t bits, L
     while (b[v / 64] == 0) v += 64;
     v += static_cast<std::size_t>(std::countr_zero(b[v / 64]));
     if (AtLeast(e, (bits + v - 1) / v)) return;  // v e >= bits: 0
-    fgint_window::WindowPower(field, b.data(), e, x.data(), work);
+    fgint_window::WindowPower(field, b.data(), ExponentLimbs(e), x.data(), work);
 }
 
 }  // namespace

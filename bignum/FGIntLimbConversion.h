@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "FGInt.h"
-#include "FGIntLimbKernels.h"
+#include "limbs/FGIntLimbKernels.h"
 
 namespace fgint_limbs {
 
