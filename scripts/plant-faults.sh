@@ -30,14 +30,14 @@ done
 # when it is not the only one]. A literal | is written \|.
 IFS= read -r -d '' faults <<'EOF' || true
 search/PocklingtonProof.cpp|FGIntGreatestCommonDivisor(bMinusOne, P, divisor);|FGIntGreatestCommonDivisor(b, P, divisor);|PocklingtonProofTest CandidateConfirmationTest
-search/PocklingtonProof.cpp|if (!IsOne(power)) {  // not even a Fermat probable prime to base a|if (false) {|PocklingtonProofTest CandidateConfirmationTest
-search/PocklingtonProof.cpp|if (IsOne(b)) continue;  // a is a Y-th power modulo P: no news|if (IsOne(b)) break;|PocklingtonProofTest CandidateConfirmationTest
+search/PocklingtonProof.cpp|if (!FGIntIsOne(power)) {  // not even a Fermat probable prime to base a|if (false) {|PocklingtonProofTest CandidateConfirmationTest
+search/PocklingtonProof.cpp|if (FGIntIsOne(b)) continue;  // a is a Y-th power modulo P: no news|if (FGIntIsOne(b)) break;|PocklingtonProofTest CandidateConfirmationTest
 search/PocklingtonProof.cpp|for (std::int64_t a = 2; a <= kPocklingtonLastBase; ++a) {|for (std::int64_t a = 2; a < 997; ++a) {|PocklingtonProofTest
-search/StrongPrimality.cpp|if (passed) {|if (true) {|StrongPrimalityTest
-search/StrongPrimality.cpp|ok = IsZero(u) \|\| IsZero(v);|ok = IsZero(v);|StrongPrimalityTest
-search/StrongPrimality.cpp|for (std::int64_t r = 1; r < s && !ok; ++r) {|for (std::int64_t r = 1; r + 1 < s && !ok; ++r) {|StrongPrimalityTest
-search/StrongPrimality.cpp|if (IsBelow(n, 3) \|\| !IsOdd(n) \|\| IsPerfectSquare(n)) {|if (IsBelow(n, 3) \|\| !IsOdd(n) \|\| (false && IsPerfectSquare(n))) {|StrongPrimalityTest
-search/StrongPrimality.cpp|ok = Equals(n, d < 0 ? -d : d);|ok = false;|StrongPrimalityTest
+bignum/FGIntStrongPrimality.cpp|if (passed) {|if (true) {|StrongPrimalityTest
+bignum/FGIntStrongPrimality.cpp|ok = FGIntIsZero(u) \|\| FGIntIsZero(v);|ok = FGIntIsZero(v);|StrongPrimalityTest
+bignum/FGIntStrongPrimality.cpp|for (std::int64_t r = 1; r < s && !ok; ++r) {|for (std::int64_t r = 1; r + 1 < s && !ok; ++r) {|StrongPrimalityTest
+bignum/FGIntStrongPrimality.cpp|if (IsBelow(n, 3) \|\| !FGIntIsOdd(n) \|\| IsPerfectSquare(n)) {|if (IsBelow(n, 3) \|\| !FGIntIsOdd(n) \|\| (false && IsPerfectSquare(n))) {|StrongPrimalityTest
+bignum/FGIntStrongPrimality.cpp|ok = Equals(n, d < 0 ? -d : d);|ok = false;|StrongPrimalityTest
 search/CandidateConfirmation.cpp|if (!ok) return reject(TConfirmationFailure::YTest);|if (!ok && confirmation.YTest == TYTest::ProvenBelow2To64) return reject(TConfirmationFailure::YTest);|CandidateConfirmationTest
 search/CandidateConfirmation.cpp|if (FGIntCompareMagnitude(candidate.YPowerS, r) == foLarger) {|if (FGIntCompareMagnitude(candidate.YPowerS, r) != foSmaller) {|CandidateConfirmationTest
 search/CandidateConfirmation.cpp|if (outcome != TPocklingtonOutcome::Proven) {|if (outcome == TPocklingtonOutcome::Composite) {|CandidateConfirmationTest
