@@ -50,6 +50,7 @@
 
 #include "FGInt.h"
 #include "FGIntGmp.h"
+#include "MersenneSource.h"
 #include "Sieve.h"
 #include "SieveWalk.h"
 
@@ -118,28 +119,6 @@ std::vector<int> ParseList(const std::string& list) {
     }
     return values;
 }
-
-// Each stream's bytes from a Mersenne Twister seeded by the run's seed and the stream's id, so
-// that a walk draws the same starts whatever bound it sieves to.
-class BenchSource : public TRandomSource {
-public:
-    explicit BenchSource(std::uint64_t seed) : seed_(seed) {}
-    std::unique_ptr<TRandomBits> Stream(const TStreamId& id) const override {
-        std::seed_seq sequence{seed_, id.Walk.Prime, std::uint64_t{id.Walk.Attempt},
-                               static_cast<std::uint64_t>(id.Kind), id.Index};
-        return std::make_unique<Bits>(std::mt19937_64(sequence));
-    }
-
-private:
-    struct Bits : TRandomBits {
-        explicit Bits(std::mt19937_64 engine) : engine(engine) {}
-        void Fill(std::uint8_t* bytes, std::size_t count) override {
-            for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(engine());
-        }
-        std::mt19937_64 engine;
-    };
-    std::uint64_t seed_;
-};
 
 mpz_class TwoTo(unsigned long bits) {
     mpz_class power;
@@ -549,7 +528,7 @@ SizeReport MeasureSize(int l, int threads, const std::string& fgprime, double ph
     std::cerr << "P of " << l << " bits, two phases of " << 2 * phaseSeconds << " s on " << threads
               << " threads: walks, GMP searches and powers";
 
-    const BenchSource source(static_cast<std::uint64_t>(l) * 7919);
+    const MersenneSource source(static_cast<std::uint64_t>(l) * 7919);
     const TSieveWalk walk(FGIntOf(2), FGIntOf(1), ExactPRange(l), report.settings, source);
     const GmpSafeSearch gmpSearch(l, report.settings.Bound);
     // In-process: each thread takes turns, a walk, a GMP search, ..., and now and then one
@@ -707,7 +686,7 @@ void MeasureBounds(int l, const std::vector<int>& boundBits, double startFor, in
     std::cerr << "Bounds at " << l << " bits, walks started for " << startFor << " s\n";
     constexpr std::size_t kMostWalks = 10000;
     const TSieveSettings current = SettingsOf(l);
-    const BenchSource source(static_cast<std::uint64_t>(l) * 104729);
+    const MersenneSource source(static_cast<std::uint64_t>(l) * 104729);
     struct Column {
         std::uint32_t bound = 0;
         double formSeconds = 0;

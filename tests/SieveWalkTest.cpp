@@ -10,30 +10,10 @@
 #include <vector>
 
 #include "FGIntTesting.h"
+#include "MersenneSource.h"
 #include "SieveWalk.h"
 
 namespace {
-
-// The bytes of each stream from a generator seeded by the test's seed and the stream's id.
-class TestSource : public TRandomSource {
-public:
-    explicit TestSource(std::uint64_t seed) : seed_(seed) {}
-    std::unique_ptr<TRandomBits> Stream(const TStreamId& id) const override {
-        std::seed_seq sequence{seed_, id.Walk.Prime, std::uint64_t{id.Walk.Attempt},
-                               static_cast<std::uint64_t>(id.Kind), id.Index};
-        return std::make_unique<Bits>(std::mt19937_64(sequence));
-    }
-
-private:
-    struct Bits : TRandomBits {
-        explicit Bits(std::mt19937_64 engine) : engine(engine) {}
-        void Fill(std::uint8_t* bytes, std::size_t count) override {
-            for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(engine());
-        }
-        std::mt19937_64 engine;
-    };
-    std::uint64_t seed_;
-};
 
 struct WalkCase {
     const char* name;
@@ -125,7 +105,7 @@ TWalkRange OneStart(const mpz_class& start, const mpz_class& high) {
 // start), for every case: the prime, its unit and the Y walked are those of GMP's enumeration.
 TEST(SieveWalk, FindsTheFirstYFromTheStartWithYAndPPrime) {
     std::mt19937_64 engine(TestSeed());
-    const TestSource source(TestSeed());
+    const MersenneSource source(TestSeed());
     for (const WalkCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const TWalkRange bitSize = RangeOfBitSize(c.bits);
@@ -154,7 +134,7 @@ TEST(SieveWalk, FindsTheFirstYFromTheStartWithYAndPPrime) {
 // the range: a unit one Y short, or one Y long, or a walk past its top gives another prime.
 TEST(SieveWalk, MeetsTheEdgesOfUnitsAndOfTheRange) {
     std::mt19937_64 engine(TestSeed());
-    const TestSource source(TestSeed());
+    const MersenneSource source(TestSeed());
     const TSieveSettings settings = {2000, 64, 8};
     // y: a Sophie Germain prime of 64 bits with none in the 2 * 64 * 8 odd Y below it.
     mpz_class y;
@@ -206,7 +186,7 @@ TEST(SieveWalk, MeasuredSettingsFindTheSameFirstY) {
     const TSieveSettings settings = SieveSettingsFor(256, 256, 2);
     const mpz_class start = (mpz_class(1) << 255) | mpz_class(std::to_string(engine())) | 1;
     const mpz_class high = (mpz_class(1) << 256) - 1;
-    const TestSource source(TestSeed());
+    const MersenneSource source(TestSeed());
     const TSieveWalk walk(FromMpz(2), FromMpz(1), OneStart(start, high), settings, source);
     const Found found = WalkInOrder(walk);
     const Found expected = ExpectedFirst(start, high, 2, 1, settings.ChunkLength, settings.Chunks);
@@ -218,7 +198,7 @@ TEST(SieveWalk, MeasuredSettingsFindTheSameFirstY) {
 // Starts drawn from a range are odd, in it, and differ from walk to walk: the primes of two walks
 // lie far apart.
 TEST(SieveWalk, EveryWalkDrawsItsOwnStart) {
-    const TestSource source(TestSeed());
+    const MersenneSource source(TestSeed());
     const TWalkRange range = RangeOfBitSize(256);
     const TSieveWalk walk(FromMpz(2), FromMpz(1), range, SieveSettingsFor(256, 256, 2), source);
     std::vector<mpz_class> ys;
@@ -239,7 +219,7 @@ TEST(SieveWalk, EveryWalkDrawsItsOwnStart) {
 // Groups: Y of exactly N bits, an even R drawn per start, P = R*Y + 1 of exactly L bits, both
 // prime.
 TEST(SieveWalk, GroupsDrawAnEvenRThatGivesPItsSize) {
-    const TestSource source(TestSeed());
+    const MersenneSource source(TestSeed());
     const struct {
         std::int64_t l;
         std::int32_t n;
@@ -266,7 +246,7 @@ TEST(SieveWalk, GroupsDrawAnEvenRThatGivesPItsSize) {
 // Units taken in increasing order by several threads, as the scheduler hands them out, give what
 // each gives alone; the later units of an interval wait for its first to draw the start.
 TEST(SieveWalk, UnitsOnManyThreadsGiveWhatEachGivesAlone) {
-    const TestSource source(TestSeed());
+    const MersenneSource source(TestSeed());
     const TSieveWalk walk(FromMpz(2), FromMpz(1), RangeOfBitSize(64), kSmall, source);
     constexpr std::uint64_t kUnits = 160;  // five intervals
     const auto unitText = [&walk](std::uint64_t unit) {
@@ -290,7 +270,7 @@ TEST(SieveWalk, UnitsOnManyThreadsGiveWhatEachGivesAlone) {
 }
 
 TEST(SieveWalk, StopsWhenAsked) {
-    const TestSource source(TestSeed());
+    const MersenneSource source(TestSeed());
     const TSieveWalk walk(FromMpz(2), FromMpz(1), RangeOfBitSize(256),
                           SieveSettingsFor(256, 256, 2), source);
     const TStopCheck stop = [] { return true; };
@@ -301,7 +281,7 @@ TEST(SieveWalk, StopsWhenAsked) {
 
 // A Y the range does not admit is never tested, so no unit passes with it.
 TEST(SieveWalk, TestsOnlyTheYTheRangeAdmits) {
-    const TestSource source(TestSeed());
+    const MersenneSource source(TestSeed());
     TWalkRange range = RangeOfBitSize(64);
     range.Admits = [](const TFGInt& y) {
         std::int64_t residue = 0;
