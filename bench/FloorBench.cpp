@@ -493,26 +493,17 @@ struct Totals {
     std::vector<double> testedPerPrime;  // of the finished runs
 };
 
-Totals TotalsOf(const std::vector<WalkRecord>& walks) {
+// Of our walks and of the GMP searches alike: each run has its seconds, survivors tested and
+// whether it found its prime.
+template <typename Run>
+Totals TotalsOf(const std::vector<Run>& runs) {
     Totals totals;
-    for (const WalkRecord& w : walks) {
-        totals.seconds += w.seconds;
-        totals.tested += static_cast<double>(w.tested);
-        if (!w.finished) continue;
+    for (const Run& run : runs) {
+        totals.seconds += run.seconds;
+        totals.tested += static_cast<double>(run.tested);
+        if (!run.finished) continue;
         ++totals.primes;
-        totals.testedPerPrime.push_back(static_cast<double>(w.tested));
-    }
-    return totals;
-}
-
-Totals TotalsOf(const std::vector<GmpSafeSearch::Result>& runs) {
-    Totals totals;
-    for (const GmpSafeSearch::Result& r : runs) {
-        totals.seconds += r.seconds;
-        totals.tested += static_cast<double>(r.tested);
-        if (!r.finished) continue;
-        ++totals.primes;
-        totals.testedPerPrime.push_back(static_cast<double>(r.tested));
+        totals.testedPerPrime.push_back(static_cast<double>(run.tested));
     }
     return totals;
 }

@@ -79,6 +79,23 @@ free_port() {
 # listening PORT: something accepts connections there.
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+# await_start PID LOG WHAT READY...: waits up to 10 s for the daemon PID to be ready (the command
+# READY... succeeds); 2 when it ended because its port was taken meanwhile (the caller tries
+# another), a failure with its log when it ended otherwise or never got ready.
+await_start() {
+  local pid=$1 log=$2 what=$3
+  shift 3
+  for _ in $(seq 100); do
+    "$@" && return 0
+    if ! kill -0 "$pid" 2>/dev/null; then
+      grep -q 'Address already in use' "$log" && return 2
+      fail "$what did not start$(show "$log")"
+    fi
+    sleep 0.1
+  done
+  fail "$what was not ready within 10 s$(show "$log")"
+}
+
 # dump_field FILE NAME [pkeyparam|pkey]: a number (P, Q, G) of the parameters or key in FILE as
 # `openssl pkeyparam -text` (or `pkey -text`) shows it, in upper-case hex without leading zeros.
 # OpenSSL writes short numbers on the label's line, as "G:    2 (0x2)".

@@ -55,15 +55,9 @@ EOF
   started_pids+=("$nginx_pid")
   # The master logs the start of its worker once it has bound the port; the port alone could be
   # someone else's.
-  for _ in $(seq 100); do
-    grep -q 'start worker process' "$dir/error.log" && listening "$port" && return 0
-    if ! kill -0 "$nginx_pid" 2>/dev/null; then
-      grep -q 'Address already in use' "$dir/error.log" && return 2
-      fail "nginx did not start on $dir/dhparam.pem$(show "$dir/error.log")"
-    fi
-    sleep 0.1
-  done
-  fail "nginx did not listen on 127.0.0.1:$port within 10 s$(show "$dir/error.log")"
+  nginx_ready() { grep -q 'start worker process' "$dir/error.log" && listening "$port"; }
+  await_start "$nginx_pid" "$dir/error.log" "nginx on 127.0.0.1:$port with $dir/dhparam.pem" \
+    nginx_ready
 }
 
 # server_key_exchange LOG: "P G" in hex from the ServerKeyExchange that `s_client -msg` dumped:

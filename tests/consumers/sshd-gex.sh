@@ -47,15 +47,8 @@ EOF
   "${drop[@]}" "$sshd" -D -e -f "$scratch/sshd_config" 2>>"$scratch/sshd.log" &
   sshd_pid=$!
   started_pids+=("$sshd_pid")
-  for _ in $(seq 100); do
-    grep -q "Server listening on 127.0.0.1 port $port" "$scratch/sshd.log" && return 0
-    if ! kill -0 "$sshd_pid" 2>/dev/null; then
-      grep -q 'Address already in use' "$scratch/sshd.log" && return 2
-      fail "sshd did not start$(show "$scratch/sshd.log")"
-    fi
-    sleep 0.1
-  done
-  fail "sshd did not listen on 127.0.0.1:$port within 10 s$(show "$scratch/sshd.log")"
+  await_start "$sshd_pid" "$scratch/sshd.log" "sshd on 127.0.0.1:$port" \
+    grep -q "Server listening on 127.0.0.1 port $port" "$scratch/sshd.log"
 }
 
 for attempt in 1 2 3 4 5; do

@@ -44,7 +44,7 @@ bash_offers() {
 }
 
 zsh_code=$(grep -v '^[[:space:]]*#' "$zsh_completion")
-# The values of an option's "--road=[...]:road:(sieve window)" spec.
+# The values of an option's "--road=[...]:road:(sieve window)" entry.
 zsh_values() { sed -nE "s/.*--$1=\[[^]]*\]:[^:]*:\(([^)]*)\).*/\1/p" <<<"$zsh_code" | tr ' ' '\n' | sort -u; }
 # "{-b+,--bits=}" as "-b --bits".
 zsh_short_and_long() { grep -oE -- '\{-[a-z]\+?,--[a-z0-9-]+=?\}' <<<"$zsh_code" | tr -d '{}+=' | tr ',' ' ' | sort -u; }
