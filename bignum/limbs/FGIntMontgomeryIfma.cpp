@@ -69,54 +69,44 @@ void FromDigits(const Limb* digits, std::size_t k, Limb* limbs, std::size_t n) {
 namespace {
 
 #define FGINT_IFMA __attribute__((target("avx512f,avx512ifma")))
+// For the pieces of a product's loops: their sums must stay in registers.
+#define FGINT_IFMA_INLINE FGINT_IFMA inline __attribute__((always_inline))
 
-// z[8 first, 8 blocks) := lanes 8 first .. 8 blocks - 1 of x*y, not carried, for x and y of k
-// digits, x with kDigitPad zero digits on each side. Each lane sums at most 2k halves of
-// products, below 2k 2^52.
-FGINT_IFMA void ProductLanes(const Limb* x, const Limb* y, std::size_t k, std::size_t first,
-                             std::size_t blocks, Limb* z) {
-    const auto digits = static_cast<std::ptrdiff_t>(k);
-    for (std::size_t r = first; r < blocks; ++r) {
-        const auto d0 = static_cast<std::ptrdiff_t>(8 * r);
-        // Two accumulators each for the low and the high halves, so that four chains run.
-        __m512i lowA = _mm512_setzero_si512(), lowB = lowA, highA = lowA, highB = lowA;
-        std::ptrdiff_t j = std::max<std::ptrdiff_t>(0, d0 - digits);
-        const std::ptrdiff_t last = std::min<std::ptrdiff_t>(digits - 1, d0 + 7);
-        for (; j + 1 <= last; j += 2) {
-            const __m512i b = _mm512_set1_epi64(static_cast<long long>(y[j]));
-            const __m512i c = _mm512_set1_epi64(static_cast<long long>(y[j + 1]));
-            const Limb* p = x + d0 - j;
-            lowA = _mm512_madd52lo_epu64(lowA, _mm512_loadu_si512(p), b);
-            highA = _mm512_madd52hi_epu64(highA, _mm512_loadu_si512(p - 1), b);
-            lowB = _mm512_madd52lo_epu64(lowB, _mm512_loadu_si512(p - 1), c);
-            highB = _mm512_madd52hi_epu64(highB, _mm512_loadu_si512(p - 2), c);
-        }
-        if (j <= last) {
-            const __m512i b = _mm512_set1_epi64(static_cast<long long>(y[j]));
-            const Limb* p = x + d0 - j;
-            lowA = _mm512_madd52lo_epu64(lowA, _mm512_loadu_si512(p), b);
-            highA = _mm512_madd52hi_epu64(highA, _mm512_loadu_si512(p - 1), b);
-        }
-        _mm512_storeu_si512(
-            z + d0, _mm512_add_epi64(_mm512_add_epi64(lowA, lowB), _mm512_add_epi64(highA, highB)));
-    }
+// Lanes into digits below 2^52, the carry out of the top dropped, for lanes below 2^64 - 2^52.
+// Two rounds: every lane passes its bits from 52 up to the next lane, which leaves each below
+// 2^52 + 2^12; the carries of 0 or 1 that remain (almost never any) run through the lanes equal
+// to 2^52 - 1 as through an adder: with G the lanes above 2^52 - 1 and P those equal to it, as
+// the bits of a number, the lanes that take a carry are ((G << 1) + P) ^ P.
+//
+// The first round, block by block from the lowest, as each block's lanes are formed.
+struct CarryRound {
+    __m512i below;   // the carries of the block below
+    __mmask8 above;  // lanes of the blocks so far left above 2^52 - 1
+};
+
+FGINT_IFMA_INLINE CarryRound StartCarry() { return {_mm512_setzero_si512(), 0}; }
+
+FGINT_IFMA_INLINE __m512i CarryBlock(__m512i lanes, CarryRound& round) {
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask));
+    const __m512i carries = _mm512_srli_epi64(lanes, kBits);
+    const __m512i digits = _mm512_add_epi64(_mm512_and_si512(lanes, mask),
+                                            _mm512_alignr_epi64(carries, round.below, 7));
+    round.above |= _mm512_cmpgt_epu64_mask(digits, mask);
+    round.below = carries;
+    return digits;
 }
 
-// z[0, 8 blocks) := the same number in digits below 2^52, the carry out of the top dropped, for
-// lanes below 2^64 - 2^52. Two rounds: every lane passes its bits from 52 up to the next lane,
-// which leaves each below 2^52 + 2^12; the carries of 0 or 1 that remain run through the lanes
-// equal to 2^52 - 1 as through an adder: with G the lanes above 2^52 - 1 and P those equal to
-// it, as the bits of a number, the lanes that take a carry are ((G << 1) + P) ^ P.
-FGINT_IFMA void Carry(Limb* z, std::size_t blocks) {
+FGINT_IFMA void PropagateCarries(Limb* z, std::size_t blocks);
+
+// The second round on z[0, 8 blocks), after the first wrote it. A lane passes 2^52 - 1 only
+// where its low bits lay within 2^12 of 2^52, about once in 2^40 lanes; without one, no carry
+// is left to run.
+FGINT_IFMA void FinishCarry(Limb* z, std::size_t blocks, const CarryRound& round) {
+    if (round.above != 0) PropagateCarries(z, blocks);
+}
+
+FGINT_IFMA void PropagateCarries(Limb* z, std::size_t blocks) {
     const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask));
-    __m512i below = _mm512_setzero_si512();
-    for (std::size_t r = 0; r < blocks; ++r) {
-        const __m512i v = _mm512_loadu_si512(z + 8 * r);
-        const __m512i carries = _mm512_srli_epi64(v, kBits);
-        _mm512_storeu_si512(z + 8 * r, _mm512_add_epi64(_mm512_and_si512(v, mask),
-                                                        _mm512_alignr_epi64(carries, below, 7)));
-        below = carries;
-    }
     Limb carryIn = 0;
     for (std::size_t group = 0; group < blocks; group += 8) {
         const std::size_t count = std::min<std::size_t>(8, blocks - group);
@@ -140,6 +130,103 @@ FGINT_IFMA void Carry(Limb* z, std::size_t blocks) {
     }
 }
 
+// The four sums of one block of lanes: two each for the low and the high halves, so that four
+// chains of products run.
+struct BlockSums {
+    __m512i lowA, lowB, highA, highB;
+};
+
+FGINT_IFMA_INLINE BlockSums NoSums() {
+    const __m512i zero = _mm512_setzero_si512();
+    return {zero, zero, zero, zero};
+}
+
+FGINT_IFMA_INLINE __m512i Total(const BlockSums& sums) {
+    return _mm512_add_epi64(_mm512_add_epi64(sums.lowA, sums.lowB),
+                            _mm512_add_epi64(sums.highA, sums.highB));
+}
+
+// Adds to the block of lanes d0 .. d0 + 7 the halves that y_j .. y_(end-1) give it, for x
+// padded by kDigitPad zero digits. The vector of x that gives y_j's high halves gives y_(j+1)'s
+// low ones, and the one for y_(j+1)'s high halves is y_(j+2)'s low one: one load of x per digit.
+FGINT_IFMA_INLINE void AddBlock(const Limb* x, const Limb* y, std::ptrdiff_t d0, std::ptrdiff_t j,
+                         std::ptrdiff_t end, BlockSums& sums) {
+    if (j >= end) return;
+    __m512i current = _mm512_loadu_si512(x + d0 - j);
+    for (; j + 1 < end; j += 2) {
+        const __m512i b = _mm512_set1_epi64(static_cast<long long>(y[j]));
+        const __m512i c = _mm512_set1_epi64(static_cast<long long>(y[j + 1]));
+        const __m512i next = _mm512_loadu_si512(x + d0 - j - 1);
+        const __m512i after = _mm512_loadu_si512(x + d0 - j - 2);
+        sums.lowA = _mm512_madd52lo_epu64(sums.lowA, current, b);
+        sums.highA = _mm512_madd52hi_epu64(sums.highA, next, b);
+        sums.lowB = _mm512_madd52lo_epu64(sums.lowB, next, c);
+        sums.highB = _mm512_madd52hi_epu64(sums.highB, after, c);
+        current = after;
+    }
+    if (j < end) {
+        const __m512i b = _mm512_set1_epi64(static_cast<long long>(y[j]));
+        sums.lowA = _mm512_madd52lo_epu64(sums.lowA, current, b);
+        sums.highA = _mm512_madd52hi_epu64(sums.highA, _mm512_loadu_si512(x + d0 - j - 1), b);
+    }
+}
+
+// z[8 first, 8 blocks) := lanes 8 first .. 8 blocks - 1 of x*y, for x and y of k digits, x with
+// kDigitPad zero digits on each side, carried (the first round, from block 0) where carried is
+// true; returns the round. Each lane sums at most 2k halves of products, below 2k 2^52.
+FGINT_IFMA CarryRound ProductLanes(const Limb* x, const Limb* y, std::size_t k, std::size_t first,
+                                   std::size_t blocks, Limb* z, bool carried) {
+    const auto digits = static_cast<std::ptrdiff_t>(k);
+    // The round is a local: the vector type may alias every store to z.
+    CarryRound carry = StartCarry();
+    for (std::size_t r = first; r < blocks; ++r) {
+        const auto d0 = static_cast<std::ptrdiff_t>(8 * r);
+        BlockSums sums = NoSums();
+        AddBlock(x, y, d0, std::max<std::ptrdiff_t>(0, d0 - digits),
+                 std::min<std::ptrdiff_t>(digits, d0 + 8), sums);
+        const __m512i lanes = Total(sums);
+        _mm512_storeu_si512(z + d0, carried ? CarryBlock(lanes, carry) : lanes);
+    }
+    return carry;
+}
+
+// z[0, 8 blocks) := the lanes of x^2 as ProductLanes(x, x) forms them, from half the products:
+// lane d sums twice the halves of x_i x_j with i < j (low halves for i + j = d, high ones for
+// i + j = d - 1) and once those of x_(d/2)^2, carried (the first round). With the smaller factor x_j broadcast, block r
+// takes every lane from x_0 .. x_(4r-1), and from x_(4r+t) (t = 0 .. 3) only the lanes above
+// 2t (low halves) and above 2t + 1 (high halves).
+FGINT_IFMA CarryRound SquareLanes(const Limb* x, std::size_t k, std::size_t blocks, Limb* z) {
+    constexpr __mmask8 kLowLanes[4] = {0xFE, 0xF8, 0xE0, 0x80};
+    constexpr __mmask8 kHighLanes[4] = {0xFC, 0xF0, 0xC0, 0x00};
+    const auto digits = static_cast<std::ptrdiff_t>(k);
+    const __m512i pairs = _mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0);
+    CarryRound carry = StartCarry();
+    for (std::size_t r = 0; r < blocks; ++r) {
+        const auto d0 = static_cast<std::ptrdiff_t>(8 * r);
+        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, d0 - digits);
+        const std::ptrdiff_t split = std::min<std::ptrdiff_t>(digits, 4 * d0 / 8);
+        BlockSums sums = NoSums();
+        AddBlock(x, x, d0, first, split, sums);
+        for (std::ptrdiff_t j = std::max(first, split), t = j - split;
+             t < 4 && j < digits; ++j, ++t) {
+            const __m512i b = _mm512_set1_epi64(static_cast<long long>(x[j]));
+            sums.lowA = _mm512_mask_madd52lo_epu64(sums.lowA, kLowLanes[t],
+                                                   _mm512_loadu_si512(x + d0 - j), b);
+            sums.highA = _mm512_mask_madd52hi_epu64(sums.highA, kHighLanes[t],
+                                                    _mm512_loadu_si512(x + d0 - j - 1), b);
+        }
+        const __m512i cross = Total(sums);
+        // The squares x_(4r) .. x_(4r+3): low halves in the even lanes, high ones in the odd.
+        const __m512i halves = _mm512_permutexvar_epi64(pairs, _mm512_loadu_si512(x + 4 * r));
+        __m512i squares = _mm512_maskz_madd52lo_epu64(0x55, _mm512_setzero_si512(), halves, halves);
+        squares = _mm512_mask_madd52hi_epu64(squares, 0xAA, halves, halves);
+        _mm512_storeu_si512(
+            z + d0,
+            CarryBlock(_mm512_add_epi64(_mm512_add_epi64(cross, cross), squares), carry));
+    }
+    return carry;
+}
+
 // The arithmetic of WindowPower on residues in 52-bit digits, below 2M (reduced below M only by
 // Leave).
 struct IfmaField {
@@ -148,50 +235,87 @@ struct IfmaField {
     std::size_t Digits() const { return c.digits.k; }
     std::size_t Size() const { return DigitValueSize(c.digits.k); }
     // A padded copy of one factor, then T, q and the lanes of qM: see Multiply.
-    std::size_t ScratchSize() const {
-        const std::size_t k = Digits();
-        return (8 * ((k + 7) / 8) + 2 * kDigitPad) + 3 * 8 * ((2 * k + 7) / 8);
-    }
+    std::size_t ScratchSize() const { return Size() + 2 * kDigitPad + 3 * 8 * Blocks(); }
     const Limb* RSquared() const { return c.digits.rSquared.data(); }
     const Limb* One() const { return c.digits.one.data(); }
 
     // out := x y / R' mod M, below 2M, for x and y below 2M. out may be x or y.
     FGINT_IFMA void Multiply(const Limb* x, const Limb* y, Limb* out, Limb* scratch) const {
-        const std::size_t k = Digits(), low = (k + 7) / 8, whole = (2 * k + 7) / 8;
-        const Limb* const m = c.digits.m.data() + kDigitPad;
-        const Limb* const mPrime = c.digits.mPrime.data() + kDigitPad;
+        const Limb* const padded = Padded(x, scratch);
+        Limb* const t = Lanes(scratch);
+        FinishCarry(t, Blocks(), ProductLanes(padded, y, Digits(), 0, Blocks(), t, true));
+        Reduce(t, out);
+    }
+    // out := a^2 / R' mod M, below 2M, for a below 2M. out may be a.
+    FGINT_IFMA void Square(const Limb* a, Limb* out, Limb* scratch) const {
+        const Limb* const padded = Padded(a, scratch);
+        Limb* const t = Lanes(scratch);
+        FinishCarry(t, Blocks(), SquareLanes(padded, Digits(), Blocks(), t));
+        Reduce(t, out);
+    }
+
+    // The blocks of eight lanes of a value and of a product.
+    std::size_t ValueBlocks() const { return (Digits() + 7) / 8; }
+    std::size_t Blocks() const { return (2 * Digits() + 7) / 8; }
+
+    // The copy of x with kDigitPad zero digits on each side, in scratch.
+    FGINT_IFMA const Limb* Padded(const Limb* x, Limb* scratch) const {
         Limb* const padded = scratch + kDigitPad;
-        Limb* const t = padded + 8 * low + kDigitPad;
-        Limb* const q = t + 8 * whole;
-        Limb* const u = q + 8 * whole;
         const __m512i zero = _mm512_setzero_si512();
         for (std::size_t i = 0; i < kDigitPad; i += 8) {
             _mm512_storeu_si512(scratch + i, zero);
-            _mm512_storeu_si512(padded + 8 * low + i, zero);
+            _mm512_storeu_si512(padded + Size() + i, zero);
         }
-        for (std::size_t r = 0; r < low; ++r)
+        for (std::size_t r = 0; r < ValueBlocks(); ++r)
             _mm512_storeu_si512(padded + 8 * r, _mm512_loadu_si512(x + 8 * r));
+        return padded;
+    }
+    // T, then q and the lanes of qM, after the padded copy.
+    Limb* Lanes(Limb* scratch) const { return scratch + 2 * kDigitPad + Size(); }
 
-        ProductLanes(padded, y, k, 0, whole, t);
-        Carry(t, whole);
-        ProductLanes(mPrime, t, k, 0, low, q);  // q = T M' mod R': its low k digits
-        Carry(q, low);
-        ProductLanes(m, q, k, (k - 2) / 8, whole, u);  // qM from lane k - 2 up
+    // out := T / R' mod M for a product T of two values below 2M, in digits at t; t is
+    // followed by room for q and the lanes of qM.
+    FGINT_IFMA void Reduce(const Limb* t, Limb* out) const {
+        const std::size_t k = Digits(), low = ValueBlocks(), whole = Blocks();
+        const Limb* const m = c.digits.m.data() + kDigitPad;
+        const Limb* const mPrime = c.digits.mPrime.data() + kDigitPad;
+        Limb* const q = const_cast<Limb*>(t) + 8 * whole;
+        Limb* const u = q + 8 * whole;
+        // q = T M' mod R': its low k digits; then qM from lane k - 2 up.
+        FinishCarry(q, low, ProductLanes(mPrime, t, k, 0, low, q, true));
+        ProductLanes(m, q, k, (k - 2) / 8, whole, u, false);
 
         const Wide w = (static_cast<Wide>(t[k - 1]) + u[k - 1]) << kBits;
         const Wide below = w + t[k - 2] + u[k - 2] + ((Wide{1} << (2 * kBits)) - 1);
-        const auto carry = static_cast<Limb>(below >> (2 * kBits));
-        for (std::size_t r = 0; r < low; ++r) {  // digits k .. 2k - 1, the lanes above zero
-            const std::size_t lanes = std::min<std::size_t>(8, k - 8 * r);
-            const auto valid = static_cast<__mmask8>((1u << lanes) - 1);
-            const __m512i high = _mm512_mask_loadu_epi64(zero, valid, t + k + 8 * r);
-            const __m512i product = _mm512_mask_loadu_epi64(zero, valid, u + k + 8 * r);
-            _mm512_storeu_si512(out + 8 * r, _mm512_add_epi64(high, product));
+        const auto carryIn = static_cast<Limb>(below >> (2 * kBits));
+        // Digits k .. 2k - 1 of T + qM, the lanes above zero: whole blocks from lane k - k % 8,
+        // moved down by k % 8 lanes in registers (a load across two blocks just stored would
+        // wait for them to reach the cache).
+        const std::size_t shift = k % 8, base = k / 8;
+        const __m512i lanes = _mm512_add_epi64(
+            _mm512_set1_epi64(static_cast<long long>(shift)),
+            _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0));
+        const auto sumAt = [&](std::size_t block) FGINT_IFMA {
+            return block < whole ? _mm512_add_epi64(_mm512_loadu_si512(t + 8 * block),
+                                                    _mm512_loadu_si512(u + 8 * block))
+                                 : _mm512_setzero_si512();
+        };
+        __m512i lower = sumAt(base);
+        CarryRound carry = StartCarry();
+        for (std::size_t r = 0; r < low; ++r) {
+            const __m512i upper = sumAt(base + r + 1);
+            __m512i digits = _mm512_permutex2var_epi64(lower, lanes, upper);
+            if (r == 0)
+                digits = _mm512_add_epi64(digits, _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0,
+                                                                   static_cast<long long>(carryIn)));
+            if (8 * r + 8 > k)  // the lanes from digit 2k up are zero
+                digits = _mm512_maskz_mov_epi64(static_cast<__mmask8>((1u << (k - 8 * r)) - 1),
+                                                digits);
+            _mm512_storeu_si512(out + 8 * r, CarryBlock(digits, carry));
+            lower = upper;
         }
-        out[0] += carry;
-        Carry(out, low);
+        FinishCarry(out, low, carry);
     }
-    void Square(const Limb* a, Limb* out, Limb* scratch) const { Multiply(a, a, out, scratch); }
 
     // a := a - M when a >= M, for a below 2M.
     void ReduceOnce(Limb* a) const {
