@@ -49,10 +49,17 @@ bignum/limbs/FGIntAdxRegisters.h|FGINT_REDUCTION4_PAIR(t2, t3, t4, t5, t6, t7)|F
 search/SieveWalk.cpp|std::min<std::uint64_t>(settings_.ChunkLength, interval->length - first));|std::min<std::uint64_t>(settings_.ChunkLength - 1, interval->length - first));|SieveWalkTest
 search/SieveWalk.cpp|FGIntSum(k, k, interval.r);|FGIntSum(k, WordValue(1), interval.r);|SieveWalkTest
 cli/Scheduler.cpp|if (walk.cutoff.load() != kNone && walk.settledBelow > walk.cutoff.load()) {|if (walk.cutoff.load() != kNone) {|cli/SchedulerTest
+search/Sieve.cpp|for (; t < n; ++t) {|for (; t < n && false; ++t) {|SieveTest
+search/Sieve.cpp|found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hit)));|found += hit & 1;|SieveTest
+bignum/limbs/FGIntMontgomeryIfma.cpp|if (round.above != 0) PropagateCarries(z, blocks);|if (round.above != 0 && blocks > 1000000) PropagateCarries(z, blocks);|FastPathTest
+bignum/limbs/FGIntMontgomeryIfma.cpp|constexpr __mmask8 kHighLanes[4] = {0xFC, 0xF0, 0xC0, 0x00};|constexpr __mmask8 kHighLanes[4] = {0xFC, 0xF0, 0xC0, 0x80};|FastPathTest
 EOF
 
 copy=build/plant
 mkdir -p "$copy"
+# A fresh copy of the tracked files beside the copy's own build: files moved or removed since
+# the last run must not linger there.
+find "$copy" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
 git ls-files -z | xargs -0 cp --parents -t "$copy"
 (cd "$copy" && cmake --preset release >/dev/null && cmake --build --preset release -- -j8 >/dev/null)
 

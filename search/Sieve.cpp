@@ -1,8 +1,14 @@
 #include "Sieve.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <limits>
 #include <stdexcept>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "ModularRoots.h"
 
@@ -44,7 +50,77 @@ std::vector<std::uint32_t> OddPrimesBelow(std::uint32_t bound) {
     return primes;
 }
 
+std::atomic<bool> vectorsAllowed{true};
+
+bool SieveVectorsAvailable() {
+#if defined(__x86_64__)
+    static const bool available = __builtin_cpu_supports("avx512f") &&
+                                  __builtin_cpu_supports("avx512dq") &&
+                                  __builtin_cpu_supports("avx512vl");
+    return available && vectorsAllowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+#if defined(__x86_64__)
+// GCC 12 takes the self-initialised placeholder inside the intrinsics (_mm512_undefined_pd) for a
+// variable used uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// For residues t of primes q >= count: strikes first + i = firstIndex[t] (mod q) for the one i
+// in [0, count) where there is one. Eight residues a vector, in doubles, which hold every value
+// here exactly (below 2^33). The rounded quotient first / q has the true one's floor: below the
+// next integer the true one lies by 1/q at least, farther than its rounding moves it (first / q
+// times 2^-53, below 2^-21).
+__attribute__((target("avx512f,avx512dq,avx512vl"))) void StrikeOnceByVectors(
+    const std::uint32_t* moduli, const std::uint32_t* firstIndex, std::size_t n,
+    std::uint32_t first, std::uint32_t count, std::uint64_t* struck) {
+    const __m512d start = _mm512_set1_pd(first), length = _mm512_set1_pd(count);
+    const __m512d zero = _mm512_setzero_pd();
+    // The hits of a block of residues are packed one after the other, then struck: a branch on
+    // each vector's hits would be taken about as often as not.
+    constexpr std::size_t kBlock = 512;
+    std::uint32_t hits[kBlock + 8];
+    std::size_t t = 0;
+    while (t + 8 <= n) {
+        std::size_t found = 0;
+        for (const std::size_t end = std::min(n - n % 8, t + kBlock); t < end; t += 8) {
+            const __m512d q = _mm512_cvtepu32_pd(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(moduli + t)));
+            const __m512d index = _mm512_cvtepu32_pd(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firstIndex + t)));
+            const __m512d quotient = _mm512_roundscale_pd(
+                _mm512_div_pd(start, q), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            const __m512d shift = _mm512_fnmadd_pd(quotient, q, start);  // first mod q
+            __m512d i = _mm512_sub_pd(index, shift);
+            i = _mm512_mask_add_pd(i, _mm512_cmp_pd_mask(i, zero, _CMP_LT_OQ), i, q);
+            const __mmask8 hit = _mm512_cmp_pd_mask(i, length, _CMP_LT_OQ);
+            // all eight lanes stored, the hits first (a compressing store is slow on some cores)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(hits + found),
+                                _mm256_maskz_compress_epi32(hit, _mm512_cvttpd_epi32(i)));
+            found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hit)));
+        }
+        for (std::size_t h = 0; h < found; ++h)
+            struck[hits[h] / 64] |= std::uint64_t{1} << (hits[h] % 64);
+    }
+    for (; t < n; ++t) {
+        const std::uint32_t q = moduli[t], shift = first % q;
+        const std::uint64_t i =
+            firstIndex[t] >= shift ? firstIndex[t] - shift : std::uint64_t{firstIndex[t]} + q - shift;
+        if (i < count) struck[i / 64] |= std::uint64_t{1} << (i % 64);
+    }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 }  // namespace
+
+void TSieveInterval::AllowVectorsForTesting(bool allowed) { vectorsAllowed = allowed; }
 
 TSieveForm::TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound,
                        std::size_t mostResidues)
@@ -74,6 +150,7 @@ TSieveForm::TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound,
 
     residueBegin_.reserve(primes.size() + 1);
     residues_.reserve(2 * primes.size());
+    residueModuli_.reserve(2 * primes.size());
     for (std::size_t k = 0; k < primes.size(); ++k) {
         const std::uint32_t q = primes[k];
         if (residues_.size() >= mostResidues) {
@@ -93,6 +170,9 @@ TSieveForm::TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound,
         for (const std::uint32_t root : PowerResidueRoots(q, e, c)) residues_.push_back(root);
     }
     residueBegin_.push_back(static_cast<std::uint32_t>(residues_.size()));
+    for (std::size_t k = 0; k + 1 < residueBegin_.size(); ++k)
+        residueModuli_.insert(residueModuli_.end(), residueBegin_[k + 1] - residueBegin_[k],
+                              primes[k]);
 }
 
 TSieveInterval::TSieveInterval(const TSieveForm& form, const TFGInt& start) : form_(form) {
@@ -138,7 +218,18 @@ void TSieveInterval::Survivors(std::uint32_t first, std::uint32_t count,
     const std::vector<std::uint32_t>& primes = form_.Primes().Moduli();
     const std::vector<std::uint64_t>& magic = form_.Magic();
     const std::vector<std::uint32_t>& begin = form_.ResidueBegin();
-    for (std::size_t k = 0; k < primeCount_; ++k) {
+    // Primes from count up strike a chunk once at most per residue: by vectors where there are.
+    std::size_t once = primeCount_;
+#if defined(__x86_64__)
+    if (SieveVectorsAvailable()) {
+        once = static_cast<std::size_t>(
+            std::lower_bound(primes.begin(), primes.begin() + primeCount_, count) - primes.begin());
+        StrikeOnceByVectors(form_.ResidueModuli().data() + begin[once],
+                            firstIndex_.data() + begin[once], begin[primeCount_] - begin[once],
+                            first, count, struck.data());
+    }
+#endif
+    for (std::size_t k = 0; k < once; ++k) {
         const std::uint32_t q = primes[k];
         const std::uint32_t shift = FastRemainder(first, q, magic[k]);
         for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t) {

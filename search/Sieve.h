@@ -39,6 +39,8 @@ public:
     // ResidueBegin()[k + 1]), the first of them 0 (for q | Y), then those of q | P, ascending.
     const std::vector<std::uint32_t>& ResidueBegin() const { return residueBegin_; }
     const std::vector<std::uint32_t>& Residues() const { return residues_; }
+    // Per residue: its prime.
+    const std::vector<std::uint32_t>& ResidueModuli() const { return residueModuli_; }
     // R odd and S >= 1: every P is even.
     bool EveryPEven() const { return everyPEven_; }
     // Every odd prime below this is tabulated: the bound asked for, or lower (see above).
@@ -50,6 +52,7 @@ private:
     std::vector<std::uint64_t> magic_;
     std::vector<std::uint32_t> residueBegin_;
     std::vector<std::uint32_t> residues_;
+    std::vector<std::uint32_t> residueModuli_;
     bool everyPEven_ = false;
 };
 
@@ -65,6 +68,10 @@ public:
     // first + count <= 2^32.
     void Survivors(std::uint32_t first, std::uint32_t count,
                    std::vector<std::uint32_t>& survivors) const;
+
+    // Survivors() strikes with the primes that hit a chunk at most once eight residues at a time
+    // by AVX-512 where the processor has it; false keeps them on the scalar road (for tests).
+    static void AllowVectorsForTesting(bool allowed);
 
 private:
     const TSieveForm& form_;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -64,7 +65,20 @@ std::vector<Form> Forms() {
     };
 }
 
-TEST(Sieve, SurvivorsAreExactlyTheYWithoutSmallFactorsInYOrP) {
+// The chunk sieve's two roads for the primes that strike a chunk once at most: AVX-512 where the
+// processor has it, and scalar.
+class SieveRoads : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { TSieveInterval::AllowVectorsForTesting(GetParam()); }
+    void TearDown() override { TSieveInterval::AllowVectorsForTesting(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, SieveRoads, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Vectors" : "Scalar";
+                         });
+
+TEST_P(SieveRoads, SurvivorsAreExactlyTheYWithoutSmallFactorsInYOrP) {
     gmp_randclass gmp(gmp_randinit_default);
     gmp.seed(static_cast<unsigned long>(TestSeed()));
     const unsigned long bound = 1500;
@@ -81,6 +95,89 @@ TEST(Sieve, SurvivorsAreExactlyTheYWithoutSmallFactorsInYOrP) {
             interval.Survivors(first, count, survivors);
             ASSERT_EQ(survivors, ExpectedSurvivors(form.r, form.s, start, bound, first, count))
                 << form.name << ", window at " << first;
+        }
+    }
+}
+
+// Deep tables, as the walks use them, with chunks of their lengths (and odd ones), at the start,
+// mid-interval and against the top of the 2^32 indices: both roads leave the same survivors, and
+// the first survivors are free of the table's primes in Y and in P.
+TEST(Sieve, DeepTablesLeaveTheSameSurvivorsOnBothRoads) {
+    gmp_randclass gmp(gmp_randinit_default);
+    gmp.seed(static_cast<unsigned long>(TestSeed()));
+    const mpz_class bigEven = (mpz_class(1) << 1000) - 2 * mpz_class("1234567890987654321");
+    const struct {
+        const char* name;
+        mpz_class r, s;
+        std::uint32_t bound;
+    } forms[] = {{"safe primes to 2^22", 2, 1, 1u << 22},
+                 {"a 1000-bit R to 2^20", bigEven, 1, 1u << 20},
+                 {"R = 6, S = 2 to 2^20", 6, 2, 1u << 20}};
+    for (const auto& form : forms) {
+        const TSieveForm sieveForm(FromMpz(form.r), FromMpz(form.s), form.bound);
+        const mpz_class start = gmp.get_z_bits(1100) | 1;
+        const TSieveInterval interval(sieveForm, FromMpz(start));
+        const std::pair<std::uint32_t, std::uint32_t> windows[] = {
+            {0, 1024}, {0, 4096}, {4096 * 77, 4096}, {123456789, 32768}, {4294967296u - 3001, 3001}};
+        mpz_class primorial;  // of the primes below the bound
+        mpz_primorial_ui(primorial.get_mpz_t(), form.bound - 1);
+        for (const auto& [first, count] : windows) {
+            SCOPED_TRACE(std::string(form.name) + ", window at " + std::to_string(first) +
+                         " of " + std::to_string(count));
+            std::vector<std::uint32_t> vectors, scalar;
+            interval.Survivors(first, count, vectors);
+            TSieveInterval::AllowVectorsForTesting(false);
+            interval.Survivors(first, count, scalar);
+            TSieveInterval::AllowVectorsForTesting(true);
+            ASSERT_EQ(vectors, scalar);
+            for (std::size_t n = 0; n < std::min<std::size_t>(scalar.size(), 3); ++n) {
+                const mpz_class y = start + 2 * (mpz_class(first) + scalar[n]);
+                mpz_class p;
+                mpz_pow_ui(p.get_mpz_t(), y.get_mpz_t(), form.s.get_ui());
+                p = form.r * p + 1;
+                for (const mpz_class& value : {y, p}) {
+                    mpz_class common;
+                    mpz_gcd(common.get_mpz_t(), value.get_mpz_t(), primorial.get_mpz_t());
+                    EXPECT_EQ(common, 1) << "survivor " << scalar[n];
+                }
+            }
+        }
+    }
+}
+
+// A Y whose only factor in the table is one of its three largest primes q (q | Y, or q | P = 2Y +
+// 1), at index 500 of a window: struck on both roads. The largest primes' residues are the last,
+// which a vector may leave over.
+TEST(Sieve, YStruckOnlyByALargestPrimeIsStruckOnBothRoads) {
+    gmp_randclass gmp(gmp_randinit_default);
+    gmp.seed(static_cast<unsigned long>(TestSeed()));
+    const std::uint32_t bound = 1u << 20;
+    const TSieveForm form(FGIntOf(2), FGIntOf(1), bound);
+    const std::vector<std::uint32_t>& primes = form.Primes().Moduli();
+    for (std::size_t k = primes.size() - 3; k < primes.size(); ++k) {
+        const mpz_class q(primes[k]);
+        mpz_class others;  // the table's other primes
+        mpz_primorial_ui(others.get_mpz_t(), bound - 1);
+        others /= q;
+        for (const bool inP : {false, true}) {
+            mpz_class y;
+            for (mpz_class common = 0; common != 1;) {
+                mpz_class m = gmp.get_z_bits(600) | 1;
+                if (inP && mpz_class(q * m) % 4 != 3) m += 2;  // P = qm with Y = (qm - 1) / 2 odd
+                y = inP ? mpz_class((q * m - 1) / 2) : mpz_class(q * m);
+                const mpz_class both = y * (2 * y + 1);
+                mpz_gcd(common.get_mpz_t(), both.get_mpz_t(), others.get_mpz_t());
+            }
+            SCOPED_TRACE("q = " + q.get_str() + (inP ? " divides P" : " divides Y"));
+            const TSieveInterval interval(form, FromMpz(y - 1000));
+            for (const bool vectors : {true, false}) {
+                TSieveInterval::AllowVectorsForTesting(vectors);
+                std::vector<std::uint32_t> survivors;
+                interval.Survivors(0, 1000, survivors);
+                EXPECT_EQ(std::count(survivors.begin(), survivors.end(), 500u), 0)
+                    << (vectors ? "vectors" : "scalar");
+            }
+            TSieveInterval::AllowVectorsForTesting(true);
         }
     }
 }
