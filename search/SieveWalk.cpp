@@ -206,36 +206,54 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
     TCandidate& found = result.Found;
     TSieveCounts& counts = result.Counts;
     counts.Walked += count;
-    for (const std::uint32_t i : survivors) {
+    // Eight survivors at a time take Fermat's test to base 2 together; those that pass go on, in
+    // order, to P's base 2 and the rest.
+    constexpr std::size_t kGroup = 8;
+    std::vector<std::uint32_t> group;
+    std::vector<TFGInt> ys;
+    std::vector<bool> fermat;
+    for (std::size_t next = 0; next < survivors.size();) {
         if (stop && stop()) {
             result.Verdict = TVerdict::Stopped;
             return result;
         }
-        FGIntFromUInt64(2 * (first + i), offset);
-        FGIntSum(interval->start, offset, found.Y);
-        if (range_.Admits && !range_.Admits(found.Y)) continue;
-        ++counts.Tested;
-        if (!TestY(found.Y, 1, trialDivisionDone, *bases)) continue;
-        FGIntPower(found.Y, s_, found.YPowerS);
-        FGIntProduct(found.YPowerS, r, found.M);
-        FGIntSum(found.M, one, found.P);
-        FGIntPowerMod(two, found.M, found.P, power);
-        if (!FGIntIsOne(power) || !TestY(found.Y, 4, trialDivisionDone, *bases)) continue;
-        TVerdict verdict = FermatVerdict(found, hooks);
-        if (verdict == TVerdict::Passed) {
-            verdict = ConfirmCandidate(r, found, result.Confirmation, stop);
-            if (verdict == TVerdict::Rejected && counts.Unconfirmed++ == 0)
-                counts.FirstUnconfirmed = result.Confirmation.Failure;
+        group.clear();
+        ys.clear();
+        for (; next < survivors.size() && group.size() < kGroup; ++next) {
+            FGIntFromUInt64(2 * (first + survivors[next]), offset);
+            FGIntSum(interval->start, offset, found.Y);
+            if (range_.Admits && !range_.Admits(found.Y)) continue;
+            group.push_back(survivors[next]);
+            ys.push_back(found.Y);
         }
-        if (verdict == TVerdict::Stopped) {
-            result.Verdict = verdict;
-            return result;
-        }
-        if (verdict == TVerdict::Passed) {
-            counts.Walked -= count - 1 - i;
-            result.Verdict = verdict;
-            FGIntDuplicate(r, result.R);
-            return result;
+        counts.Tested += group.size();
+        FermatBase2Tests(ys, fermat);
+        for (std::size_t g = 0; g < group.size(); ++g) {
+            if (!fermat[g]) continue;
+            const std::uint32_t i = group[g];
+            FGIntDuplicate(ys[g], found.Y);
+            FGIntPower(found.Y, s_, found.YPowerS);
+            FGIntProduct(found.YPowerS, r, found.M);
+            FGIntSum(found.M, one, found.P);
+            FGIntPowerMod(two, found.M, found.P, power);
+            if (!FGIntIsOne(power) || !TestY(found.Y, 5, trialDivisionDone, *bases)) continue;
+            TVerdict verdict = FermatVerdict(found, hooks);
+            if (verdict == TVerdict::Passed) {
+                verdict = ConfirmCandidate(r, found, result.Confirmation, stop);
+                if (verdict == TVerdict::Rejected && counts.Unconfirmed++ == 0)
+                    counts.FirstUnconfirmed = result.Confirmation.Failure;
+            }
+            if (verdict == TVerdict::Stopped) {
+                result.Verdict = verdict;
+                return result;
+            }
+            if (verdict == TVerdict::Passed) {
+                counts.Walked -= count - 1 - i;
+                counts.Tested -= group.size() - 1 - g;
+                result.Verdict = verdict;
+                FGIntDuplicate(r, result.R);
+                return result;
+            }
         }
     }
     return result;

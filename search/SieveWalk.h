@@ -1,7 +1,7 @@
 // The sieved road to a probable prime P = R*Y^S + 1. A walk starts at an odd Y drawn uniformly
 // from a range and goes upward, Y, Y + 2, Y + 4, ...; a sieve (Sieve.h) strikes out every Y for
 // which Y or P has a small prime factor; each survivor is put to Y's probable-prime test (trial
-// division where the sieve did not reach 10000, four Miller-Rabin rounds), P's Fermat bases 2..6
+// division where the sieve did not reach 10000, five Miller-Rabin rounds), P's Fermat bases 2..6
 // and the confirmation of Y and P (CandidateConfirmation.h), and the first one to pass them all
 // gives the prime.
 //
@@ -15,8 +15,9 @@
 // threads. A walk's units must be handed out in increasing order: the later units of an interval
 // wait for its first one to draw the start.
 //
-// Cheaper checks come first where the order cannot change which Y passes: one Miller-Rabin round
-// of Y, then P's base 2, then Y's whole test and all five bases.
+// Cheaper checks come first where the order cannot change which Y passes: Fermat's test of Y to
+// base 2 (eight survivors at once where the unit runs them so), then P's base 2, then Y's whole
+// test (five Miller-Rabin rounds) and all five bases.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "FGInt.h"
 
@@ -24,6 +25,12 @@ void StrongLucasTest(const TFGInt& n, bool& ok);
 // The same, asking `stop` every 64 steps of the Lucas chain (a test takes seconds at 16384 bits):
 // true with the verdict in ok, or false as soon as `stop` says yes, ok then unwritten.
 bool StrongLucasTest(const TFGInt& n, bool& ok, const std::function<bool()>& stop);
+
+// ok[i] := n[i] is a Fermat probable prime to base 2, 2^(n[i] - 1) = 1 (mod n[i]), for odd n[i] >=
+// 3 (else std::domain_error, ok unwritten). A sieve's filter: every prime passes, few composites
+// do. Eight at a time where the processor has AVX-512 IFMA and they have at most 1244 bits, one at
+// a time by FGIntPowerMod otherwise, with the same answers.
+void FermatBase2Tests(const std::vector<TFGInt>& n, std::vector<bool>& ok);
 
 // ok := n passes Baillie-PSW: no factor among the primes below 100 (or n is one of them), a strong
 // probable prime to base 2, and a strong Lucas probable prime. No composite is known to pass.

@@ -83,6 +83,13 @@ const Kernels& KernelsFor(std::size_t n) {
     return PortableKernels(n);
 }
 
+bool FermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, std::size_t bits,
+                      bool* passed) {
+    if (KernelSetInUse() != KernelSet::Ifma || bits > kMostLaneBits) return false;
+    IfmaFermatBase2Lanes(moduli, n, count, passed);
+    return true;
+}
+
 // a*a = 1 (mod 8) for odd a, and each Newton step x := x*(2 - a*x) doubles the number of correct
 // low bits: 3, 6, 12, 24, 48, 96.
 Limb NegatedInverse(Limb a) {

@@ -1,0 +1,45 @@
+// Fermat's test to base 2 for many numbers: eight at once in the lanes of the AVX-512 kernels
+// where they run, else by the modular power one at a time.
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+#include <vector>
+
+#include "FGInt.h"
+#include "FGIntInternal.h"
+#include "FGIntLimbConversion.h"
+#include "FGIntStrongPrimality.h"
+#include "limbs/FGIntKernelSets.h"
+
+void FermatBase2Tests(const std::vector<TFGInt>& n, std::vector<bool>& ok) {
+    std::size_t limbs = 1;  // per modulus: enough for the longest (LimbCountOf's count)
+    for (const TFGInt& value : n) {
+        if (value.Signum == fsNegative || !FGIntIsOdd(value) || FGIntBitLength(value) < 2)
+            throw std::domain_error("FermatBase2Tests: every n must be odd and at least 3");
+        limbs = std::max(limbs, fgint_limbs::LimbCountOf(value));
+    }
+    ok.assign(n.size(), false);
+    fgint_limbs::Limbs moduli;
+    bool passed[8];
+    for (std::size_t first = 0; first < n.size(); first += 8) {
+        const std::size_t count = std::min<std::size_t>(8, n.size() - first);
+        moduli.assign(8 * limbs, 0);
+        std::size_t longest = 0;
+        for (std::size_t l = 0; l < count; ++l) {
+            fgint_limbs::ToLimbs(n[first + l], moduli.data() + l * limbs);
+            longest = std::max(longest, static_cast<std::size_t>(FGIntBitLength(n[first + l])));
+        }
+        if (fgint_limbs::FermatBase2Lanes(moduli.data(), limbs, count, longest, passed)) {
+            for (std::size_t l = 0; l < count; ++l) ok[first + l] = passed[l];
+            continue;
+        }
+        TFGInt one, two, exponent, power;
+        FGIntFromUInt64(1, one);
+        FGIntFromUInt64(2, two);
+        for (std::size_t l = 0; l < count; ++l) {
+            FGIntDifference(n[first + l], one, exponent);
+            FGIntPowerMod(two, exponent, n[first + l], power);
+            ok[first + l] = FGIntIsOne(power);
+        }
+    }
+}

@@ -1,0 +1,218 @@
+// Fermat's test to base 2 of eight moduli at once, for x86-64 processors with AVX-512 IFMA. The
+// Montgomery kernels of FGIntMontgomeryIfma.cpp spread one modulus over the lanes of a vector;
+// here each lane holds a modulus of its own (lane l of vector j is digit j of modulus l), so that
+// every vpmadd52luq / vpmadd52huq does useful work in all eight lanes, and nothing has to move
+// between lanes. That pays where a single modulus fills the vectors poorly: up to some twenty
+// digits, where the sieve's survivors are tested one after another anyway.
+//
+// Residues are k digits of 52 bits with R' = 2^(52k) and M < R'/16, so that a value below 4M
+// squares and reduces to below 2M, (16M^2 + R'M) / R' < 2M, and doubles to below 4M again: the
+// power 2^e needs no comparison with M until its end. Everything here is variable-time.
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+
+#include "FGIntKernelSets.h"
+#include "FGIntLimbKernels.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace fgint_limbs {
+
+#if defined(__x86_64__)
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace {
+
+#define FGINT_LANES __attribute__((target("avx512f,avx512ifma")))
+
+constexpr int kBits = 52;
+constexpr Limb kMask = (Limb{1} << kBits) - 1;
+constexpr std::size_t kLanes = 8;
+
+// The moduli of the eight lanes and what their arithmetic needs.
+struct LaneModuli {
+    std::size_t k = 0;                // digits
+    __m512i m[kMostLaneDigits];       // digit j of every modulus
+    __m512i mPrime;                   // -M^-1 mod 2^52
+    __m512i one[kMostLaneDigits];     // R' mod M, the form of 1
+};
+
+// out := x^2 / R' mod M below 2M, for x below 4M; t holds 2k + 1 vectors. Cross products once,
+// doubled, the squares added, then the reduction row by row, each row's q from its lowest digit
+// (IFMA reads the low 52 bits of a lane, which is the digit mod 2^52 that q needs).
+FGINT_LANES void SquareLanes(const LaneModuli& c, const __m512i* x, __m512i* out, __m512i* t) {
+    const std::size_t k = c.k;
+    const __m512i zero = _mm512_setzero_si512();
+    for (std::size_t d = 0; d <= 2 * k; ++d) t[d] = zero;
+    for (std::size_t i = 0; i + 1 < k; ++i) {
+        const __m512i xi = x[i];
+        __m512i below = x[i + 1];
+        t[2 * i + 1] = _mm512_madd52lo_epu64(t[2 * i + 1], xi, below);
+        for (std::size_t j = i + 2; j < k; ++j) {
+            const __m512i xj = x[j];
+            t[i + j] = _mm512_madd52hi_epu64(_mm512_madd52lo_epu64(t[i + j], xi, xj), xi, below);
+            below = xj;
+        }
+        t[i + k] = _mm512_madd52hi_epu64(t[i + k], xi, below);
+    }
+    for (std::size_t d = 0; d < 2 * k; ++d) t[d] = _mm512_add_epi64(t[d], t[d]);
+    for (std::size_t i = 0; i < k; ++i) {
+        t[2 * i] = _mm512_madd52lo_epu64(t[2 * i], x[i], x[i]);
+        t[2 * i + 1] = _mm512_madd52hi_epu64(t[2 * i + 1], x[i], x[i]);
+    }
+    for (std::size_t i = 0; i < k; ++i) {
+        const __m512i q = _mm512_madd52lo_epu64(zero, t[i], c.mPrime);
+        const __m512i low = _mm512_madd52lo_epu64(t[i], q, c.m[0]);  // 0 mod 2^52
+        __m512i below = c.m[0];
+        for (std::size_t j = 1; j < k; ++j) {
+            const __m512i mj = c.m[j];
+            t[i + j] = _mm512_madd52hi_epu64(_mm512_madd52lo_epu64(t[i + j], q, mj), q, below);
+            below = mj;
+        }
+        t[i + k] = _mm512_madd52hi_epu64(t[i + k], q, below);
+        t[i + 1] = _mm512_add_epi64(t[i + 1], _mm512_srli_epi64(low, kBits));
+    }
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask));
+    __m512i carry = zero;
+    for (std::size_t j = 0; j < k; ++j) {
+        const __m512i v = _mm512_add_epi64(t[k + j], carry);
+        out[j] = _mm512_and_si512(v, mask);
+        carry = _mm512_srli_epi64(v, kBits);
+    }
+}
+
+// x := 2x in the lanes of `lanes`, for x below 2M there: below 4M.
+FGINT_LANES void DoubleLanes(std::size_t k, __mmask8 lanes, __m512i* x) {
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask));
+    __m512i carry = _mm512_setzero_si512();
+    for (std::size_t j = 0; j < k; ++j) {
+        const __m512i v = _mm512_add_epi64(_mm512_mask_add_epi64(x[j], lanes, x[j], x[j]), carry);
+        x[j] = _mm512_and_si512(v, mask);
+        carry = _mm512_srli_epi64(v, kBits);
+    }
+}
+
+// The lanes where x / R' mod M is 1, for x below 4M: the reduction of x alone is at most M
+// ((4M + R'M) / R' < M + 1), and M itself would be 0, which no power of 2 is.
+FGINT_LANES __mmask8 LanesAtOne(const LaneModuli& c, const __m512i* x, __m512i* t) {
+    const std::size_t k = c.k;
+    const __m512i zero = _mm512_setzero_si512();
+    for (std::size_t d = 0; d < k; ++d) t[d] = x[d];
+    for (std::size_t d = k; d <= 2 * k; ++d) t[d] = zero;
+    for (std::size_t i = 0; i < k; ++i) {
+        const __m512i q = _mm512_madd52lo_epu64(zero, t[i], c.mPrime);
+        const __m512i low = _mm512_madd52lo_epu64(t[i], q, c.m[0]);
+        __m512i below = c.m[0];
+        for (std::size_t j = 1; j < k; ++j) {
+            t[i + j] = _mm512_madd52hi_epu64(_mm512_madd52lo_epu64(t[i + j], q, c.m[j]), q, below);
+            below = c.m[j];
+        }
+        t[i + k] = _mm512_madd52hi_epu64(t[i + k], q, below);
+        t[i + 1] = _mm512_add_epi64(t[i + 1], _mm512_srli_epi64(low, kBits));
+    }
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask));
+    __m512i carry = zero;
+    __mmask8 one = 0xFF;
+    for (std::size_t j = 0; j < k; ++j) {
+        const __m512i v = _mm512_add_epi64(t[k + j], carry);
+        const __m512i digit = _mm512_and_si512(v, mask);
+        carry = _mm512_srli_epi64(v, kBits);
+        one &= _mm512_cmpeq_epu64_mask(digit, _mm512_set1_epi64(j == 0 ? 1 : 0));
+    }
+    return one;
+}
+
+// r := R' mod M for an odd M of n limbs and `bits` bits, bits <= 52k - 4: 2^(bits - 1) doubled up
+// to 2^(52k), less M whenever a doubling reaches it.
+void RadixResidue(const Limb* m, std::size_t n, std::size_t bits, std::size_t k, Limb* r) {
+    std::fill(r, r + n, 0);
+    r[(bits - 1) / 64] = Limb{1} << ((bits - 1) % 64);
+    if (AtLeast(r, m, n)) SubtractRows(r, r, m, n);
+    for (std::size_t b = bits - 1; b < kBits * k; ++b) {
+        const Limb carry = AddRows(r, r, r, n);
+        if (carry != 0 || AtLeast(r, m, n)) SubtractRows(r, r, m, n);
+    }
+}
+
+}  // namespace
+
+FGINT_LANES void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count,
+                                      bool* passed) {
+    std::size_t bits = 0;
+    for (std::size_t l = 0; l < count; ++l) {
+        std::size_t top = n;
+        while (top > 0 && moduli[l * n + top - 1] == 0) --top;
+        bits = std::max(bits, 64 * (top - 1) + std::bit_width(moduli[l * n + top - 1]));
+    }
+    LaneModuli c;
+    c.k = (bits + 4 + kBits - 1) / kBits;
+    const std::size_t k = c.k;
+    alignas(64) Limb digits[kLanes][kMostLaneDigits];
+    alignas(64) Limb ones[kLanes][kMostLaneDigits];
+    alignas(64) Limb inverses[kLanes];
+    Limbs residue(n);
+    for (std::size_t l = 0; l < kLanes; ++l) {  // lanes past count repeat the first modulus
+        const Limb* const m = moduli + (l < count ? l : 0) * n;
+        ToDigits(m, n, digits[l], k);
+        std::size_t top = n;
+        while (top > 0 && m[top - 1] == 0) --top;
+        RadixResidue(m, n, 64 * (top - 1) + std::bit_width(m[top - 1]), k, residue.data());
+        ToDigits(residue.data(), n, ones[l], k);
+        inverses[l] = NegatedInverse(m[0]) & kMask;
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+        c.m[j] = _mm512_set_epi64(
+            static_cast<long long>(digits[7][j]), static_cast<long long>(digits[6][j]),
+            static_cast<long long>(digits[5][j]), static_cast<long long>(digits[4][j]),
+            static_cast<long long>(digits[3][j]), static_cast<long long>(digits[2][j]),
+            static_cast<long long>(digits[1][j]), static_cast<long long>(digits[0][j]));
+        c.one[j] = _mm512_set_epi64(
+            static_cast<long long>(ones[7][j]), static_cast<long long>(ones[6][j]),
+            static_cast<long long>(ones[5][j]), static_cast<long long>(ones[4][j]),
+            static_cast<long long>(ones[3][j]), static_cast<long long>(ones[2][j]),
+            static_cast<long long>(ones[1][j]), static_cast<long long>(ones[0][j]));
+    }
+    c.mPrime = _mm512_load_si512(inverses);
+
+    // 2^(M - 1) from the top bit of the longest M down: x = 1, then per bit x := x^2, and 2x
+    // where the bit is set. A shorter M's leading zeros keep its x at 1. M - 1 is M with its
+    // lowest bit cleared.
+    __m512i x[kMostLaneDigits];
+    __m512i t[2 * kMostLaneDigits + 1];
+    std::copy(c.one, c.one + k, x);
+    alignas(64) Limb words[kLanes];
+    for (std::size_t bit = bits; bit-- > 0;) {
+        if (bit == bits - 1 || bit % 64 == 63) {
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                words[l] = moduli[(l < count ? l : 0) * n + bit / 64];
+                if (bit / 64 == 0) words[l] &= ~Limb{1};
+            }
+        }
+        SquareLanes(c, x, x, t);
+        const __mmask8 set =
+            _mm512_test_epi64_mask(_mm512_load_si512(words),
+                                   _mm512_set1_epi64(static_cast<long long>(Limb{1} << (bit % 64))));
+        if (set != 0) DoubleLanes(k, set, x);
+    }
+    const __mmask8 one = LanesAtOne(c, x, t);
+    for (std::size_t l = 0; l < count; ++l) passed[l] = ((one >> l) & 1) != 0;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#else
+
+void IfmaFermatBase2Lanes(const Limb*, std::size_t, std::size_t, bool*) {}
+
+#endif
+
+}  // namespace fgint_limbs

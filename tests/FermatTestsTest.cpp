@@ -1,0 +1,108 @@
+// Fermat's test to base 2 for many numbers at once, on each kernel set (eight moduli a vector on
+// the AVX-512 kernels, the modular power one by one on the others), against GMP's power.
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FGIntStrongPrimality.h"
+#include "FGIntTesting.h"
+
+namespace {
+
+class FermatBase2 : public KernelSetTest {};
+FGINT_KERNEL_SETS(FermatBase2);
+
+void ExpectAsGmp(const std::vector<mpz_class>& numbers) {
+    std::vector<TFGInt> n;
+    for (const mpz_class& value : numbers) n.push_back(FromMpz(value));
+    std::vector<bool> ok;
+    FermatBase2Tests(n, ok);
+    ASSERT_EQ(ok.size(), numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const bool expected = GmpPowerMod(2, numbers[i] - 1, numbers[i]) == 1;
+        EXPECT_EQ(ok[i], expected) << "n = " << numbers[i].get_str(16) << " (" << i << " of "
+                                   << numbers.size() << ")";
+    }
+}
+
+mpz_class OddOfBits(gmp_randclass& random, unsigned long bits) {
+    mpz_class n = random.get_z_bits(bits);
+    mpz_setbit(n.get_mpz_t(), bits - 1);
+    mpz_setbit(n.get_mpz_t(), 0);
+    return n;
+}
+
+// Primes and composites side by side, in groups of every length from 1 to 19 (whole and partial
+// vectors), at sizes up to the lanes' longest (1244 bits) and past it, and at the edges where the
+// digit count steps (52k - 4 bits and one more).
+TEST_P(FermatBase2, PrimesAndCompositesOfEverySizeAgainstGmp) {
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(static_cast<unsigned long>(TestSeed()));
+    std::vector<unsigned long> sizes{2, 3, 30, 64, 65, 100, 256, 511, 512, 1023, 1024, 1244, 1245,
+                                     1600};
+    for (const unsigned long k : {2ul, 10ul, 20ul, 24ul}) {
+        sizes.push_back(52 * k - 4);
+        sizes.push_back(52 * k - 3);
+    }
+    for (const unsigned long bits : sizes) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        std::vector<mpz_class> numbers;
+        for (int i = 0; i < 19; ++i) {
+            mpz_class n = OddOfBits(random, bits);
+            if (i % 3 == 0) mpz_nextprime(n.get_mpz_t(), n.get_mpz_t());
+            if (n < 3) n = 3;
+            numbers.push_back(n);
+        }
+        for (std::size_t count = 1; count <= numbers.size(); count += 3)
+            ExpectAsGmp(std::vector<mpz_class>(numbers.begin(), numbers.begin() + count));
+    }
+}
+
+// Moduli of different lengths in one vector (shorter ones wait at 1 through the longer one's top
+// bits), and composites that pass: base-2 pseudoprimes and Carmichael numbers, among primes.
+TEST_P(FermatBase2, MixedLengthsAndPseudoprimes) {
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(static_cast<unsigned long>(TestSeed()));
+    // (6t + 1)(12t + 1)(18t + 1) with all three prime is a Carmichael number.
+    mpz_class carmichael;
+    for (mpz_class t = mpz_class(1) << 120;; ++t) {
+        const mpz_class a = 6 * t + 1, b = 12 * t + 1, c = 18 * t + 1;
+        if (mpz_probab_prime_p(a.get_mpz_t(), 30) && mpz_probab_prime_p(b.get_mpz_t(), 30) &&
+            mpz_probab_prime_p(c.get_mpz_t(), 30)) {
+            carmichael = a * b * c;
+            break;
+        }
+    }
+    const std::vector<mpz_class> pseudoprimes{341, 561, 645, 1105, 1387, 1729, 2047, 3277,
+                                              4033, 4681, carmichael};
+    std::vector<mpz_class> numbers;
+    for (std::size_t i = 0; i < pseudoprimes.size(); ++i) {
+        numbers.push_back(pseudoprimes[i]);
+        mpz_class n = OddOfBits(random, 40 + 97 * i);
+        mpz_nextprime(n.get_mpz_t(), n.get_mpz_t());
+        numbers.push_back(n);
+        numbers.push_back(OddOfBits(random, 1200 - 90 * i));
+    }
+    numbers.push_back(3);
+    numbers.push_back(9);
+    ExpectAsGmp(numbers);
+    std::vector<TFGInt> n;
+    for (const mpz_class& value : pseudoprimes) n.push_back(FromMpz(value));
+    std::vector<bool> ok;
+    FermatBase2Tests(n, ok);
+    EXPECT_EQ(std::vector<bool>(ok.size(), true), ok) << "every pseudoprime to base 2 passes";
+}
+
+TEST(FermatBase2Tests, RefusesEvenAndSmallValuesAndWritesNothing) {
+    for (const std::int64_t bad : {1, 0, 4, -7, 1000}) {
+        std::vector<bool> ok{true};
+        EXPECT_THROW(FermatBase2Tests({FGIntOf(7), FGIntOf(bad)}, ok), std::domain_error) << bad;
+        EXPECT_EQ(ok, std::vector<bool>{true}) << bad;
+    }
+    std::vector<bool> ok{true};
+    FermatBase2Tests({}, ok);
+    EXPECT_TRUE(ok.empty());
+}
+
+}  // namespace
