@@ -115,6 +115,7 @@ PY
   echo "$number: $verdict after $((SECONDS - start)) s: $file: $faulty"
   [[ "$verdict" == caught* ]] || missed=$((missed + 1))
   mv "$copy/$file.kept" "$copy/$file"
+  touch "$copy/$file"  # newer than the faulty build, so that the next build takes it again
 done <<<"$faults"
 
 (cd "$copy" && cmake --build --preset release -- -j8 >/dev/null 2>&1) || true
