@@ -11,6 +11,7 @@
 
 #include "FGIntTesting.h"
 #include "MersenneSource.h"
+#include "Sieve.h"
 #include "SieveWalk.h"
 
 namespace {
@@ -47,6 +48,7 @@ struct Found {
     mpz_class p;
     mpz_class r;
     std::uint64_t walked = 0;  // Y covered by all units up to the passing one
+    std::uint64_t tested = 0;  // the survivors among them put to a test
 };
 
 mpz_class FromText(const char* text) { return mpz_class(text); }
@@ -58,6 +60,7 @@ Found WalkInOrder(const TSieveWalk& walk, const TWalkId& id = {}) {
     for (std::uint64_t unit = 0; unit < kMostUnits; ++unit) {
         const TUnitResult result = walk.TestUnit(id, unit, {});
         found.walked += result.Counts.Walked;
+        found.tested += result.Counts.Tested;
         EXPECT_EQ(result.Counts.Unconfirmed, 0u);
         if (result.Verdict == TVerdict::Passed) {
             found.unit = unit;
@@ -127,6 +130,12 @@ TEST(SieveWalk, FindsTheFirstYFromTheStartWithYAndPPrime) {
         EXPECT_EQ(found.p, expected.p);
         EXPECT_EQ(found.unit, expected.unit);
         EXPECT_EQ(found.walked, expected.walked) << "every Y of the units up to Y, once";
+        // Tested: the sieve's survivors up to Y, Y included, whatever the tests take together.
+        const TSieveForm form(FromMpz(FromText(c.r)), FromMpz(FromText(c.s)), kSmall.Bound);
+        const TSieveInterval interval(form, FromMpz(start));
+        std::vector<std::uint32_t> survivors;
+        interval.Survivors(0, static_cast<std::uint32_t>(expected.walked), survivors);
+        EXPECT_EQ(found.tested, survivors.size());
     }
 }
 
