@@ -96,7 +96,7 @@ public:
     }
 
 private:
-    // Four random bases and base 2 of Baillie-PSW (whose Lucas test and P's proof moduli(5) has
+    // The rounds of Y with random bases (Baillie-PSW, which follows, and P's proof moduli(5) has
     // no field for).
     static constexpr int kModuliTrials = 5;
 
