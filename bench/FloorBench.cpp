@@ -1,7 +1,8 @@
 // How far the search for safe primes of exactly L bits (`fgprime --p-bits L`, R = 2, S = 1) is
-// above its floor. Nearly every survivor of the sieve is turned down by its first test, one
-// Miller-Rabin round of Y (about one modular power at Y's size), so the floor of a prime is its
-// survivors times one such power; the time a prime takes is measured beside it, in-process over
+// above its floor. Nearly every survivor of the sieve is turned down by its first test, Fermat's
+// base 2 of Y (FermatBase2Tests: eight survivors at once where the AVX-512 IFMA lanes take them,
+// else one modular power at Y's size), so the floor of a prime is its survivors times one such
+// test; the time a prime takes is measured beside it, in-process over
 // the walk's own settings and as whole `fgprime` processes, and beside it `openssl prime
 // -generate -safe` and a plain search on GMP. Then the sieve's bound: survivors, time per prime
 // and the sieve's own costs for a range of bounds, on the very same walks.
@@ -50,6 +51,7 @@
 
 #include "FGInt.h"
 #include "FGIntGmp.h"
+#include "FGIntStrongPrimality.h"
 #include "MersenneSource.h"
 #include "Sieve.h"
 #include "SieveWalk.h"
@@ -318,12 +320,13 @@ struct PowerTimes {
     double montgomery = 0;   // FGIntMontgomeryPowerMod
     double gmp = 0;          // mpz_powm
     double sameModulus = 0;  // FGIntMontgomeryPowerMod, one modulus (its constants cached)
+    double fermat = 0;       // FermatBase2Tests, per number, sixteen at a call
 };
 
 struct PowerSamples {
-    std::vector<double> powerMod, montgomery, gmp, same;
+    std::vector<double> powerMod, montgomery, gmp, same, fermat;
     PowerTimes Medians() const {
-        return {Median(powerMod), Median(montgomery), Median(gmp), Median(same)};
+        return {Median(powerMod), Median(montgomery), Median(gmp), Median(same), Median(fermat)};
     }
 };
 
@@ -372,6 +375,10 @@ void SamplePowers(int bits, unsigned long base, std::uint64_t seed, PowerSamples
         for (int i = 0; i < batch; ++i)
             FGIntMontgomeryPowerMod(fgBase, fgExponents[0], fgModuli[0], result);
         same.push_back((ThreadSeconds() - start) / batch);
+        std::vector<bool> passed;
+        start = ThreadSeconds();
+        for (int i = 0; i < batch; i += kPool) FermatBase2Tests(fgModuli, passed);
+        samples.fermat.push_back((ThreadSeconds() - start) / ((batch + kPool - 1) / kPool * kPool));
     }
 }
 
@@ -547,6 +554,7 @@ SizeReport MeasureSize(int l, int threads, const std::string& fgprime, double ph
                         to->montgomery.push_back(from->montgomery[0]);
                         to->gmp.push_back(from->gmp[0]);
                         to->same.push_back(from->same[0]);
+                        to->fermat.push_back(from->fermat[0]);
                     }
                 }
                 if ((k + static_cast<std::uint64_t>(t)) % 2 == 0) {
@@ -621,13 +629,14 @@ void PrintFloorTables(const std::vector<SizeReport>& reports) {
     std::cout << "\n### One modular power (medians; a fresh modulus each call, as a survivor's "
                  "test has)\n\n"
                  "| bits | power | FGIntPowerMod | FGIntMontgomeryPowerMod | same modulus each "
-                 "call | mpz_powm | ours / GMP |\n"
-                 "|---|---|---|---|---|---|---|\n";
+                 "call | mpz_powm | ours / GMP | FermatBase2Tests, per number | ÷ mpz_powm |\n"
+                 "|---|---|---|---|---|---|---|---|---|\n";
     for (const SizeReport& r : reports) {
         const auto row = [](int bits, const char* what, const PowerTimes& t) {
             std::cout << "| " << bits << " | " << what << " | " << Time(t.powerMod) << " | "
                       << Time(t.montgomery) << " | " << Time(t.sameModulus) << " | " << Time(t.gmp)
-                      << " | " << Fixed(t.powerMod / t.gmp, 2) << " |\n";
+                      << " | " << Fixed(t.powerMod / t.gmp, 2) << " | " << Time(t.fermat)
+                      << " | " << Fixed(t.fermat / t.gmp, 2) << " |\n";
         };
         row(r.l, "2^(P-1) mod P", r.atP);
         row(r.l - 1, "3^(Y-1) mod Y", r.atY);
@@ -641,7 +650,7 @@ void PrintFloorTables(const std::vector<SizeReport>& reports) {
     for (const SizeReport& r : reports) {
         const Totals ours = TotalsOf(r.walks);
         const Totals gmp = TotalsOf(r.gmp);
-        const double ourFloor = r.expectedSurvivors * r.atY.powerMod;
+        const double ourFloor = r.expectedSurvivors * r.atY.fermat;
         const double gmpFloor = r.expectedSurvivors * r.atY.gmp;
         const double perSurvivor = ours.seconds / ours.tested;
         const double perPrime = perSurvivor * r.expectedSurvivors;
