@@ -47,7 +47,7 @@ bignum/limbs/FGIntLimbDivision.h|if (r >= d) {|if (false) {|FastPathTest LimbAri
 bignum/limbs/FGIntLimbDivision.h|if (r >= d) {|if (false) {|FastPathTest LimbArithmeticTest DivisionTest|2
 bignum/limbs/FGIntAdxRegisters.h|FGINT_REDUCTION4_PAIR(t2, t3, t4, t5, t6, t7)|FGINT_REDUCTION4_PAIR(t2, t3, t4, t5, t6, t6)|FastPathTest EvenPowerFastPathTest
 search/SieveWalk.cpp|std::min<std::uint64_t>(settings_.ChunkLength, interval->length - first));|std::min<std::uint64_t>(settings_.ChunkLength - 1, interval->length - first));|SieveWalkTest
-search/SieveWalk.cpp|FGIntSum(k, k, interval.r);|FGIntSum(k, WordValue(1), interval.r);|SieveWalkTest
+search/SieveWalk.cpp|FGIntSum(k, k, interval.r);|FGIntSum(k, word, interval.r);|SieveWalkTest
 cli/Scheduler.cpp|if (walk.cutoff.load() != kNone && walk.settledBelow > walk.cutoff.load()) {|if (walk.cutoff.load() != kNone) {|cli/SchedulerTest
 search/Sieve.cpp|for (; t < n; ++t) {|for (; t < n && false; ++t) {|SieveTest
 search/Sieve.cpp|found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hit)));|found += hit & 1;|SieveTest
