@@ -635,8 +635,8 @@ void PrintFloorTables(const std::vector<SizeReport>& reports) {
         const auto row = [](int bits, const char* what, const PowerTimes& t) {
             std::cout << "| " << bits << " | " << what << " | " << Time(t.powerMod) << " | "
                       << Time(t.montgomery) << " | " << Time(t.sameModulus) << " | " << Time(t.gmp)
-                      << " | " << Fixed(t.powerMod / t.gmp, 2) << " | " << Time(t.fermat)
-                      << " | " << Fixed(t.fermat / t.gmp, 2) << " |\n";
+                      << " | " << Fixed(t.powerMod / t.gmp, 2) << " | " << Time(t.fermat) << " | "
+                      << Fixed(t.fermat / t.gmp, 2) << " |\n";
         };
         row(r.l, "2^(P-1) mod P", r.atP);
         row(r.l - 1, "3^(Y-1) mod Y", r.atY);

@@ -108,8 +108,8 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) void StrikeOnceByVectors(
     }
     for (; t < n; ++t) {
         const std::uint32_t q = moduli[t], shift = first % q;
-        const std::uint64_t i =
-            firstIndex[t] >= shift ? firstIndex[t] - shift : std::uint64_t{firstIndex[t]} + q - shift;
+        const std::uint64_t i = firstIndex[t] >= shift ? firstIndex[t] - shift
+                                                       : std::uint64_t{firstIndex[t]} + q - shift;
         if (i < count) struck[i / 64] |= std::uint64_t{1} << (i % 64);
     }
 }

@@ -21,8 +21,8 @@ void ExpectAsGmp(const std::vector<mpz_class>& numbers) {
     ASSERT_EQ(ok.size(), numbers.size());
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const bool expected = GmpPowerMod(2, numbers[i] - 1, numbers[i]) == 1;
-        EXPECT_EQ(ok[i], expected) << "n = " << numbers[i].get_str(16) << " (" << i << " of "
-                                   << numbers.size() << ")";
+        EXPECT_EQ(ok[i], expected)
+            << "n = " << numbers[i].get_str(16) << " (" << i << " of " << numbers.size() << ")";
     }
 }
 
@@ -81,8 +81,8 @@ TEST_P(FermatBase2, MixedLengthsAndPseudoprimes) {
             break;
         }
     }
-    const std::vector<mpz_class> pseudoprimes{341, 561, 645, 1105, 1387, 1729, 2047, 3277,
-                                              4033, 4681, carmichael};
+    const std::vector<mpz_class> pseudoprimes{341,  561,  645,  1105, 1387,      1729,
+                                              2047, 3277, 4033, 4681, carmichael};
     std::vector<mpz_class> numbers;
     for (std::size_t i = 0; i < pseudoprimes.size(); ++i) {
         numbers.push_back(pseudoprimes[i]);

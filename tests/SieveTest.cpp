@@ -117,13 +117,16 @@ TEST(Sieve, DeepTablesLeaveTheSameSurvivorsOnBothRoads) {
         const TSieveForm sieveForm(FromMpz(form.r), FromMpz(form.s), form.bound);
         const mpz_class start = gmp.get_z_bits(1100) | 1;
         const TSieveInterval interval(sieveForm, FromMpz(start));
-        const std::pair<std::uint32_t, std::uint32_t> windows[] = {
-            {0, 1024}, {0, 4096}, {4096 * 77, 4096}, {123456789, 32768}, {4294967296u - 3001, 3001}};
+        const std::pair<std::uint32_t, std::uint32_t> windows[] = {{0, 1024},
+                                                                   {0, 4096},
+                                                                   {4096 * 77, 4096},
+                                                                   {123456789, 32768},
+                                                                   {4294967296u - 3001, 3001}};
         mpz_class primorial;  // of the primes below the bound
         mpz_primorial_ui(primorial.get_mpz_t(), form.bound - 1);
         for (const auto& [first, count] : windows) {
-            SCOPED_TRACE(std::string(form.name) + ", window at " + std::to_string(first) +
-                         " of " + std::to_string(count));
+            SCOPED_TRACE(std::string(form.name) + ", window at " + std::to_string(first) + " of " +
+                         std::to_string(count));
             std::vector<std::uint32_t> vectors, scalar;
             interval.Survivors(first, count, vectors);
             TSieveInterval::AllowVectorsForTesting(false);

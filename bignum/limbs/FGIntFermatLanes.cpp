@@ -39,10 +39,10 @@ constexpr std::size_t kLanes = 8;
 
 // The moduli of the eight lanes and what their arithmetic needs.
 struct LaneModuli {
-    std::size_t k = 0;                // digits
-    __m512i m[kMostLaneDigits];       // digit j of every modulus
-    __m512i mPrime;                   // -M^-1 mod 2^52
-    __m512i one[kMostLaneDigits];     // R' mod M, the form of 1
+    std::size_t k = 0;             // digits
+    __m512i m[kMostLaneDigits];    // digit j of every modulus
+    __m512i mPrime;                // -M^-1 mod 2^52
+    __m512i one[kMostLaneDigits];  // R' mod M, the form of 1
 };
 
 // out := x^2 / R' mod M below 2M, for x below 4M; t holds 2k + 1 vectors. Cross products once,
@@ -197,9 +197,9 @@ FGINT_LANES void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::si
             }
         }
         SquareLanes(c, x, x, t);
-        const __mmask8 set =
-            _mm512_test_epi64_mask(_mm512_load_si512(words),
-                                   _mm512_set1_epi64(static_cast<long long>(Limb{1} << (bit % 64))));
+        const __mmask8 set = _mm512_test_epi64_mask(
+            _mm512_load_si512(words),
+            _mm512_set1_epi64(static_cast<long long>(Limb{1} << (bit % 64))));
         if (set != 0) DoubleLanes(k, set, x);
     }
     const __mmask8 one = LanesAtOne(c, x, t);

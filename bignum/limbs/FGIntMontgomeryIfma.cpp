@@ -150,7 +150,7 @@ FGINT_IFMA_INLINE __m512i Total(const BlockSums& sums) {
 // padded by kDigitPad zero digits. The vector of x that gives y_j's high halves gives y_(j+1)'s
 // low ones, and the one for y_(j+1)'s high halves is y_(j+2)'s low one: one load of x per digit.
 FGINT_IFMA_INLINE void AddBlock(const Limb* x, const Limb* y, std::ptrdiff_t d0, std::ptrdiff_t j,
-                         std::ptrdiff_t end, BlockSums& sums) {
+                                std::ptrdiff_t end, BlockSums& sums) {
     if (j >= end) return;
     __m512i current = _mm512_loadu_si512(x + d0 - j);
     for (; j + 1 < end; j += 2) {
@@ -192,9 +192,9 @@ FGINT_IFMA CarryRound ProductLanes(const Limb* x, const Limb* y, std::size_t k, 
 
 // z[0, 8 blocks) := the lanes of x^2 as ProductLanes(x, x) forms them, from half the products:
 // lane d sums twice the halves of x_i x_j with i < j (low halves for i + j = d, high ones for
-// i + j = d - 1) and once those of x_(d/2)^2, carried (the first round). With the smaller factor x_j broadcast, block r
-// takes every lane from x_0 .. x_(4r-1), and from x_(4r+t) (t = 0 .. 3) only the lanes above
-// 2t (low halves) and above 2t + 1 (high halves).
+// i + j = d - 1) and once those of x_(d/2)^2, carried (the first round). With the smaller factor
+// x_j broadcast, block r takes every lane from x_0 .. x_(4r-1), and from x_(4r+t) (t = 0 .. 3) only
+// the lanes above 2t (low halves) and above 2t + 1 (high halves).
 FGINT_IFMA CarryRound SquareLanes(const Limb* x, std::size_t k, std::size_t blocks, Limb* z) {
     constexpr __mmask8 kLowLanes[4] = {0xFE, 0xF8, 0xE0, 0x80};
     constexpr __mmask8 kHighLanes[4] = {0xFC, 0xF0, 0xC0, 0x00};
@@ -207,8 +207,8 @@ FGINT_IFMA CarryRound SquareLanes(const Limb* x, std::size_t k, std::size_t bloc
         const std::ptrdiff_t split = std::min<std::ptrdiff_t>(digits, 4 * d0 / 8);
         BlockSums sums = NoSums();
         AddBlock(x, x, d0, first, split, sums);
-        for (std::ptrdiff_t j = std::max(first, split), t = j - split;
-             t < 4 && j < digits; ++j, ++t) {
+        for (std::ptrdiff_t j = std::max(first, split), t = j - split; t < 4 && j < digits;
+             ++j, ++t) {
             const __m512i b = _mm512_set1_epi64(static_cast<long long>(x[j]));
             sums.lowA = _mm512_mask_madd52lo_epu64(sums.lowA, kLowLanes[t],
                                                    _mm512_loadu_si512(x + d0 - j), b);
@@ -221,8 +221,7 @@ FGINT_IFMA CarryRound SquareLanes(const Limb* x, std::size_t k, std::size_t bloc
         __m512i squares = _mm512_maskz_madd52lo_epu64(0x55, _mm512_setzero_si512(), halves, halves);
         squares = _mm512_mask_madd52hi_epu64(squares, 0xAA, halves, halves);
         _mm512_storeu_si512(
-            z + d0,
-            CarryBlock(_mm512_add_epi64(_mm512_add_epi64(cross, cross), squares), carry));
+            z + d0, CarryBlock(_mm512_add_epi64(_mm512_add_epi64(cross, cross), squares), carry));
     }
     return carry;
 }
@@ -292,9 +291,8 @@ struct IfmaField {
         // moved down by k % 8 lanes in registers (a load across two blocks just stored would
         // wait for them to reach the cache).
         const std::size_t shift = k % 8, base = k / 8;
-        const __m512i lanes = _mm512_add_epi64(
-            _mm512_set1_epi64(static_cast<long long>(shift)),
-            _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0));
+        const __m512i lanes = _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(shift)),
+                                               _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0));
         const auto sumAt = [&](std::size_t block) FGINT_IFMA {
             return block < whole ? _mm512_add_epi64(_mm512_loadu_si512(t + 8 * block),
                                                     _mm512_loadu_si512(u + 8 * block))
@@ -306,11 +304,11 @@ struct IfmaField {
             const __m512i upper = sumAt(base + r + 1);
             __m512i digits = _mm512_permutex2var_epi64(lower, lanes, upper);
             if (r == 0)
-                digits = _mm512_add_epi64(digits, _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0,
-                                                                   static_cast<long long>(carryIn)));
+                digits = _mm512_add_epi64(
+                    digits, _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, static_cast<long long>(carryIn)));
             if (8 * r + 8 > k)  // the lanes from digit 2k up are zero
-                digits = _mm512_maskz_mov_epi64(static_cast<__mmask8>((1u << (k - 8 * r)) - 1),
-                                                digits);
+                digits =
+                    _mm512_maskz_mov_epi64(static_cast<__mmask8>((1u << (k - 8 * r)) - 1), digits);
             _mm512_storeu_si512(out + 8 * r, CarryBlock(digits, carry));
             lower = upper;
         }
