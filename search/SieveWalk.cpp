@@ -30,7 +30,10 @@ std::uint64_t OddValuesUpTo(const TFGInt& start, const TFGInt& high, std::uint64
 
 TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t rBits) {
     TSieveSettings settings;
-    settings.Bound = pBits <= 768 ? 1u << 17 : pBits <= 1536 ? 1u << 20 : 1u << 24;
+    settings.Bound = pBits <= 768    ? 1u << 17
+                     : pBits <= 1536 ? 1u << 20
+                     : pBits <= 3072 ? 1u << 24
+                                     : 1u << 26;
     // Each prime of the table costs a remainder of R: a long R asks for fewer of them.
     if (rBits >= 512) settings.Bound = std::min(settings.Bound, 1u << 19);
     settings.ChunkLength = pBits <= 1536 ? 1u << 12 : pBits <= 3072 ? 1u << 15 : 1u << 16;
