@@ -100,7 +100,7 @@ __attribute__((target("avx512f,avx512dq,avx512vl"))) void StrikeOnceByVectors(
             const __mmask8 hit = _mm512_cmp_pd_mask(i, length, _CMP_LT_OQ);
             // all eight lanes stored, the hits first (a compressing store is slow on some cores)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(hits + found),
-                                _mm256_maskz_compress_epi32(hit, _mm512_cvttpd_epi32(i)));
+                                _mm256_maskz_compress_epi32(hit, _mm512_cvttpd_epu32(i)));
             found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hit)));
         }
         for (std::size_t h = 0; h < found; ++h)
