@@ -45,9 +45,39 @@ struct LaneModuli {
     __m512i one[kMostLaneDigits];  // R' mod M, the form of 1
 };
 
+// t[k, 2k] := t / R', for t of 2k + 1 vectors whose value is below 16M^2 + R'M: row by row, q from
+// the row's lowest digit (IFMA reads the low 52 bits of a lane, the digit mod 2^52 that q needs)
+// and q M added, which leaves that digit 0 mod 2^52 and its carry for the next. Not carried.
+FGINT_LANES void ReduceRows(const LaneModuli& c, __m512i* t) {
+    const std::size_t k = c.k;
+    const __m512i zero = _mm512_setzero_si512();
+    for (std::size_t i = 0; i < k; ++i) {
+        const __m512i q = _mm512_madd52lo_epu64(zero, t[i], c.mPrime);
+        const __m512i low = _mm512_madd52lo_epu64(t[i], q, c.m[0]);  // 0 mod 2^52
+        __m512i below = c.m[0];
+        for (std::size_t j = 1; j < k; ++j) {
+            const __m512i mj = c.m[j];
+            t[i + j] = _mm512_madd52hi_epu64(_mm512_madd52lo_epu64(t[i + j], q, mj), q, below);
+            below = mj;
+        }
+        t[i + k] = _mm512_madd52hi_epu64(t[i + k], q, below);
+        t[i + 1] = _mm512_add_epi64(t[i + 1], _mm512_srli_epi64(low, kBits));
+    }
+}
+
+// digits[0, k) := the lanes t[0, k) carried into digits below 2^52 (their value fits).
+FGINT_LANES void CarryLanes(const __m512i* t, std::size_t k, __m512i* digits) {
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask));
+    __m512i carry = _mm512_setzero_si512();
+    for (std::size_t j = 0; j < k; ++j) {
+        const __m512i v = _mm512_add_epi64(t[j], carry);
+        digits[j] = _mm512_and_si512(v, mask);
+        carry = _mm512_srli_epi64(v, kBits);
+    }
+}
+
 // out := x^2 / R' mod M below 2M, for x below 4M; t holds 2k + 1 vectors. Cross products once,
-// doubled, the squares added, then the reduction row by row, each row's q from its lowest digit
-// (IFMA reads the low 52 bits of a lane, which is the digit mod 2^52 that q needs).
+// doubled, the squares added, then the reduction.
 FGINT_LANES void SquareLanes(const LaneModuli& c, const __m512i* x, __m512i* out, __m512i* t) {
     const std::size_t k = c.k;
     const __m512i zero = _mm512_setzero_si512();
@@ -68,25 +98,8 @@ FGINT_LANES void SquareLanes(const LaneModuli& c, const __m512i* x, __m512i* out
         t[2 * i] = _mm512_madd52lo_epu64(t[2 * i], x[i], x[i]);
         t[2 * i + 1] = _mm512_madd52hi_epu64(t[2 * i + 1], x[i], x[i]);
     }
-    for (std::size_t i = 0; i < k; ++i) {
-        const __m512i q = _mm512_madd52lo_epu64(zero, t[i], c.mPrime);
-        const __m512i low = _mm512_madd52lo_epu64(t[i], q, c.m[0]);  // 0 mod 2^52
-        __m512i below = c.m[0];
-        for (std::size_t j = 1; j < k; ++j) {
-            const __m512i mj = c.m[j];
-            t[i + j] = _mm512_madd52hi_epu64(_mm512_madd52lo_epu64(t[i + j], q, mj), q, below);
-            below = mj;
-        }
-        t[i + k] = _mm512_madd52hi_epu64(t[i + k], q, below);
-        t[i + 1] = _mm512_add_epi64(t[i + 1], _mm512_srli_epi64(low, kBits));
-    }
-    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask));
-    __m512i carry = zero;
-    for (std::size_t j = 0; j < k; ++j) {
-        const __m512i v = _mm512_add_epi64(t[k + j], carry);
-        out[j] = _mm512_and_si512(v, mask);
-        carry = _mm512_srli_epi64(v, kBits);
-    }
+    ReduceRows(c, t);
+    CarryLanes(t + k, k, out);
 }
 
 // x := 2x in the lanes of `lanes`, for x below 2M there: below 4M.
@@ -107,26 +120,10 @@ FGINT_LANES __mmask8 LanesAtOne(const LaneModuli& c, const __m512i* x, __m512i* 
     const __m512i zero = _mm512_setzero_si512();
     for (std::size_t d = 0; d < k; ++d) t[d] = x[d];
     for (std::size_t d = k; d <= 2 * k; ++d) t[d] = zero;
-    for (std::size_t i = 0; i < k; ++i) {
-        const __m512i q = _mm512_madd52lo_epu64(zero, t[i], c.mPrime);
-        const __m512i low = _mm512_madd52lo_epu64(t[i], q, c.m[0]);
-        __m512i below = c.m[0];
-        for (std::size_t j = 1; j < k; ++j) {
-            t[i + j] = _mm512_madd52hi_epu64(_mm512_madd52lo_epu64(t[i + j], q, c.m[j]), q, below);
-            below = c.m[j];
-        }
-        t[i + k] = _mm512_madd52hi_epu64(t[i + k], q, below);
-        t[i + 1] = _mm512_add_epi64(t[i + 1], _mm512_srli_epi64(low, kBits));
-    }
-    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask));
-    __m512i carry = zero;
-    __mmask8 one = 0xFF;
-    for (std::size_t j = 0; j < k; ++j) {
-        const __m512i v = _mm512_add_epi64(t[k + j], carry);
-        const __m512i digit = _mm512_and_si512(v, mask);
-        carry = _mm512_srli_epi64(v, kBits);
-        one &= _mm512_cmpeq_epu64_mask(digit, _mm512_set1_epi64(j == 0 ? 1 : 0));
-    }
+    ReduceRows(c, t);
+    CarryLanes(t + k, k, t);
+    __mmask8 one = _mm512_cmpeq_epu64_mask(t[0], _mm512_set1_epi64(1));
+    for (std::size_t j = 1; j < k; ++j) one &= _mm512_cmpeq_epu64_mask(t[j], zero);
     return one;
 }
 
