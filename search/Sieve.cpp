@@ -189,20 +189,24 @@ TSieveInterval::TSieveInterval(const TSieveForm& form, const TFGInt& start) : fo
                      std::lower_bound(primes.begin(), primes.end(), startValue) - primes.begin()));
     sievedBelow_ = primeCount_ == form.Tabulated() ? form.Bound() : primes[primeCount_];
 
-    std::vector<std::uint32_t> startResidues;
-    form.Primes().Remainders(start, primeCount_, startResidues);
     const std::vector<std::uint32_t>& begin = form.ResidueBegin();
     const std::vector<std::uint32_t>& residues = form.Residues();
     firstIndex_.resize(begin[primeCount_]);
-    for (std::size_t k = 0; k < primeCount_; ++k) {
-        const std::uint32_t q = primes[k];
-        for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t) {
-            // start + 2i = rho (mod q): i = x/2 for x = rho - start, made even by adding q
-            const std::uint32_t x = residues[t] >= startResidues[k]
-                                        ? residues[t] - startResidues[k]
-                                        : residues[t] + q - startResidues[k];
-            firstIndex_[t] =
-                x % 2 == 0 ? x / 2 : static_cast<std::uint32_t>((x + std::uint64_t{q}) / 2);
+    // The start's remainders a block of primes at a time: walks that start together would each
+    // hold all of them beside their tables.
+    constexpr std::size_t kBlock = std::size_t{1} << 16;
+    std::vector<std::uint32_t> startResidues;
+    for (std::size_t block = 0; block < primeCount_; block += kBlock) {
+        const std::size_t count = std::min(kBlock, primeCount_ - block);
+        form.Primes().Remainders(start, block, count, startResidues);
+        for (std::size_t k = block; k < block + count; ++k) {
+            const std::uint32_t q = primes[k], y0 = startResidues[k - block];
+            for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t) {
+                // start + 2i = rho (mod q): i = x/2 for x = rho - start, made even by adding q
+                const std::uint32_t x = residues[t] >= y0 ? residues[t] - y0 : residues[t] + q - y0;
+                firstIndex_[t] =
+                    x % 2 == 0 ? x / 2 : static_cast<std::uint32_t>((x + std::uint64_t{q}) / 2);
+            }
         }
     }
 }

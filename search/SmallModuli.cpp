@@ -1,5 +1,6 @@
 #include "SmallModuli.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -53,7 +54,13 @@ TSmallModuli::TSmallModuli(std::vector<std::uint32_t> moduli) : moduli_(std::mov
 
 void TSmallModuli::Remainders(const TFGInt& x, std::size_t count,
                               std::vector<std::uint32_t>& residues) const {
+    Remainders(x, 0, count, residues);
+}
+
+void TSmallModuli::Remainders(const TFGInt& x, std::size_t first, std::size_t count,
+                              std::vector<std::uint32_t>& residues) const {
     residues.resize(count);
+    const std::size_t end = first + count;
     std::array<Limbs, 64> shifted;  // x shifted by each amount a group needs, made on first use
     const auto limbsOf = [&](unsigned shift) -> const Limbs& {
         if (shifted[shift].empty()) shifted[shift] = ShiftedLimbs(x, shift);
@@ -61,12 +68,16 @@ void TSmallModuli::Remainders(const TFGInt& x, std::size_t count,
     };
     const auto store = [&](const Group& group, std::uint64_t r) {
         r >>= group.shift;
-        for (std::size_t k = group.first; k < group.end && k < count; ++k)
-            residues[k] = static_cast<std::uint32_t>(r % moduli_[k]);
+        for (std::size_t k = std::max(group.first, first); k < group.end && k < end; ++k)
+            residues[k - first] = static_cast<std::uint32_t>(r % moduli_[k]);
     };
+    // The groups that hold a modulus of the block: from the one holding `first`.
+    std::size_t g = static_cast<std::size_t>(
+        std::partition_point(groups_.begin(), groups_.end(),
+                             [first](const Group& group) { return group.end <= first; }) -
+        groups_.begin());
     // Two groups per pass: their chains of dependent steps interleave.
-    std::size_t g = 0;
-    for (; g + 1 < groups_.size() && groups_[g + 1].first < count; g += 2) {
+    for (; g + 1 < groups_.size() && groups_[g + 1].first < end; g += 2) {
         const Group& a = groups_[g];
         const Group& b = groups_[g + 1];
         const Limbs& la = limbsOf(a.shift);
@@ -80,7 +91,7 @@ void TSmallModuli::Remainders(const TFGInt& x, std::size_t count,
         store(a, ra);
         store(b, rb);
     }
-    if (g < groups_.size() && groups_[g].first < count) {
+    if (g < groups_.size() && groups_[g].first < end) {
         const Group& a = groups_[g];
         const Limbs& la = limbsOf(a.shift);
         std::uint64_t ra = 0;

@@ -22,6 +22,10 @@ public:
     const std::vector<std::uint32_t>& Moduli() const { return moduli_; }
     // residues[k] := |x| mod Moduli()[k] for k < count (count <= Moduli().size()).
     void Remainders(const TFGInt& x, std::size_t count, std::vector<std::uint32_t>& residues) const;
+    // residues[k - first] := |x| mod Moduli()[k] for first <= k < first + count (<= the size):
+    // a block, so that a caller need not hold a million remainders at once.
+    void Remainders(const TFGInt& x, std::size_t first, std::size_t count,
+                    std::vector<std::uint32_t>& residues) const;
 
 private:
     struct Group {

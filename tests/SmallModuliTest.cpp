@@ -3,6 +3,7 @@
 // bit, with v = floor((2^128 - 1) / d) - 2^64. Random values rarely need the second correction of
 // a step, and a dropped one shows only when the next step starts from its remainder, so the
 // values below are built to need it.
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -27,6 +28,7 @@ bool NeedsSecondCorrection(std::uint64_t u1, std::uint64_t u0, std::uint64_t d) 
     return r >= d;
 }
 
+// All remainders at once, then in blocks that start and end inside groups and between them.
 void ExpectRemainders(const TSmallModuli& moduli, const mpz_class& x) {
     std::vector<std::uint32_t> residues;
     moduli.Remainders(FromMpz(x), moduli.Moduli().size(), residues);
@@ -34,6 +36,17 @@ void ExpectRemainders(const TSmallModuli& moduli, const mpz_class& x) {
         const mpz_class expected = x % moduli.Moduli()[k];
         ASSERT_EQ(residues[k], expected.get_ui())
             << "x = " << x.get_str(16) << " mod " << moduli.Moduli()[k];
+    }
+    const std::size_t size = moduli.Moduli().size();
+    for (const std::size_t block : {1, 2, 3, 7}) {
+        for (std::size_t first = 0; first < size; first += block) {
+            std::vector<std::uint32_t> part{12345};
+            const std::size_t count = std::min(block, size - first);
+            moduli.Remainders(FromMpz(x), first, count, part);
+            ASSERT_EQ(part, std::vector<std::uint32_t>(residues.begin() + first,
+                                                       residues.begin() + first + count))
+                << "x = " << x.get_str(16) << ", block of " << count << " from " << first;
+        }
     }
 }
 
