@@ -56,6 +56,7 @@ bignum/limbs/FGIntMontgomeryIfma.cpp|constexpr __mmask8 kHighLanes[4] = {0xFC, 0
 bignum/limbs/FGIntFermatLanes.cpp|if (set != 0) DoubleLanes(k, set, x);|if (set != 0) DoubleLanes(k, set & 0x7F, x);|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t b = bits - 1; b < kBits * k; ++b) {|for (std::size_t b = bits - 1; b + 1 < kBits * k; ++b) {|FermatTestsTest
 search/SieveWalk.cpp|counts.Tested -= group.size() - 1 - g;||SieveWalkTest
+search/SmallModuli.cpp|for (std::size_t k = std::max(group.first, first); k < group.end && k < end; ++k)|for (std::size_t k = std::max(group.first, first); k + 1 < group.end && k < end; ++k)|SmallModuliTest SieveTest
 EOF
 
 copy=build/plant
