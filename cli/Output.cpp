@@ -10,19 +10,14 @@
 
 #include "DhParameters.h"
 #include "FGInt.h"
+#include "NumberText.h"
 
 namespace {
-
-std::string TextOf(const TFGInt& value) {
-    std::string text;
-    FGIntToDecimalText(value, text);
-    return text;
-}
 
 class TTextWriter : public TPrimeWriter {
 public:
     std::string Format(const TFoundPrime& prime) const override {
-        return TextOf(prime.Record.P) + "\n";
+        return DecimalText(prime.Record.P) + "\n";
     }
 };
 
@@ -31,18 +26,21 @@ public:
 class TJsonWriter : public TPrimeWriter {
 public:
     explicit TJsonWriter(const TWriterInputs& inputs)
-        : bits_(inputs.Bits), pBits_(inputs.PBits), qBits_(inputs.QBits), s_(TextOf(inputs.S)) {}
+        : bits_(inputs.Bits),
+          pBits_(inputs.PBits),
+          qBits_(inputs.QBits),
+          s_(DecimalText(inputs.S)) {}
 
     std::string Format(const TFoundPrime& prime) const override {
         nlohmann::ordered_json record;
         if (bits_ > 0) record["bits"] = bits_;
         if (pBits_ > 0) record["p_bits"] = pBits_;
         if (qBits_ > 0) record["q_bits"] = qBits_;
-        record["R"] = TextOf(prime.Record.R);
+        record["R"] = DecimalText(prime.Record.R);
         record["S"] = s_;
-        record["Y"] = TextOf(prime.Record.Y);
-        record["YS"] = TextOf(prime.Record.YPowerS);
-        record["P"] = TextOf(prime.Record.P);
+        record["Y"] = DecimalText(prime.Record.Y);
+        record["YS"] = DecimalText(prime.Record.YPowerS);
+        record["P"] = DecimalText(prime.Record.P);
         record["candidates"] = prime.Candidates;
         record["seconds"] = std::round(prime.Seconds * 1e6) / 1e6;
         for (const auto& [key, value] : prime.Record.Extra.items()) record[key] = value;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "FGIntRoots.h"
+#include "NumberText.h"
 
 namespace {
 
@@ -13,12 +14,6 @@ constexpr std::uint64_t kLeastY = 10009;
 // A range of Y must hold this many primes Y with P prime, by the prime number theorem's count,
 // for a search to be sure of its prime.
 constexpr double kLeastExpectedPrimes = 16;
-
-std::string TextOf(const TFGInt& value) {
-    std::string text;
-    FGIntToDecimalText(value, text);
-    return text.size() <= 40 ? text : "a number of " + std::to_string(text.size()) + " digits";
-}
 
 // ceil(a^(1/t)) or floor(a^(1/t)).
 TFGInt Root(const TFGInt& a, const TFGInt& t, bool roundUp) {
@@ -81,8 +76,8 @@ TSizes YOfExactP(std::int64_t l, const TFGInt& r, const TFGInt& s) {
         const double expected = odd * 2 / (static_cast<double>(FGIntBitLength(range.High)) * ln2) *
                                 2 / (static_cast<double>(l) * ln2);
         if (expected < kLeastExpectedPrimes)
-            sizes.Refusal = where + " only for Y from " + TextOf(range.StartLow) + " to " +
-                            TextOf(range.High) + ", too few to hold primes of the form";
+            sizes.Refusal = where + " only for Y from " + ShownNumber(range.StartLow) + " to " +
+                            ShownNumber(range.High) + ", too few to hold primes of the form";
     }
     return sizes;
 }

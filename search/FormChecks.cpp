@@ -5,24 +5,11 @@
 #include "FGIntRoots.h"
 #include "FGIntStrongPrimality.h"
 #include "IntegerText.h"
+#include "NumberText.h"
 
 namespace {
 
 constexpr std::int32_t kBitsOfSmallestY = 14;  // 10007, the smallest Y
-
-std::string TextOf(const TFGInt& a) {
-    std::string text;
-    FGIntToDecimalText(a, text);
-    return text;
-}
-
-// A number for a message: its digits, or their count when they would not read as a number.
-std::string Shown(const TFGInt& a) {
-    const std::string text = TextOf(a);
-    return text.size() <= 40
-               ? text
-               : "a number of " + IntToStr(static_cast<std::int64_t>(text.size())) + " digits";
-}
 
 TFormCheck Fault(TFormFault fault, std::string reason) { return {fault, std::move(reason), false}; }
 
@@ -33,7 +20,7 @@ TFormCheck ConstantP(const TFGInt& m, const std::string& what, const TStopCheck&
     TFGInt one;
     FGIntFromUInt64(1, one);
     FGIntSum(m, one, constant.P);
-    const std::string every = what + " = " + Shown(constant.P);
+    const std::string every = what + " = " + ShownNumber(constant.P);
     TFermatHooks hooks;
     hooks.Stop = stop;
     switch (FermatVerdict(constant, hooks)) {
@@ -87,9 +74,10 @@ TFormCheck AlgebraicFactor(const TFGInt& r, std::int64_t s) {
     for (std::int64_t t = 3; t <= std::min(s, bits); t += 2) {
         if (s % t != 0 || !IsOddPrime(t) || !FGIntIsPerfectPower(r, t, root)) continue;
         const std::string degree = IntToStr(t);
-        return Fault(TFormFault::AlgebraicFactor,
-                     "every P = R*Y^S + 1 has the factor c*Y^(S/" + degree + ") + 1, since R = c^" +
-                         degree + " with c = " + Shown(root) + " and " + degree + " divides S");
+        return Fault(TFormFault::AlgebraicFactor, "every P = R*Y^S + 1 has the factor c*Y^(S/" +
+                                                      degree + ") + 1, since R = c^" + degree +
+                                                      " with c = " + ShownNumber(root) + " and " +
+                                                      degree + " divides S");
     }
     if (s % 4 == 0) {
         TFGInt quarter;
@@ -101,7 +89,7 @@ TFormCheck AlgebraicFactor(const TFGInt& r, std::int64_t s) {
                 TFormFault::AlgebraicFactor,
                 "every P = R*Y^S + 1 has the factor 2x^2 + 2x + 1 with x = d*Y^(S/4), since "
                 "R = 4*d^4 with d = " +
-                    Shown(root) + " and 4 divides S");
+                    ShownNumber(root) + " and 4 divides S");
         }
     }
     return {};
