@@ -13,8 +13,10 @@
 
 void FermatBase2Tests(const std::vector<TFGInt>& n, std::vector<bool>& ok) {
     std::size_t limbs = 1;  // per modulus: enough for the longest (LimbCountOf's count)
+    std::vector<std::size_t> bits;
     for (const TFGInt& value : n) {
-        if (value.Signum == fsNegative || !FGIntIsOdd(value) || FGIntBitLength(value) < 2)
+        bits.push_back(static_cast<std::size_t>(FGIntBitLength(value)));
+        if (value.Signum == fsNegative || !FGIntIsOdd(value) || bits.back() < 2)
             throw std::domain_error("FermatBase2Tests: every n must be odd and at least 3");
         limbs = std::max(limbs, fgint_limbs::LimbCountOf(value));
     }
@@ -24,11 +26,10 @@ void FermatBase2Tests(const std::vector<TFGInt>& n, std::vector<bool>& ok) {
     for (std::size_t first = 0; first < n.size(); first += 8) {
         const std::size_t count = std::min<std::size_t>(8, n.size() - first);
         moduli.assign(8 * limbs, 0);
-        std::size_t longest = 0;
-        for (std::size_t l = 0; l < count; ++l) {
+        for (std::size_t l = 0; l < count; ++l)
             fgint_limbs::ToLimbs(n[first + l], moduli.data() + l * limbs);
-            longest = std::max(longest, static_cast<std::size_t>(FGIntBitLength(n[first + l])));
-        }
+        const std::size_t longest =
+            *std::max_element(bits.begin() + first, bits.begin() + first + count);
         if (fgint_limbs::FermatBase2Lanes(moduli.data(), limbs, count, longest, passed)) {
             for (std::size_t l = 0; l < count; ++l) ok[first + l] = passed[l];
             continue;

@@ -28,10 +28,10 @@ namespace {
 void SetDigitConstants(const TFGInt& modulus, MontgomeryConstants& c) {
     DigitConstants& d = c.digits;
     const std::size_t bits = 64 * c.n - static_cast<std::size_t>(std::countl_zero(c.m.back()));
-    d.k = (bits + 2 + 51) / 52;
+    d.k = (bits + 2 + kDigitBits - 1) / kDigitBits;
     const std::size_t size = DigitValueSize(d.k);
     Limbs m = c.m;
-    m.resize((52 * d.k + 63) / 64, 0);
+    m.resize((kDigitBits * d.k + 63) / 64, 0);
     const Limbs inverse = NegatedInverse(m, c.mInverse);
     d.m.assign(d.k + 2 * kDigitPad, 0);
     d.mPrime.assign(d.k + 2 * kDigitPad, 0);
@@ -44,7 +44,7 @@ void SetDigitConstants(const TFGInt& modulus, MontgomeryConstants& c) {
     ToLimbs(remainder, c.n, limbs);
     d.rSquared.assign(size, 0);
     ToDigits(limbs.data(), c.n, d.rSquared.data(), d.k);
-    FGIntPowerOfTwo(static_cast<std::int64_t>(52 * d.k), power);
+    FGIntPowerOfTwo(static_cast<std::int64_t>(kDigitBits * d.k), power);
     FGIntRemainder(power, modulus, remainder);
     ToLimbs(remainder, c.n, limbs);
     d.one.assign(size, 0);

@@ -33,8 +33,6 @@ namespace {
 
 #define FGINT_LANES __attribute__((target("avx512f,avx512ifma")))
 
-constexpr int kBits = 52;
-constexpr Limb kMask = (Limb{1} << kBits) - 1;
 constexpr std::size_t kLanes = 8;
 
 // The moduli of the eight lanes and what their arithmetic needs.
@@ -61,18 +59,18 @@ FGINT_LANES void ReduceRows(const LaneModuli& c, __m512i* t) {
             below = mj;
         }
         t[i + k] = _mm512_madd52hi_epu64(t[i + k], q, below);
-        t[i + 1] = _mm512_add_epi64(t[i + 1], _mm512_srli_epi64(low, kBits));
+        t[i + 1] = _mm512_add_epi64(t[i + 1], _mm512_srli_epi64(low, kDigitBits));
     }
 }
 
 // digits[0, k) := the lanes t[0, k) carried into digits below 2^52 (their value fits).
 FGINT_LANES void CarryLanes(const __m512i* t, std::size_t k, __m512i* digits) {
-    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask));
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
     __m512i carry = _mm512_setzero_si512();
     for (std::size_t j = 0; j < k; ++j) {
         const __m512i v = _mm512_add_epi64(t[j], carry);
         digits[j] = _mm512_and_si512(v, mask);
-        carry = _mm512_srli_epi64(v, kBits);
+        carry = _mm512_srli_epi64(v, kDigitBits);
     }
 }
 
@@ -104,12 +102,12 @@ FGINT_LANES void SquareLanes(const LaneModuli& c, const __m512i* x, __m512i* out
 
 // x := 2x in the lanes of `lanes`, for x below 2M there: below 4M.
 FGINT_LANES void DoubleLanes(std::size_t k, __mmask8 lanes, __m512i* x) {
-    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask));
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
     __m512i carry = _mm512_setzero_si512();
     for (std::size_t j = 0; j < k; ++j) {
         const __m512i v = _mm512_add_epi64(_mm512_mask_add_epi64(x[j], lanes, x[j], x[j]), carry);
         x[j] = _mm512_and_si512(v, mask);
-        carry = _mm512_srli_epi64(v, kBits);
+        carry = _mm512_srli_epi64(v, kDigitBits);
     }
 }
 
@@ -133,24 +131,32 @@ void RadixResidue(const Limb* m, std::size_t n, std::size_t bits, std::size_t k,
     std::fill(r, r + n, 0);
     r[(bits - 1) / 64] = Limb{1} << ((bits - 1) % 64);
     if (AtLeast(r, m, n)) SubtractRows(r, r, m, n);
-    for (std::size_t b = bits - 1; b < kBits * k; ++b) {
+    for (std::size_t b = bits - 1; b < kDigitBits * k; ++b) {
         const Limb carry = AddRows(r, r, r, n);
         if (carry != 0 || AtLeast(r, m, n)) SubtractRows(r, r, m, n);
     }
 }
 
+// The bits of m, n limbs with a non-zero one among them.
+std::size_t BitLength(const Limb* m, std::size_t n) {
+    std::size_t top = n;
+    while (m[top - 1] == 0) --top;
+    return 64 * (top - 1) + static_cast<std::size_t>(std::bit_width(m[top - 1]));
+}
+
+// Digit j of the eight lanes' values as one vector.
+FGINT_LANES __m512i Column(const Limb (&values)[kLanes][kMostLaneDigits], std::size_t j) {
+    alignas(64) Limb column[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) column[l] = values[l][j];
+    return _mm512_load_si512(column);
+}
+
 }  // namespace
 
 FGINT_LANES void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count,
-                                      bool* passed) {
-    std::size_t bits = 0;
-    for (std::size_t l = 0; l < count; ++l) {
-        std::size_t top = n;
-        while (top > 0 && moduli[l * n + top - 1] == 0) --top;
-        bits = std::max(bits, 64 * (top - 1) + std::bit_width(moduli[l * n + top - 1]));
-    }
+                                      std::size_t bits, bool* passed) {
     LaneModuli c;
-    c.k = (bits + 4 + kBits - 1) / kBits;
+    c.k = (bits + 4 + kDigitBits - 1) / kDigitBits;
     const std::size_t k = c.k;
     alignas(64) Limb digits[kLanes][kMostLaneDigits];
     alignas(64) Limb ones[kLanes][kMostLaneDigits];
@@ -159,23 +165,13 @@ FGINT_LANES void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::si
     for (std::size_t l = 0; l < kLanes; ++l) {  // lanes past count repeat the first modulus
         const Limb* const m = moduli + (l < count ? l : 0) * n;
         ToDigits(m, n, digits[l], k);
-        std::size_t top = n;
-        while (top > 0 && m[top - 1] == 0) --top;
-        RadixResidue(m, n, 64 * (top - 1) + std::bit_width(m[top - 1]), k, residue.data());
+        RadixResidue(m, n, BitLength(m, n), k, residue.data());
         ToDigits(residue.data(), n, ones[l], k);
-        inverses[l] = NegatedInverse(m[0]) & kMask;
+        inverses[l] = NegatedInverse(m[0]) & kDigitMask;
     }
     for (std::size_t j = 0; j < k; ++j) {
-        c.m[j] = _mm512_set_epi64(
-            static_cast<long long>(digits[7][j]), static_cast<long long>(digits[6][j]),
-            static_cast<long long>(digits[5][j]), static_cast<long long>(digits[4][j]),
-            static_cast<long long>(digits[3][j]), static_cast<long long>(digits[2][j]),
-            static_cast<long long>(digits[1][j]), static_cast<long long>(digits[0][j]));
-        c.one[j] = _mm512_set_epi64(
-            static_cast<long long>(ones[7][j]), static_cast<long long>(ones[6][j]),
-            static_cast<long long>(ones[5][j]), static_cast<long long>(ones[4][j]),
-            static_cast<long long>(ones[3][j]), static_cast<long long>(ones[2][j]),
-            static_cast<long long>(ones[1][j]), static_cast<long long>(ones[0][j]));
+        c.m[j] = Column(digits, j);
+        c.one[j] = Column(ones, j);
     }
     c.mPrime = _mm512_load_si512(inverses);
 
@@ -209,7 +205,7 @@ FGINT_LANES void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::si
 
 #else
 
-void IfmaFermatBase2Lanes(const Limb*, std::size_t, std::size_t, bool*) {}
+void IfmaFermatBase2Lanes(const Limb*, std::size_t, std::size_t, std::size_t, bool*) {}
 
 #endif
 

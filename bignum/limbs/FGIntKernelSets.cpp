@@ -86,7 +86,7 @@ const Kernels& KernelsFor(std::size_t n) {
 bool FermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, std::size_t bits,
                       bool* passed) {
     if (KernelSetInUse() != KernelSet::Ifma || bits > kMostLaneBits) return false;
-    IfmaFermatBase2Lanes(moduli, n, count, passed);
+    IfmaFermatBase2Lanes(moduli, n, count, bits, passed);
     return true;
 }
 

@@ -47,7 +47,7 @@ const Kernels& KernelsFor(std::size_t n);
 
 // Moduli of up to this many bits take Fermat's test eight at once where the AVX-512 kernels run
 // (FermatBase2Lanes); past it one modulus fills the vectors of the Montgomery kernels well.
-inline constexpr std::size_t kMostLaneBits = 52 * kMostLaneDigits - 4;
+inline constexpr std::size_t kMostLaneBits = kDigitBits * kMostLaneDigits - 4;
 // passed[l] := 2^(m_l - 1) = 1 (mod m_l) for count <= 8 odd moduli m_l >= 3 of n limbs each
 // (moduli + l n), the longest of `bits` bits, when the AVX-512 kernels run and bits <=
 // kMostLaneBits; else false, with nothing written.

@@ -27,6 +27,10 @@ using Limbs = std::vector<Limb>;
 // Zero digits on each side of a factor that the AVX-512 kernels read in unaligned vectors.
 constexpr std::size_t kDigitPad = 16;
 
+// The AVX-512 kernels' digits: 52 bits, what vpmadd52luq / vpmadd52huq multiply.
+inline constexpr int kDigitBits = 52;
+inline constexpr std::uint64_t kDigitMask = (std::uint64_t{1} << kDigitBits) - 1;
+
 // The modulus for the AVX-512 kernels: k digits of 52 bits, least significant first, and their
 // radix R' = 2^(52k), with M < R'/4. Values of DigitValueSize(k) digits, zero from digit k up;
 // k = 0 where those kernels do not run.
@@ -89,9 +93,11 @@ void FromDigits(const Limb* digits, std::size_t k, Limb* limbs, std::size_t n);
 // The longest moduli the lanes below take: 52 kMostLaneDigits - 4 bits.
 inline constexpr std::size_t kMostLaneDigits = 80;
 // passed[l] := 2^(m_l - 1) = 1 (mod m_l), for count <= 8 odd moduli m_l >= 3 of n limbs each
-// (moduli + l n) and of at most 52 kMostLaneDigits - 4 bits, all at once by AVX-512 IFMA, one
-// modulus a lane; only where IfmaKernels() is not null and the processor has them.
-void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, bool* passed);
+// (moduli + l n), the longest of `bits` bits and at most 52 kMostLaneDigits - 4, all at once by
+// AVX-512 IFMA, one modulus a lane; only where IfmaKernels() is not null and the processor has
+// them.
+void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, std::size_t bits,
+                          bool* passed);
 // True when the mulx/adcx/adox kernels run: they are the process's kernel set (ProcessKernelSet
 // in FGIntKernelSets.h) and UsePortableKernelsForTesting(true) is not in force.
 bool ProcessorKernelsChosen();

@@ -30,30 +30,23 @@
 
 namespace fgint_limbs {
 
-namespace {
-
-constexpr int kBits = 52;
-constexpr Limb kMask = (Limb{1} << kBits) - 1;
-
-}  // namespace
-
 void ToDigits(const Limb* limbs, std::size_t n, Limb* digits, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t j = kBits * i / 64;
-        const unsigned shift = kBits * i % 64;
+        const std::size_t j = kDigitBits * i / 64;
+        const unsigned shift = kDigitBits * i % 64;
         Limb digit = j < n ? limbs[j] >> shift : 0;
-        if (shift > 64 - kBits && j + 1 < n) digit |= limbs[j + 1] << (64 - shift);
-        digits[i] = digit & kMask;
+        if (shift > 64 - kDigitBits && j + 1 < n) digit |= limbs[j + 1] << (64 - shift);
+        digits[i] = digit & kDigitMask;
     }
 }
 
 void FromDigits(const Limb* digits, std::size_t k, Limb* limbs, std::size_t n) {
     std::fill(limbs, limbs + n, 0);
     for (std::size_t i = 0; i < k; ++i) {
-        const std::size_t j = kBits * i / 64;
-        const unsigned shift = kBits * i % 64;
+        const std::size_t j = kDigitBits * i / 64;
+        const unsigned shift = kDigitBits * i % 64;
         if (j < n) limbs[j] |= digits[i] << shift;
-        if (shift > 64 - kBits && j + 1 < n) limbs[j + 1] |= digits[i] >> (64 - shift);
+        if (shift > 64 - kDigitBits && j + 1 < n) limbs[j + 1] |= digits[i] >> (64 - shift);
     }
 }
 
@@ -87,8 +80,8 @@ struct CarryRound {
 FGINT_IFMA_INLINE CarryRound StartCarry() { return {_mm512_setzero_si512(), 0}; }
 
 FGINT_IFMA_INLINE __m512i CarryBlock(__m512i lanes, CarryRound& round) {
-    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask));
-    const __m512i carries = _mm512_srli_epi64(lanes, kBits);
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
+    const __m512i carries = _mm512_srli_epi64(lanes, kDigitBits);
     const __m512i digits = _mm512_add_epi64(_mm512_and_si512(lanes, mask),
                                             _mm512_alignr_epi64(carries, round.below, 7));
     round.above |= _mm512_cmpgt_epu64_mask(digits, mask);
@@ -106,7 +99,7 @@ FGINT_IFMA void FinishCarry(Limb* z, std::size_t blocks, const CarryRound& round
 }
 
 FGINT_IFMA void PropagateCarries(Limb* z, std::size_t blocks) {
-    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask));
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
     Limb carryIn = 0;
     for (std::size_t group = 0; group < blocks; group += 8) {
         const std::size_t count = std::min<std::size_t>(8, blocks - group);
@@ -284,9 +277,9 @@ struct IfmaField {
         FinishCarry(q, low, ProductLanes(mPrime, t, k, 0, low, q, true));
         ProductLanes(m, q, k, (k - 2) / 8, whole, u, false);
 
-        const Wide w = (static_cast<Wide>(t[k - 1]) + u[k - 1]) << kBits;
-        const Wide below = w + t[k - 2] + u[k - 2] + ((Wide{1} << (2 * kBits)) - 1);
-        const auto carryIn = static_cast<Limb>(below >> (2 * kBits));
+        const Wide w = (static_cast<Wide>(t[k - 1]) + u[k - 1]) << kDigitBits;
+        const Wide below = w + t[k - 2] + u[k - 2] + ((Wide{1} << (2 * kDigitBits)) - 1);
+        const auto carryIn = static_cast<Limb>(below >> (2 * kDigitBits));
         // Digits k .. 2k - 1 of T + qM, the lanes above zero: whole blocks from lane k - k % 8,
         // moved down by k % 8 lanes in registers (a load across two blocks just stored would
         // wait for them to reach the cache).
@@ -327,7 +320,7 @@ struct IfmaField {
         for (std::size_t j = 0; j < k; ++j) {
             const Limb d = a[j] - m[j] - borrow;
             borrow = d >> 63;  // digits are below 2^52: a borrow wraps into the top bit
-            a[j] = d & kMask;
+            a[j] = d & kDigitMask;
         }
     }
     // out := a / R' mod M, in [0, M): the product by 1 is at most M.
