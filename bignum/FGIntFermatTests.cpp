@@ -1,5 +1,5 @@
-// Fermat's test to base 2 for many numbers: eight at once in the lanes of the AVX-512 kernels
-// where they run, else by the modular power one at a time.
+// Fermat's test to base 2 for many numbers: up to eight of about one length at once in the lanes
+// of the AVX-512 kernels where they run and pay, else by the modular power one at a time.
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
@@ -23,8 +23,14 @@ void FermatBase2Tests(const std::vector<TFGInt>& n, std::vector<bool>& ok) {
     ok.assign(n.size(), false);
     fgint_limbs::Limbs moduli;
     bool passed[8];
-    for (std::size_t first = 0; first < n.size(); first += 8) {
-        const std::size_t count = std::min<std::size_t>(8, n.size() - first);
+    // A group takes up to eight numbers in a row within a limb of the first one's length: every
+    // lane of a group works at the longest one's length.
+    const auto near = [&bits](std::size_t i, std::size_t j) {
+        return (bits[i] > bits[j] ? bits[i] - bits[j] : bits[j] - bits[i]) <= 64;
+    };
+    for (std::size_t first = 0, count = 0; first < n.size(); first += count) {
+        count = 1;
+        while (count < 8 && first + count < n.size() && near(first, first + count)) ++count;
         moduli.assign(8 * limbs, 0);
         for (std::size_t l = 0; l < count; ++l)
             fgint_limbs::ToLimbs(n[first + l], moduli.data() + l * limbs);

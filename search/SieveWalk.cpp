@@ -36,7 +36,7 @@ TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t
                                      : 1u << 26;
     // Each prime of the table costs a remainder of R: a long R asks for fewer of them.
     if (rBits >= 512) settings.Bound = std::min(settings.Bound, 1u << 19);
-    settings.ChunkLength = pBits <= 1536 ? 1u << 12 : pBits <= 3072 ? 1u << 15 : 1u << 16;
+    settings.ChunkLength = pBits <= 1536 ? 1u << 14 : pBits <= 3072 ? 1u << 15 : 1u << 16;
     const int intervalBits = std::clamp(n - 8, kSmallestIntervalBits, 30);
     settings.ChunkLength = std::min(settings.ChunkLength, 1u << intervalBits);
     settings.Chunks = (1u << intervalBits) / settings.ChunkLength;
@@ -197,45 +197,49 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
     interval->sieve->Survivors(static_cast<std::uint32_t>(first), count, survivors);
 
     const std::unique_ptr<TRandomBits> bases = random_.Stream({walk, TStreamKind::Bases, unit});
-    TFGInt one, two, offset, power;
+    TFGInt one, offset;
     FGIntFromUInt64(1, one);
-    FGIntFromUInt64(2, two);
     TFermatHooks hooks;
     hooks.Stop = stop;
-    TCandidate& found = result.Found;
     TSieveCounts& counts = result.Counts;
     counts.Walked += count;
-    // Eight survivors at a time take Fermat's test to base 2 together; those that pass go on, in
-    // order, to P's base 2 and the rest.
+    // Groups of eight take Fermat's test to base 2 together: the P of each Y that passed in one
+    // group, then as many survivors as fit. A P that passes belongs to a lower Y than any Y still
+    // waiting, so the P's go on, in order, to the rest of the tests, and the first to pass all of
+    // them is the unit's lowest.
     constexpr std::size_t kGroup = 8;
-    std::vector<std::uint32_t> group;
-    std::vector<TFGInt> ys;
+    struct TWaitingP {
+        TCandidate candidate;
+        std::uint32_t survivor;  // its Y's index in the unit
+        std::uint64_t tested;    // survivors tested up to its Y
+    };
+    std::vector<TWaitingP> waiting, asked;
+    std::vector<std::uint32_t> ySurvivors;
+    std::vector<TFGInt> numbers;
     std::vector<bool> fermat;
-    for (std::size_t next = 0; next < survivors.size();) {
+    std::uint64_t tested = 0;
+    for (std::size_t next = 0; next < survivors.size() || !waiting.empty();) {
         if (stop && stop()) {
+            counts.Tested += tested;
             result.Verdict = TVerdict::Stopped;
             return result;
         }
-        group.clear();
-        ys.clear();
-        for (; next < survivors.size() && group.size() < kGroup; ++next) {
+        asked.swap(waiting);
+        waiting.clear();
+        numbers.clear();
+        ySurvivors.clear();
+        for (const TWaitingP& p : asked) numbers.push_back(p.candidate.P);
+        for (TFGInt y; next < survivors.size() && numbers.size() < kGroup; ++next) {
             FGIntFromUInt64(2 * (first + survivors[next]), offset);
-            FGIntSum(interval->start, offset, found.Y);
-            if (range_.Admits && !range_.Admits(found.Y)) continue;
-            group.push_back(survivors[next]);
-            ys.push_back(found.Y);
+            FGIntSum(interval->start, offset, y);
+            if (range_.Admits && !range_.Admits(y)) continue;
+            numbers.push_back(y);
+            ySurvivors.push_back(survivors[next]);
         }
-        counts.Tested += group.size();
-        FermatBase2Tests(ys, fermat);
-        for (std::size_t g = 0; g < group.size(); ++g) {
-            if (!fermat[g]) continue;
-            const std::uint32_t i = group[g];
-            FGIntDuplicate(ys[g], found.Y);
-            FGIntPower(found.Y, s_, found.YPowerS);
-            FGIntProduct(found.YPowerS, r, found.M);
-            FGIntSum(found.M, one, found.P);
-            FGIntPowerMod(two, found.M, found.P, power);
-            if (!FGIntIsOne(power) || !TestY(found.Y, 5, trialDivisionDone, *bases)) continue;
+        FermatBase2Tests(numbers, fermat);
+        for (std::size_t a = 0; a < asked.size(); ++a) {
+            TCandidate& found = asked[a].candidate;
+            if (!fermat[a] || !TestY(found.Y, 5, trialDivisionDone, *bases)) continue;
             TVerdict verdict = FermatVerdict(found, hooks);
             if (verdict == TVerdict::Passed) {
                 verdict = ConfirmCandidate(r, found, result.Confirmation, stop);
@@ -243,17 +247,32 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
                     counts.FirstUnconfirmed = result.Confirmation.Failure;
             }
             if (verdict == TVerdict::Stopped) {
+                counts.Tested += tested;
                 result.Verdict = verdict;
                 return result;
             }
             if (verdict == TVerdict::Passed) {
-                counts.Walked -= count - 1 - i;
-                counts.Tested -= group.size() - 1 - g;
+                counts.Walked -= count - 1 - asked[a].survivor;
+                counts.Tested += asked[a].tested;
                 result.Verdict = verdict;
+                result.Found = std::move(found);
                 FGIntDuplicate(r, result.R);
                 return result;
             }
         }
+        for (std::size_t g = 0; g < ySurvivors.size(); ++g) {
+            ++tested;
+            if (!fermat[asked.size() + g]) continue;
+            TWaitingP& p = waiting.emplace_back();
+            p.survivor = ySurvivors[g];
+            p.tested = tested;
+            TCandidate& candidate = p.candidate;
+            candidate.Y = std::move(numbers[asked.size() + g]);
+            FGIntPower(candidate.Y, s_, candidate.YPowerS);
+            FGIntProduct(candidate.YPowerS, r, candidate.M);
+            FGIntSum(candidate.M, one, candidate.P);
+        }
     }
+    counts.Tested += tested;
     return result;
 }

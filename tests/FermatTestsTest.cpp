@@ -67,7 +67,7 @@ TEST_P(FermatBase2, PrimesAndCompositesOfEverySizeAgainstGmp) {
 }
 
 // Moduli of different lengths in one vector (shorter ones wait at 1 through the longer one's top
-// bits), and composites that pass: base-2 pseudoprimes and Carmichael numbers, among primes.
+// bits; far apart, they take groups of their own), and composites that pass: base-2 pseudoprimes and Carmichael numbers, among primes.
 TEST_P(FermatBase2, MixedLengthsAndPseudoprimes) {
     gmp_randclass random(gmp_randinit_default);
     random.seed(static_cast<unsigned long>(TestSeed()));
@@ -93,6 +93,14 @@ TEST_P(FermatBase2, MixedLengthsAndPseudoprimes) {
     }
     numbers.push_back(3);
     numbers.push_back(9);
+    ExpectAsGmp(numbers);
+    // Neighbours within a limb of one length share a group across a step in the digit count.
+    numbers.clear();
+    for (unsigned long i = 0; i < 8; ++i) {
+        mpz_class n = OddOfBits(random, 500 + 9 * i);
+        if (i % 3 == 1) mpz_nextprime(n.get_mpz_t(), n.get_mpz_t());
+        numbers.push_back(n);
+    }
     ExpectAsGmp(numbers);
     std::vector<TFGInt> n;
     for (const mpz_class& value : pseudoprimes) n.push_back(FromMpz(value));

@@ -83,9 +83,28 @@ const Kernels& KernelsFor(std::size_t n) {
     return PortableKernels(n);
 }
 
+namespace {
+
+// The fewest moduli for which the eight lanes cost less than a power each on its own. A group of
+// eight, measured in times one power: 3.4 at 256 bits, 2.9 at 512, 2.4 at 768, 3.4 at 1024, 4.0
+// at 1536, 4.9 at 2048, 5.6 at 2560, 6.1 at 3072, 6.5 at 3584 and 7.3 at 4096.
+std::size_t FewestLaneModuli(std::size_t bits) {
+    return bits <= 384    ? 4
+           : bits <= 768  ? 3
+           : bits <= 1536 ? 4
+           : bits <= 2048 ? 5
+           : bits <= 2560 ? 6
+           : bits <= 3584 ? 7
+                          : 8;
+}
+
+}  // namespace
+
 bool FermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, std::size_t bits,
                       bool* passed) {
-    if (KernelSetInUse() != KernelSet::Ifma || bits > kMostLaneBits) return false;
+    if (KernelSetInUse() != KernelSet::Ifma || bits > kMostLaneBits ||
+        count < FewestLaneModuli(bits))
+        return false;
     IfmaFermatBase2Lanes(moduli, n, count, bits, passed);
     return true;
 }

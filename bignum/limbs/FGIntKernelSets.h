@@ -49,8 +49,9 @@ const Kernels& KernelsFor(std::size_t n);
 // (FermatBase2Lanes); past it one modulus fills the vectors of the Montgomery kernels well.
 inline constexpr std::size_t kMostLaneBits = kDigitBits * kMostLaneDigits - 4;
 // passed[l] := 2^(m_l - 1) = 1 (mod m_l) for count <= 8 odd moduli m_l >= 3 of n limbs each
-// (moduli + l n), the longest of `bits` bits, when the AVX-512 kernels run and bits <=
-// kMostLaneBits; else false, with nothing written.
+// (moduli + l n), the longest of `bits` bits, when the AVX-512 kernels run, bits <= kMostLaneBits
+// and the moduli are enough to make the lanes pay (from three to eight, by length); else false,
+// with nothing written.
 bool FermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, std::size_t bits,
                       bool* passed);
 
