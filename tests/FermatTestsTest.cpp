@@ -67,7 +67,8 @@ TEST_P(FermatBase2, PrimesAndCompositesOfEverySizeAgainstGmp) {
 }
 
 // Moduli of different lengths in one vector (shorter ones wait at 1 through the longer one's top
-// bits; far apart, they take groups of their own), and composites that pass: base-2 pseudoprimes and Carmichael numbers, among primes.
+// bits; far apart, they take groups of their own), and composites that pass: base-2 pseudoprimes
+// and Carmichael numbers, among primes.
 TEST_P(FermatBase2, MixedLengthsAndPseudoprimes) {
     gmp_randclass random(gmp_randinit_default);
     random.seed(static_cast<unsigned long>(TestSeed()));
