@@ -32,6 +32,7 @@ namespace fgint_limbs {
 namespace {
 
 #define FGINT_LANES __attribute__((target("avx512f,avx512ifma")))
+#define FGINT_LANES_INLINE FGINT_LANES inline __attribute__((always_inline))
 
 constexpr std::size_t kLanes = 8;
 
@@ -74,23 +75,31 @@ FGINT_LANES void CarryLanes(const __m512i* t, std::size_t k, __m512i* digits) {
     }
 }
 
+// t[2i + 1, i + k] += x_i * x_(i + 1 ..), the cross products of row i; the first row writes
+// columns 1 to k, and every row's last column is new to it.
+template <bool kFirstRow>
+FGINT_LANES_INLINE void CrossRow(const __m512i* x, std::size_t k, std::size_t i, __m512i* t) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i xi = x[i];
+    __m512i below = x[i + 1];
+    t[2 * i + 1] = _mm512_madd52lo_epu64(kFirstRow ? zero : t[2 * i + 1], xi, below);
+    for (std::size_t j = i + 2; j < k; ++j) {
+        const __m512i xj = x[j];
+        t[i + j] = _mm512_madd52hi_epu64(_mm512_madd52lo_epu64(kFirstRow ? zero : t[i + j], xi, xj),
+                                         xi, below);
+        below = xj;
+    }
+    t[i + k] = _mm512_madd52hi_epu64(zero, xi, below);
+}
+
 // out := x^2 / R' mod M below 2M, for x below 4M; t holds 2k + 1 vectors. Cross products once,
 // doubled, the squares added, then the reduction.
 FGINT_LANES void SquareLanes(const LaneModuli& c, const __m512i* x, __m512i* out, __m512i* t) {
     const std::size_t k = c.k;
-    const __m512i zero = _mm512_setzero_si512();
-    for (std::size_t d = 0; d <= 2 * k; ++d) t[d] = zero;
-    for (std::size_t i = 0; i + 1 < k; ++i) {
-        const __m512i xi = x[i];
-        __m512i below = x[i + 1];
-        t[2 * i + 1] = _mm512_madd52lo_epu64(t[2 * i + 1], xi, below);
-        for (std::size_t j = i + 2; j < k; ++j) {
-            const __m512i xj = x[j];
-            t[i + j] = _mm512_madd52hi_epu64(_mm512_madd52lo_epu64(t[i + j], xi, xj), xi, below);
-            below = xj;
-        }
-        t[i + k] = _mm512_madd52hi_epu64(t[i + k], xi, below);
-    }
+    t[0] = _mm512_setzero_si512();  // the columns no cross product reaches
+    t[2 * k - 1] = t[0];
+    if (k > 1) CrossRow<true>(x, k, 0, t);
+    for (std::size_t i = 1; i + 1 < k; ++i) CrossRow<false>(x, k, i, t);
     for (std::size_t d = 0; d < 2 * k; ++d) t[d] = _mm512_add_epi64(t[d], t[d]);
     for (std::size_t i = 0; i < k; ++i) {
         t[2 * i] = _mm512_madd52lo_epu64(t[2 * i], x[i], x[i]);
