@@ -54,8 +54,10 @@ search/Sieve.cpp|found += static_cast<std::size_t>(std::popcount(static_cast<uns
 bignum/limbs/FGIntMontgomeryIfma.cpp|if (round.above != 0) PropagateCarries(z, blocks);|if (round.above != 0 && blocks > 1000000) PropagateCarries(z, blocks);|FastPathTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|constexpr __mmask8 kHighLanes[4] = {0xFC, 0xF0, 0xC0, 0x00};|constexpr __mmask8 kHighLanes[4] = {0xFC, 0xF0, 0xC0, 0x80};|FastPathTest
 bignum/limbs/FGIntFermatLanes.cpp|if (set != 0) DoubleLanes(k, set, x);|if (set != 0) DoubleLanes(k, set & 0x7F, x);|FermatTestsTest
-bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t b = bits - 1; b < kBits * k; ++b) {|for (std::size_t b = bits - 1; b + 1 < kBits * k; ++b) {|FermatTestsTest
-search/SieveWalk.cpp|counts.Tested -= group.size() - 1 - g;||SieveWalkTest
+bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t b = bits - 1; b < kDigitBits * k; ++b) {|for (std::size_t b = bits - 1; b + 1 < kDigitBits * k; ++b) {|FermatTestsTest
+search/SieveWalk.cpp|counts.Tested += asked[a].tested;|counts.Tested += tested;|SieveWalkTest
+search/SieveWalk.cpp|if (!fermat[asked.size() + g]) continue;|if (!fermat[g]) continue;|SieveWalkTest
+bignum/limbs/FGIntFermatLanes.cpp|t[2 * k - 1] = t[0];||FermatTestsTest
 search/SmallModuli.cpp|for (std::size_t k = std::max(group.first, first); k < group.end && k < end; ++k)|for (std::size_t k = std::max(group.first, first); k + 1 < group.end && k < end; ++k)|SmallModuliTest SieveTest
 EOF
 

@@ -37,6 +37,8 @@ const WalkCase kCases[] = {
 // Small settings, so that units, intervals and their edges are all met quickly: 2^13 Y per
 // interval, as the smallest bit sizes have, and intervals of 128 Y, which most walks outrun.
 const TSieveSettings kSmall = {2000, 256, 32};
+// Units long enough that the P's of one group of tests share the next with further survivors.
+const TSieveSettings kLongUnits = {2000, 2048, 4};
 
 // A walk finds its prime in a few hundred units at these sizes; a fault that lets it find none
 // must fail the test, not hang it.
@@ -109,34 +111,38 @@ TWalkRange OneStart(const mpz_class& start, const mpz_class& high) {
 TEST(SieveWalk, FindsTheFirstYFromTheStartWithYAndPPrime) {
     std::mt19937_64 engine(TestSeed());
     const MersenneSource source(TestSeed());
-    for (const WalkCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const TWalkRange bitSize = RangeOfBitSize(c.bits);
-        const mpz_class high = ToMpz(bitSize.High);
-        const mpz_class starts = ToMpz(bitSize.StartHigh) - ToMpz(bitSize.StartLow) + 1;
-        // A start whose first interval holds a prime (from one start, every interval is that one).
-        mpz_class start;
-        Found expected;
-        for (int tries = 0; expected.y == 0; ++tries) {
-            ASSERT_LT(tries, 100) << "no start with a prime in its interval";
-            start = (ToMpz(bitSize.StartLow) + mpz_class(std::to_string(engine())) % starts) | 1;
-            expected = ExpectedFirst(start, high, FromText(c.r), std::stoul(c.s),
-                                     kSmall.ChunkLength, kSmall.Chunks);
+    for (const auto& [settings, units] :
+         {std::pair{kSmall, "short units"}, std::pair{kLongUnits, "long units"}})
+        for (const WalkCase& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + units);
+            const TWalkRange bitSize = RangeOfBitSize(c.bits);
+            const mpz_class high = ToMpz(bitSize.High);
+            const mpz_class starts = ToMpz(bitSize.StartHigh) - ToMpz(bitSize.StartLow) + 1;
+            // A start whose first interval holds a prime (from one start, every interval is that
+            // one).
+            mpz_class start;
+            Found expected;
+            for (int tries = 0; expected.y == 0; ++tries) {
+                ASSERT_LT(tries, 100) << "no start with a prime in its interval";
+                start =
+                    (ToMpz(bitSize.StartLow) + mpz_class(std::to_string(engine())) % starts) | 1;
+                expected = ExpectedFirst(start, high, FromText(c.r), std::stoul(c.s),
+                                         settings.ChunkLength, settings.Chunks);
+            }
+            const TSieveWalk walk(FromMpz(FromText(c.r)), FromMpz(FromText(c.s)),
+                                  OneStart(start, high), settings, source);
+            const Found found = WalkInOrder(walk);
+            EXPECT_EQ(found.y, expected.y);
+            EXPECT_EQ(found.p, expected.p);
+            EXPECT_EQ(found.unit, expected.unit);
+            EXPECT_EQ(found.walked, expected.walked) << "every Y of the units up to Y, once";
+            // Tested: the sieve's survivors up to Y, Y included, whatever the tests take together.
+            const TSieveForm form(FromMpz(FromText(c.r)), FromMpz(FromText(c.s)), settings.Bound);
+            const TSieveInterval interval(form, FromMpz(start));
+            std::vector<std::uint32_t> survivors;
+            interval.Survivors(0, static_cast<std::uint32_t>(expected.walked), survivors);
+            EXPECT_EQ(found.tested, survivors.size());
         }
-        const TSieveWalk walk(FromMpz(FromText(c.r)), FromMpz(FromText(c.s)), OneStart(start, high),
-                              kSmall, source);
-        const Found found = WalkInOrder(walk);
-        EXPECT_EQ(found.y, expected.y);
-        EXPECT_EQ(found.p, expected.p);
-        EXPECT_EQ(found.unit, expected.unit);
-        EXPECT_EQ(found.walked, expected.walked) << "every Y of the units up to Y, once";
-        // Tested: the sieve's survivors up to Y, Y included, whatever the tests take together.
-        const TSieveForm form(FromMpz(FromText(c.r)), FromMpz(FromText(c.s)), kSmall.Bound);
-        const TSieveInterval interval(form, FromMpz(start));
-        std::vector<std::uint32_t> survivors;
-        interval.Survivors(0, static_cast<std::uint32_t>(expected.walked), survivors);
-        EXPECT_EQ(found.tested, survivors.size());
-    }
 }
 
 // A safe prime's Y set at a unit's last index, then at the next unit's first, and at the top of
