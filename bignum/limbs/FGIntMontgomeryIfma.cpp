@@ -166,21 +166,21 @@ FGINT_IFMA_INLINE void AddBlock(const Limb* x, const Limb* y, std::ptrdiff_t d0,
     }
 }
 
-// z[8 first, 8 blocks) := lanes 8 first .. 8 blocks - 1 of x*y, for x and y of k digits, x with
-// kDigitPad zero digits on each side, carried (the first round, from block 0) where carried is
+// z[0, 8 blocks) := lanes start .. start + 8 blocks - 1 of x*y, for x and y of k digits, x with
+// kDigitPad zero digits on each side, carried (the first round, from lane start) where carried is
 // true; returns the round. Each lane sums at most 2k halves of products, below 2k 2^52.
-FGINT_IFMA CarryRound ProductLanes(const Limb* x, const Limb* y, std::size_t k, std::size_t first,
+FGINT_IFMA CarryRound ProductLanes(const Limb* x, const Limb* y, std::size_t k, std::size_t start,
                                    std::size_t blocks, Limb* z, bool carried) {
     const auto digits = static_cast<std::ptrdiff_t>(k);
     // The round is a local: the vector type may alias every store to z.
     CarryRound carry = StartCarry();
-    for (std::size_t r = first; r < blocks; ++r) {
-        const auto d0 = static_cast<std::ptrdiff_t>(8 * r);
+    for (std::size_t r = 0; r < blocks; ++r) {
+        const auto d0 = static_cast<std::ptrdiff_t>(start + 8 * r);
         BlockSums sums = NoSums();
         AddBlock(x, y, d0, std::max<std::ptrdiff_t>(0, d0 - digits),
                  std::min<std::ptrdiff_t>(digits, d0 + 8), sums);
         const __m512i lanes = Total(sums);
-        _mm512_storeu_si512(z + d0, carried ? CarryBlock(lanes, carry) : lanes);
+        _mm512_storeu_si512(z + 8 * r, carried ? CarryBlock(lanes, carry) : lanes);
     }
     return carry;
 }
@@ -386,29 +386,30 @@ struct IfmaField {
         const Limb* const mPrime = c.digits.mPrime.data() + kDigitPad;
         Limb* const q = const_cast<Limb*>(t) + 8 * whole;
         Limb* const u = q + 8 * whole;
-        // q = T M' mod R': its low k digits; then qM from lane k - 2 up.
+        // q = T M' mod R': its low k digits; then the lanes of qM from k - 2 up, in blocks from
+        // there (from lane 8 floor((k - 2) / 8) the top block would take up to 7 digits more, and
+        // every block on the way as many: a twentieth of the reduction's products at 79 digits).
         FinishCarry(q, low, ProductLanes(mPrime, t, k, 0, low, q, true));
-        ProductLanes(m, q, k, (k - 2) / 8, whole, u, false);
+        const std::size_t upper = (k + 2 + 7) / 8;
+        ProductLanes(m, q, k, k - 2, upper, u, false);
 
-        const Wide w = (static_cast<Wide>(t[k - 1]) + u[k - 1]) << kDigitBits;
-        const Wide below = w + t[k - 2] + u[k - 2] + ((Wide{1} << (2 * kDigitBits)) - 1);
+        const Wide w = (static_cast<Wide>(t[k - 1]) + u[1]) << kDigitBits;
+        const Wide below = w + t[k - 2] + u[0] + ((Wide{1} << (2 * kDigitBits)) - 1);
         const auto carryIn = static_cast<Limb>(below >> (2 * kDigitBits));
-        // Digits k .. 2k - 1 of T + qM, the lanes above zero: whole blocks from lane k - k % 8,
-        // moved down by k % 8 lanes in registers (a load across two blocks just stored would
-        // wait for them to reach the cache).
-        const std::size_t shift = k % 8, base = k / 8;
-        const __m512i lanes = _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(shift)),
-                                               _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0));
-        const auto sumAt = [&](std::size_t block) FGINT_IFMA {
-            return block < whole ? _mm512_add_epi64(_mm512_loadu_si512(t + 8 * block),
-                                                    _mm512_loadu_si512(u + 8 * block))
-                                 : _mm512_setzero_si512();
+        // Digits k .. 2k - 1 of T + qM, the lanes above zero: T's from lane k on, stored long
+        // before, and qM's blocks moved down by 2 lanes in registers (a load across two blocks
+        // just stored would wait for them to reach the cache). The top block reads past T's
+        // lanes; its lanes from digit 2k up are cleared.
+        const __m512i lanes = _mm512_set_epi64(9, 8, 7, 6, 5, 4, 3, 2);
+        const auto productAt = [&](std::size_t block) FGINT_IFMA {
+            return block < upper ? _mm512_loadu_si512(u + 8 * block) : _mm512_setzero_si512();
         };
-        __m512i lower = sumAt(base);
+        __m512i lower = productAt(0);
         CarryRound carry = StartCarry();
         for (std::size_t r = 0; r < low; ++r) {
-            const __m512i upper = sumAt(base + r + 1);
-            __m512i digits = _mm512_permutex2var_epi64(lower, lanes, upper);
+            const __m512i next = productAt(r + 1);
+            __m512i digits = _mm512_add_epi64(_mm512_loadu_si512(t + k + 8 * r),
+                                              _mm512_permutex2var_epi64(lower, lanes, next));
             if (r == 0)
                 digits = _mm512_add_epi64(
                     digits, _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, static_cast<long long>(carryIn)));
@@ -416,7 +417,7 @@ struct IfmaField {
                 digits =
                     _mm512_maskz_mov_epi64(static_cast<__mmask8>((1u << (k - 8 * r)) - 1), digits);
             _mm512_storeu_si512(out + 8 * r, CarryBlock(digits, carry));
-            lower = upper;
+            lower = next;
         }
         FinishCarry(out, low, carry);
     }
