@@ -369,59 +369,6 @@ TEST_P(FastMontgomeryPower, DigitCountEdgesAgainstGmp) {
     }
 }
 
-// From 144 digits of 52 bits the AVX-512 kernels form a product (not a square) from three
-// products of halves of h = 8 ceil(k / 16) digits: x0 y0, x1 y1 and |x0 - x1| |y0 - y1|, the
-// last added or taken off by the sign of (x0 - x1)(y0 - y1). The first product of a power is
-// x R'^2 (R' = 2^(52k)), so bases of chosen halves give both signs and a zero difference;
-// bases whose Montgomery form is -1 or -2 give factors near M or 2M. Digit counts around the
-// threshold, halves of unequal and equal length, 8192 bits, and past them; moduli with the most
-// and the fewest bits of k digits, all ones, random, and a lone top bit. Against GMP.
-TEST_P(FastMontgomeryPower, KaratsubaDigitCountsAgainstGmp) {
-    OperandSource source(TestSeed());
-    std::mt19937_64& engine = source.Engine();
-    struct Size {
-        unsigned long k, bits;
-    };
-    const Size sizes[] = {
-        {143, 52 * 143 - 2},  // the last length of one product
-        {144, 52 * 144 - 2},  // the first of halves, both of 72 digits
-        {145, 52 * 144 - 1},  // halves of 80 and 65 digits
-        {152, 52 * 152 - 2}, {158, 8192}, {160, 52 * 160 - 2},  // halves of 80 and 80
-        {161, 52 * 160 - 1},                                    // halves of 88 and 73
-        {217, 52 * 217 - 2},                                    // halves of 112 and 105
-    };
-    enum class Shape { AllOnes, Random, TopBitAndOne };
-    for (const Size& size : sizes) {
-        for (const Shape shape : {Shape::AllOnes, Shape::Random, Shape::TopBitAndOne}) {
-            const mpz_class top = mpz_class(1) << (size.bits - 1);
-            mpz_class m = top + 1;
-            if (shape == Shape::AllOnes) m = 2 * top - 1;
-            if (shape == Shape::Random)
-                m = (RandomLimbValue(engine, static_cast<int>(size.bits / 64 + 1)) % top) | top | 1;
-            const unsigned long h = 8 * ((size.k + 15) / 16);
-            const mpz_class half = mpz_class(1) << (52 * h);
-            const mpz_class a = RandomLimbValue(engine, 4);  // halves below M's high half
-            const mpz_class rInverse = Inverse(mpz_class(1) << (52 * size.k), m);
-            const std::pair<const char*, mpz_class> bases[] = {
-                {"x0 = x1", a * half + a},
-                {"x0 < x1", (a + 1) * half + a},
-                {"x0 > x1", a * half + a + 1},
-                {"x0 all ones, x1 = 0", half - 1},
-                {"Montgomery form -1", Mod(-rInverse, m)},
-                {"Montgomery form -2", Mod(-2 * rInverse, m)},
-            };
-            for (const auto& [name, base] : bases) {
-                const mpz_class e = RandomLimbValue(engine, 1);
-                SCOPED_TRACE(std::to_string(size.k) + " digits, " + std::to_string(size.bits) +
-                             " bits, " + name + ", M = " + m.get_str(16) + ", e " + e.get_str(16));
-                TFGInt result;
-                FGIntMontgomeryPowerMod(FromMpz(base), FromMpz(e), FromMpz(m), result);
-                EXPECT_TRUE(HoldsValue(result, GmpPowerMod(base, e, m)));
-            }
-        }
-    }
-}
-
 TEST_P(FastMontgomeryPower, SpecialBasesAndModuli) {
     struct Case {
         std::string name;

@@ -17,9 +17,7 @@
 //
 // A product is formed by column blocks: lanes 8r .. 8r + 7 of x*y gather, for each digit y_j, the
 // low halves of x_(8r - j ..) y_j and the high halves of x_(8r - 1 - j ..) y_j, read as unaligned
-// vectors of x with kDigitPad zero digits on each side. From kKaratsubaDigits digits a product
-// (not a square) is formed by Karatsuba's three products of halves, each by column blocks.
-// Everything here is variable-time.
+// vectors of x with kDigitPad zero digits on each side. Everything here is variable-time.
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -221,110 +219,6 @@ FGINT_IFMA CarryRound SquareLanes(const Limb* x, std::size_t k, std::size_t bloc
     return carry;
 }
 
-// Products of kKaratsubaDigits digits and more go by halves: for x = x0 + x1 B and y = y0 + y1 B
-// (B = 2^(52h), x0 and y0 of h digits, a whole number of blocks, x1 and y1 of the k - h <= h
-// left), xy = P0 + (P0 + P1 - sD) B + P1 B^2 with P0 = x0 y0, P1 = x1 y1, D = |x0 - x1| |y0 - y1|
-// and s the sign of (x0 - x1)(y0 - y1): three products of h digits for one of k. Differences, not
-// sums, keep every factor a digit below 2^52, as vpmadd52 needs. The threshold is measured (Zen 4):
-// at 158 digits (8192 bits) the product takes 15% less time, below 144 the copies, differences
-// and the sum's pass eat the gain. Squares stay whole: SquareLanes forms half the products, and
-// three squares of 80 digits cost it more than one of 158; so does the reduction, whose half
-// products leave nothing to save to a product of halves.
-constexpr std::size_t kKaratsubaDigits = 144;
-
-constexpr std::size_t KaratsubaHalf(std::size_t k) { return 8 * ((k + 15) / 16); }
-// What KaratsubaProduct needs beyond z, for k digits: three padded factors of h digits, two
-// plain ones, and three products of 2h lanes.
-constexpr std::size_t KaratsubaScratch(std::size_t k) {
-    return 3 * (KaratsubaHalf(k) + 2 * kDigitPad) + 2 * KaratsubaHalf(k) + 6 * KaratsubaHalf(k);
-}
-
-// out[0, n) := |a - b| for a and b of n digits, n a whole number of blocks; true when a < b. The
-// larger plus the complement of the smaller plus 1, lane by lane, carried as a product's lanes
-// (the carry out of the top, B^n, dropped): no borrow chain from digit to digit.
-FGINT_IFMA bool AbsoluteDifference(const Limb* a, const Limb* b, std::size_t n, Limb* out) {
-    std::size_t top = n;
-    while (top > 0 && a[top - 1] == b[top - 1]) --top;
-    const bool below = top > 0 && a[top - 1] < b[top - 1];
-    const Limb* const larger = below ? b : a;
-    const Limb* const smaller = below ? a : b;
-    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
-    CarryRound carry = StartCarry();
-    for (std::size_t r = 0; r < n / 8; ++r) {
-        __m512i lanes =
-            _mm512_add_epi64(_mm512_loadu_si512(larger + 8 * r),
-                             _mm512_sub_epi64(mask, _mm512_loadu_si512(smaller + 8 * r)));
-        if (r == 0) lanes = _mm512_add_epi64(lanes, _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, 1));
-        _mm512_storeu_si512(out + 8 * r, CarryBlock(lanes, carry));
-    }
-    FinishCarry(out, n / 8, carry);
-    return below;
-}
-
-// Block `block` of lanes[0, 8 count) moved up by `shift` blocks: zero outside them.
-FGINT_IFMA_INLINE __m512i BlockAt(const Limb* lanes, std::size_t count, std::size_t block,
-                                  std::size_t shift) {
-    return block >= shift && block - shift < count ? _mm512_loadu_si512(lanes + 8 * (block - shift))
-                                                   : _mm512_setzero_si512();
-}
-
-// z[0, 8 blocks) := the digits of x y, blocks = ceil(2k / 8), for x and y of k digits, x with
-// kDigitPad zero digits on each side (y's digits from k to 2 KaratsubaHalf(k) are not read);
-// scratch holds KaratsubaScratch(k).
-FGINT_IFMA void KaratsubaProduct(const Limb* x, const Limb* y, std::size_t k, std::size_t blocks,
-                                 Limb* z, Limb* scratch) {
-    const std::size_t h = KaratsubaHalf(k), rest = k - h, halfBlocks = h / 8;
-    Limb* const x0 = scratch + kDigitPad;
-    Limb* const x1 = x0 + h + 2 * kDigitPad;
-    Limb* const dx = x1 + h + 2 * kDigitPad;
-    Limb* const y1 = dx + h + kDigitPad;
-    Limb* const dy = y1 + h;
-    Limb* const p0 = dy + h;
-    Limb* const p1 = p0 + 2 * h;
-    Limb* const d = p1 + 2 * h;
-    // The padding, and the digits of x1 and y1 from k - h up, zero (dx and dy are written whole).
-    std::fill(scratch, x0, 0);
-    std::copy(x, x + h, x0);
-    std::fill(x0 + h, x1, 0);
-    std::fill(std::copy(x + h, x + k, x1), dx, 0);
-    std::fill(dx + h, y1, 0);
-    std::fill(std::copy(y + h, y + k, y1), dy, 0);
-    const bool negative = AbsoluteDifference(x0, x1, h, dx) != AbsoluteDifference(y, y1, h, dy);
-    const std::size_t halfProduct = 2 * halfBlocks, highBlocks = (2 * rest + 7) / 8;
-    FinishCarry(p0, halfProduct, ProductLanes(x0, y, h, 0, halfProduct, p0, true));
-    FinishCarry(p1, highBlocks, ProductLanes(x1, y1, rest, 0, highBlocks, p1, true));
-    FinishCarry(d, halfProduct, ProductLanes(dx, dy, h, 0, halfProduct, d, true));
-
-    // Lane i of the sum takes P0_i, P1_(i-2h), and from lane h up P0_(i-h) + P1_(i-h) and D_(i-h)
-    // or its negation: -D B^h as 2^52 - 1 - D_(i-h) at lanes h .. 2k - 1 and 1 at lane h,
-    // B^(2k) - D B^h, whose B^(2k) the carries take to lane 2k, cleared. (Lanes of 2^52 - 1 up
-    // to the top would make the second carry round run every time.) Each lane stays below
-    // 5 2^52.
-    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
-    const __m512i index = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
-    CarryRound carry = StartCarry();
-    for (std::size_t r = 0; r < blocks; ++r) {
-        __m512i lanes = _mm512_add_epi64(BlockAt(p0, halfProduct, r, 0),
-                                         BlockAt(p1, highBlocks, r, halfProduct));
-        if (r >= halfBlocks) {
-            const __m512i middle = _mm512_add_epi64(BlockAt(p0, halfProduct, r, halfBlocks),
-                                                    BlockAt(p1, highBlocks, r, halfBlocks));
-            __m512i product = BlockAt(d, halfProduct, r, halfBlocks);
-            if (!negative) {
-                const __mmask8 below = _mm512_cmplt_epu64_mask(
-                    index, _mm512_set1_epi64(static_cast<long long>(2 * k - 8 * r)));
-                product = _mm512_maskz_sub_epi64(below, mask, product);
-                if (r == halfBlocks)
-                    product = _mm512_add_epi64(product, _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, 1));
-            }
-            lanes = _mm512_add_epi64(lanes, _mm512_add_epi64(middle, product));
-        }
-        _mm512_storeu_si512(z + 8 * r, CarryBlock(lanes, carry));
-    }
-    FinishCarry(z, blocks, carry);
-    std::fill(z + 2 * k, z + 8 * blocks, 0);
-}
-
 // The arithmetic of WindowPower on residues in 52-bit digits, below 2M (reduced below M only by
 // Leave).
 struct IfmaField {
@@ -332,12 +226,8 @@ struct IfmaField {
 
     std::size_t Digits() const { return c.digits.k; }
     std::size_t Size() const { return DigitValueSize(c.digits.k); }
-    // A padded copy of one factor, then T, q and the lanes of qM (see Multiply), then what
-    // KaratsubaProduct needs.
-    std::size_t ScratchSize() const {
-        return Size() + 2 * kDigitPad + 3 * 8 * Blocks() +
-               (Digits() >= kKaratsubaDigits ? KaratsubaScratch(Digits()) : 0);
-    }
+    // A padded copy of one factor, then T, q and the lanes of qM: see Multiply.
+    std::size_t ScratchSize() const { return Size() + 2 * kDigitPad + 3 * 8 * Blocks(); }
     const Limb* RSquared() const { return c.digits.rSquared.data(); }
     const Limb* One() const { return c.digits.one.data(); }
 
@@ -345,10 +235,7 @@ struct IfmaField {
     FGINT_IFMA void Multiply(const Limb* x, const Limb* y, Limb* out, Limb* scratch) const {
         const Limb* const padded = Padded(x, scratch);
         Limb* const t = Lanes(scratch);
-        if (Digits() >= kKaratsubaDigits)
-            KaratsubaProduct(padded, y, Digits(), Blocks(), t, t + 3 * 8 * Blocks());
-        else
-            FinishCarry(t, Blocks(), ProductLanes(padded, y, Digits(), 0, Blocks(), t, true));
+        FinishCarry(t, Blocks(), ProductLanes(padded, y, Digits(), 0, Blocks(), t, true));
         Reduce(t, out);
     }
     // out := a^2 / R' mod M, below 2M, for a below 2M. out may be a.
