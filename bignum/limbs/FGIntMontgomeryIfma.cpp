@@ -13,11 +13,16 @@
 // The reduction is by whole products: q = (T mod R') M' mod R' with M' = -M^-1 mod R', then
 // (T + qM) / R'. T + qM is a multiple of R', so its low half carries out of digit k - 1 exactly
 // C = ceil((w_(k-1) 2^52 + w_(k-2)) / 2^104) for the lanes w of the uncarried sum (the lanes below
-// add less than 2^14 there), and of qM only the lanes from k - 2 up are formed.
+// add less than 2^14 there), and of qM only the lanes from k - 2 up are formed, in blocks of
+// eight from there.
 //
 // A product is formed by column blocks: lanes 8r .. 8r + 7 of x*y gather, for each digit y_j, the
 // low halves of x_(8r - j ..) y_j and the high halves of x_(8r - 1 - j ..) y_j, read as unaligned
-// vectors of x with kDigitPad zero digits on each side. Everything here is variable-time.
+// vectors of x with kDigitPad zero digits on each side. Karatsuba's three products of halves do
+// not pay at these lengths (measured on Zen 4 up to 8192 bits, 158 digits): three squares of 80
+// digits cost SquareLanes more than one of 158, the reduction's half products save nothing by
+// halves, and a whole product, 15% faster by halves alone, gained nothing in a power, where it is
+// one operation in eight. Everything here is variable-time.
 #include <algorithm>
 #include <cstddef>
 #include <string>
