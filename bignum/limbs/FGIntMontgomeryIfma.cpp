@@ -194,25 +194,30 @@ FGINT_IFMA CarryRound ProductLanes(const Limb* x, const Limb* y, std::size_t k, 
 // x_j broadcast, block r takes every lane from x_0 .. x_(4r-1), and from x_(4r+t) (t = 0 .. 3) only
 // the lanes above 2t (low halves) and above 2t + 1 (high halves).
 FGINT_IFMA CarryRound SquareLanes(const Limb* x, std::size_t k, std::size_t blocks, Limb* z) {
-    constexpr __mmask8 kLowLanes[4] = {0xFE, 0xF8, 0xE0, 0x80};
-    constexpr __mmask8 kHighLanes[4] = {0xFC, 0xF0, 0xC0, 0x00};
     const auto digits = static_cast<std::ptrdiff_t>(k);
     const __m512i pairs = _mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0);
     CarryRound carry = StartCarry();
     for (std::size_t r = 0; r < blocks; ++r) {
         const auto d0 = static_cast<std::ptrdiff_t>(8 * r);
-        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, d0 - digits);
-        const std::ptrdiff_t split = std::min<std::ptrdiff_t>(digits, 4 * d0 / 8);
+        // first <= 4r < k for every block of x^2; the digits from k up are the zero padding.
+        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, d0 - digits), split = d0 / 2;
         BlockSums sums = NoSums();
         AddBlock(x, x, d0, first, split, sums);
-        for (std::ptrdiff_t j = std::max(first, split), t = j - split; t < 4 && j < digits;
-             ++j, ++t) {
-            const __m512i b = _mm512_set1_epi64(static_cast<long long>(x[j]));
-            sums.lowA = _mm512_mask_madd52lo_epu64(sums.lowA, kLowLanes[t],
-                                                   _mm512_loadu_si512(x + d0 - j), b);
-            sums.highA = _mm512_mask_madd52hi_epu64(sums.highA, kHighLanes[t],
-                                                    _mm512_loadu_si512(x + d0 - j - 1), b);
-        }
+        // x_(4r+3) has no high half in this block; two chains, one load of x a digit, as in
+        // AddBlock.
+        const Limb* const corner = x + d0 - split;
+        const __m512i v0 = _mm512_loadu_si512(corner), v1 = _mm512_loadu_si512(corner - 1),
+                      v2 = _mm512_loadu_si512(corner - 2), v3 = _mm512_loadu_si512(corner - 3);
+        const auto digit = [&](std::ptrdiff_t t) FGINT_IFMA {
+            return _mm512_set1_epi64(static_cast<long long>(x[split + t]));
+        };
+        sums.lowA = _mm512_mask_madd52lo_epu64(sums.lowA, 0xFE, v0, digit(0));
+        sums.highA = _mm512_mask_madd52hi_epu64(sums.highA, 0xFC, v1, digit(0));
+        sums.lowB = _mm512_mask_madd52lo_epu64(sums.lowB, 0xF8, v1, digit(1));
+        sums.highB = _mm512_mask_madd52hi_epu64(sums.highB, 0xF0, v2, digit(1));
+        sums.lowA = _mm512_mask_madd52lo_epu64(sums.lowA, 0xE0, v2, digit(2));
+        sums.highA = _mm512_mask_madd52hi_epu64(sums.highA, 0xC0, v3, digit(2));
+        sums.lowB = _mm512_mask_madd52lo_epu64(sums.lowB, 0x80, v3, digit(3));
         const __m512i cross = Total(sums);
         // The squares x_(4r) .. x_(4r+3): low halves in the even lanes, high ones in the odd.
         const __m512i halves = _mm512_permutexvar_epi64(pairs, _mm512_loadu_si512(x + 4 * r));
