@@ -128,44 +128,57 @@ FGINT_IFMA void PropagateCarries(Limb* z, std::size_t blocks) {
     }
 }
 
-// The four sums of one block of lanes: two each for the low and the high halves, so that four
-// chains of products run.
+// The eight sums of one block of lanes, four each for the low and the high halves: a
+// vpmadd52 takes four cycles to its sum and two can start every cycle (Zen 4), so that four
+// chains would leave half the multipliers idle.
 struct BlockSums {
-    __m512i lowA, lowB, highA, highB;
+    __m512i lowA, lowB, lowC, lowD, highA, highB, highC, highD;
 };
 
 FGINT_IFMA_INLINE BlockSums NoSums() {
     const __m512i zero = _mm512_setzero_si512();
-    return {zero, zero, zero, zero};
+    return {zero, zero, zero, zero, zero, zero, zero, zero};
 }
 
 FGINT_IFMA_INLINE __m512i Total(const BlockSums& sums) {
-    return _mm512_add_epi64(_mm512_add_epi64(sums.lowA, sums.lowB),
-                            _mm512_add_epi64(sums.highA, sums.highB));
+    const __m512i low = _mm512_add_epi64(_mm512_add_epi64(sums.lowA, sums.lowB),
+                                         _mm512_add_epi64(sums.lowC, sums.lowD));
+    const __m512i high = _mm512_add_epi64(_mm512_add_epi64(sums.highA, sums.highB),
+                                          _mm512_add_epi64(sums.highC, sums.highD));
+    return _mm512_add_epi64(low, high);
 }
 
 // Adds to the block of lanes d0 .. d0 + 7 the halves that y_j .. y_(end-1) give it, for x
 // padded by kDigitPad zero digits. The vector of x that gives y_j's high halves gives y_(j+1)'s
-// low ones, and the one for y_(j+1)'s high halves is y_(j+2)'s low one: one load of x per digit.
+// low ones: one load of x per digit, four digits a step on the eight sums.
 FGINT_IFMA_INLINE void AddBlock(const Limb* x, const Limb* y, std::ptrdiff_t d0, std::ptrdiff_t j,
                                 std::ptrdiff_t end, BlockSums& sums) {
     if (j >= end) return;
     __m512i current = _mm512_loadu_si512(x + d0 - j);
-    for (; j + 1 < end; j += 2) {
-        const __m512i b = _mm512_set1_epi64(static_cast<long long>(y[j]));
-        const __m512i c = _mm512_set1_epi64(static_cast<long long>(y[j + 1]));
+    const auto digit = [y](std::ptrdiff_t i)
+                           FGINT_IFMA { return _mm512_set1_epi64(static_cast<long long>(y[i])); };
+    for (; j + 3 < end; j += 4) {
+        const __m512i v1 = _mm512_loadu_si512(x + d0 - j - 1);
+        const __m512i v2 = _mm512_loadu_si512(x + d0 - j - 2);
+        const __m512i v3 = _mm512_loadu_si512(x + d0 - j - 3);
+        const __m512i v4 = _mm512_loadu_si512(x + d0 - j - 4);
+        const __m512i b0 = digit(j), b1 = digit(j + 1), b2 = digit(j + 2), b3 = digit(j + 3);
+        sums.lowA = _mm512_madd52lo_epu64(sums.lowA, current, b0);
+        sums.highA = _mm512_madd52hi_epu64(sums.highA, v1, b0);
+        sums.lowB = _mm512_madd52lo_epu64(sums.lowB, v1, b1);
+        sums.highB = _mm512_madd52hi_epu64(sums.highB, v2, b1);
+        sums.lowC = _mm512_madd52lo_epu64(sums.lowC, v2, b2);
+        sums.highC = _mm512_madd52hi_epu64(sums.highC, v3, b2);
+        sums.lowD = _mm512_madd52lo_epu64(sums.lowD, v3, b3);
+        sums.highD = _mm512_madd52hi_epu64(sums.highD, v4, b3);
+        current = v4;
+    }
+    for (; j < end; ++j) {
         const __m512i next = _mm512_loadu_si512(x + d0 - j - 1);
-        const __m512i after = _mm512_loadu_si512(x + d0 - j - 2);
+        const __m512i b = digit(j);
         sums.lowA = _mm512_madd52lo_epu64(sums.lowA, current, b);
         sums.highA = _mm512_madd52hi_epu64(sums.highA, next, b);
-        sums.lowB = _mm512_madd52lo_epu64(sums.lowB, next, c);
-        sums.highB = _mm512_madd52hi_epu64(sums.highB, after, c);
-        current = after;
-    }
-    if (j < end) {
-        const __m512i b = _mm512_set1_epi64(static_cast<long long>(y[j]));
-        sums.lowA = _mm512_madd52lo_epu64(sums.lowA, current, b);
-        sums.highA = _mm512_madd52hi_epu64(sums.highA, _mm512_loadu_si512(x + d0 - j - 1), b);
+        current = next;
     }
 }
 
