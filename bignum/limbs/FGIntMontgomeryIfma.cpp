@@ -173,13 +173,17 @@ FGINT_IFMA_INLINE void AddBlock(const Limb* x, const Limb* y, std::ptrdiff_t d0,
         sums.highD = _mm512_madd52hi_epu64(sums.highD, v4, b3);
         current = v4;
     }
-    for (; j < end; ++j) {
+    // Up to three digits more, each on sums of its own.
+    const auto last = [&](__m512i& low, __m512i& high) FGINT_IFMA {
         const __m512i next = _mm512_loadu_si512(x + d0 - j - 1);
         const __m512i b = digit(j);
-        sums.lowA = _mm512_madd52lo_epu64(sums.lowA, current, b);
-        sums.highA = _mm512_madd52hi_epu64(sums.highA, next, b);
+        low = _mm512_madd52lo_epu64(low, current, b);
+        high = _mm512_madd52hi_epu64(high, next, b);
         current = next;
-    }
+        return ++j < end;
+    };
+    if (j < end && last(sums.lowA, sums.highA) && last(sums.lowB, sums.highB))
+        last(sums.lowC, sums.highC);
 }
 
 // z[0, 8 blocks) := lanes start .. start + 8 blocks - 1 of x*y, for x and y of k digits, x with
