@@ -220,8 +220,8 @@ FGINT_IFMA CarryRound SquareLanes(const Limb* x, std::size_t k, std::size_t bloc
         const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, d0 - digits), split = d0 / 2;
         BlockSums sums = NoSums();
         AddBlock(x, x, d0, first, split, sums);
-        // x_(4r+3) has no high half in this block; two chains, one load of x a digit, as in
-        // AddBlock.
+        // x_(4r+3) has no high half in this block; one load of x a digit, as in AddBlock, and
+        // four of the sums, two digits on each.
         const Limb* const corner = x + d0 - split;
         const __m512i v0 = _mm512_loadu_si512(corner), v1 = _mm512_loadu_si512(corner - 1),
                       v2 = _mm512_loadu_si512(corner - 2), v3 = _mm512_loadu_si512(corner - 3);
