@@ -369,6 +369,39 @@ TEST_P(FastMontgomeryPower, DigitCountEdgesAgainstGmp) {
     }
 }
 
+// The AVX-512 reduction forms qM's lanes in blocks from lane k - 2 and adds T's from lane k,
+// its top block reaching past T's lanes by up to seven: every k modulo 8 from 16 digits, at
+// 4096 and 8192 bits and their neighbours, with M the largest of k digits (all ones, just below
+// R'/4, R' = 2^(52k)), the smallest, and random; bases whose Montgomery form is -1 (factors near
+// M or 2M) or all of whose digits are 2^52 - 1; against GMP.
+TEST_P(FastMontgomeryPower, ReductionAtEveryDigitCountModuloEightAgainstGmp) {
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const unsigned long k :
+         {16ul, 17ul, 18ul, 19ul, 20ul, 21ul, 22ul, 23ul, 78ul, 79ul, 80ul, 157ul, 158ul, 159ul}) {
+        const unsigned long most = 52 * k - 2, fewest = 52 * (k - 1) - 1;
+        const mpz_class random =
+            RandomLimbValue(engine, static_cast<int>(most / 64 + 1)) % (mpz_class(1) << most);
+        const std::pair<const char*, mpz_class> moduli[] = {
+            {"all ones, the most bits", (mpz_class(1) << most) - 1},
+            {"the fewest bits", (mpz_class(1) << (fewest - 1)) + 1},
+            {"random, the most bits", random | (mpz_class(1) << (most - 1)) | 1},
+        };
+        for (const auto& [shape, m] : moduli) {
+            const mpz_class minusOne = Mod(-Inverse(mpz_class(1) << (52 * k), m), m);
+            const mpz_class allOnes = (mpz_class(1) << (52 * (k - 2))) - 1;
+            for (const mpz_class& base : {minusOne, allOnes}) {
+                const mpz_class e = RandomLimbValue(engine, 1);
+                SCOPED_TRACE(std::to_string(k) + " digits, " + shape + ", M = " + m.get_str(16) +
+                             ", base " + base.get_str(16) + ", e " + e.get_str(16));
+                TFGInt result;
+                FGIntMontgomeryPowerMod(FromMpz(base), FromMpz(e), FromMpz(m), result);
+                EXPECT_TRUE(HoldsValue(result, GmpPowerMod(base, e, m)));
+            }
+        }
+    }
+}
+
 TEST_P(FastMontgomeryPower, SpecialBasesAndModuli) {
     struct Case {
         std::string name;

@@ -13,11 +13,16 @@
 // The reduction is by whole products: q = (T mod R') M' mod R' with M' = -M^-1 mod R', then
 // (T + qM) / R'. T + qM is a multiple of R', so its low half carries out of digit k - 1 exactly
 // C = ceil((w_(k-1) 2^52 + w_(k-2)) / 2^104) for the lanes w of the uncarried sum (the lanes below
-// add less than 2^14 there), and of qM only the lanes from k - 2 up are formed.
+// add less than 2^14 there), and of qM only the lanes from k - 2 up are formed, in blocks of
+// eight from there.
 //
 // A product is formed by column blocks: lanes 8r .. 8r + 7 of x*y gather, for each digit y_j, the
 // low halves of x_(8r - j ..) y_j and the high halves of x_(8r - 1 - j ..) y_j, read as unaligned
-// vectors of x with kDigitPad zero digits on each side. Everything here is variable-time.
+// vectors of x with kDigitPad zero digits on each side. Karatsuba's three products of halves do
+// not pay at these lengths (measured on Zen 4 up to 8192 bits, 158 digits): three squares of 80
+// digits cost SquareLanes more than one of 158, the reduction's half products save nothing by
+// halves, and a whole product, 15% faster by halves alone, gained nothing in a power, where it is
+// one operation in eight. Everything here is variable-time.
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -123,62 +128,79 @@ FGINT_IFMA void PropagateCarries(Limb* z, std::size_t blocks) {
     }
 }
 
-// The four sums of one block of lanes: two each for the low and the high halves, so that four
-// chains of products run.
+// The eight sums of one block of lanes, four each for the low and the high halves: a
+// vpmadd52 takes four cycles to its sum and two can start every cycle (Zen 4), so that four
+// chains would leave half the multipliers idle.
 struct BlockSums {
-    __m512i lowA, lowB, highA, highB;
+    __m512i lowA, lowB, lowC, lowD, highA, highB, highC, highD;
 };
 
 FGINT_IFMA_INLINE BlockSums NoSums() {
     const __m512i zero = _mm512_setzero_si512();
-    return {zero, zero, zero, zero};
+    return {zero, zero, zero, zero, zero, zero, zero, zero};
 }
 
 FGINT_IFMA_INLINE __m512i Total(const BlockSums& sums) {
-    return _mm512_add_epi64(_mm512_add_epi64(sums.lowA, sums.lowB),
-                            _mm512_add_epi64(sums.highA, sums.highB));
+    const __m512i low = _mm512_add_epi64(_mm512_add_epi64(sums.lowA, sums.lowB),
+                                         _mm512_add_epi64(sums.lowC, sums.lowD));
+    const __m512i high = _mm512_add_epi64(_mm512_add_epi64(sums.highA, sums.highB),
+                                          _mm512_add_epi64(sums.highC, sums.highD));
+    return _mm512_add_epi64(low, high);
 }
 
 // Adds to the block of lanes d0 .. d0 + 7 the halves that y_j .. y_(end-1) give it, for x
 // padded by kDigitPad zero digits. The vector of x that gives y_j's high halves gives y_(j+1)'s
-// low ones, and the one for y_(j+1)'s high halves is y_(j+2)'s low one: one load of x per digit.
+// low ones: one load of x per digit, four digits a step on the eight sums.
 FGINT_IFMA_INLINE void AddBlock(const Limb* x, const Limb* y, std::ptrdiff_t d0, std::ptrdiff_t j,
                                 std::ptrdiff_t end, BlockSums& sums) {
     if (j >= end) return;
     __m512i current = _mm512_loadu_si512(x + d0 - j);
-    for (; j + 1 < end; j += 2) {
-        const __m512i b = _mm512_set1_epi64(static_cast<long long>(y[j]));
-        const __m512i c = _mm512_set1_epi64(static_cast<long long>(y[j + 1]));
+    const auto digit = [y](std::ptrdiff_t i)
+                           FGINT_IFMA { return _mm512_set1_epi64(static_cast<long long>(y[i])); };
+    for (; j + 3 < end; j += 4) {
+        const __m512i v1 = _mm512_loadu_si512(x + d0 - j - 1);
+        const __m512i v2 = _mm512_loadu_si512(x + d0 - j - 2);
+        const __m512i v3 = _mm512_loadu_si512(x + d0 - j - 3);
+        const __m512i v4 = _mm512_loadu_si512(x + d0 - j - 4);
+        const __m512i b0 = digit(j), b1 = digit(j + 1), b2 = digit(j + 2), b3 = digit(j + 3);
+        sums.lowA = _mm512_madd52lo_epu64(sums.lowA, current, b0);
+        sums.highA = _mm512_madd52hi_epu64(sums.highA, v1, b0);
+        sums.lowB = _mm512_madd52lo_epu64(sums.lowB, v1, b1);
+        sums.highB = _mm512_madd52hi_epu64(sums.highB, v2, b1);
+        sums.lowC = _mm512_madd52lo_epu64(sums.lowC, v2, b2);
+        sums.highC = _mm512_madd52hi_epu64(sums.highC, v3, b2);
+        sums.lowD = _mm512_madd52lo_epu64(sums.lowD, v3, b3);
+        sums.highD = _mm512_madd52hi_epu64(sums.highD, v4, b3);
+        current = v4;
+    }
+    // Up to three digits more, each on sums of its own.
+    const auto last = [&](__m512i& low, __m512i& high) FGINT_IFMA {
         const __m512i next = _mm512_loadu_si512(x + d0 - j - 1);
-        const __m512i after = _mm512_loadu_si512(x + d0 - j - 2);
-        sums.lowA = _mm512_madd52lo_epu64(sums.lowA, current, b);
-        sums.highA = _mm512_madd52hi_epu64(sums.highA, next, b);
-        sums.lowB = _mm512_madd52lo_epu64(sums.lowB, next, c);
-        sums.highB = _mm512_madd52hi_epu64(sums.highB, after, c);
-        current = after;
-    }
-    if (j < end) {
-        const __m512i b = _mm512_set1_epi64(static_cast<long long>(y[j]));
-        sums.lowA = _mm512_madd52lo_epu64(sums.lowA, current, b);
-        sums.highA = _mm512_madd52hi_epu64(sums.highA, _mm512_loadu_si512(x + d0 - j - 1), b);
-    }
+        const __m512i b = digit(j);
+        low = _mm512_madd52lo_epu64(low, current, b);
+        high = _mm512_madd52hi_epu64(high, next, b);
+        current = next;
+        return ++j < end;
+    };
+    if (j < end && last(sums.lowA, sums.highA) && last(sums.lowB, sums.highB))
+        last(sums.lowC, sums.highC);
 }
 
-// z[8 first, 8 blocks) := lanes 8 first .. 8 blocks - 1 of x*y, for x and y of k digits, x with
-// kDigitPad zero digits on each side, carried (the first round, from block 0) where carried is
+// z[0, 8 blocks) := lanes start .. start + 8 blocks - 1 of x*y, for x and y of k digits, x with
+// kDigitPad zero digits on each side, carried (the first round, from lane start) where carried is
 // true; returns the round. Each lane sums at most 2k halves of products, below 2k 2^52.
-FGINT_IFMA CarryRound ProductLanes(const Limb* x, const Limb* y, std::size_t k, std::size_t first,
+FGINT_IFMA CarryRound ProductLanes(const Limb* x, const Limb* y, std::size_t k, std::size_t start,
                                    std::size_t blocks, Limb* z, bool carried) {
     const auto digits = static_cast<std::ptrdiff_t>(k);
     // The round is a local: the vector type may alias every store to z.
     CarryRound carry = StartCarry();
-    for (std::size_t r = first; r < blocks; ++r) {
-        const auto d0 = static_cast<std::ptrdiff_t>(8 * r);
+    for (std::size_t r = 0; r < blocks; ++r) {
+        const auto d0 = static_cast<std::ptrdiff_t>(start + 8 * r);
         BlockSums sums = NoSums();
         AddBlock(x, y, d0, std::max<std::ptrdiff_t>(0, d0 - digits),
                  std::min<std::ptrdiff_t>(digits, d0 + 8), sums);
         const __m512i lanes = Total(sums);
-        _mm512_storeu_si512(z + d0, carried ? CarryBlock(lanes, carry) : lanes);
+        _mm512_storeu_si512(z + 8 * r, carried ? CarryBlock(lanes, carry) : lanes);
     }
     return carry;
 }
@@ -189,25 +211,30 @@ FGINT_IFMA CarryRound ProductLanes(const Limb* x, const Limb* y, std::size_t k, 
 // x_j broadcast, block r takes every lane from x_0 .. x_(4r-1), and from x_(4r+t) (t = 0 .. 3) only
 // the lanes above 2t (low halves) and above 2t + 1 (high halves).
 FGINT_IFMA CarryRound SquareLanes(const Limb* x, std::size_t k, std::size_t blocks, Limb* z) {
-    constexpr __mmask8 kLowLanes[4] = {0xFE, 0xF8, 0xE0, 0x80};
-    constexpr __mmask8 kHighLanes[4] = {0xFC, 0xF0, 0xC0, 0x00};
     const auto digits = static_cast<std::ptrdiff_t>(k);
     const __m512i pairs = _mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0);
     CarryRound carry = StartCarry();
     for (std::size_t r = 0; r < blocks; ++r) {
         const auto d0 = static_cast<std::ptrdiff_t>(8 * r);
-        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, d0 - digits);
-        const std::ptrdiff_t split = std::min<std::ptrdiff_t>(digits, 4 * d0 / 8);
+        // first <= 4r < k for every block of x^2; the digits from k up are the zero padding.
+        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, d0 - digits), split = d0 / 2;
         BlockSums sums = NoSums();
         AddBlock(x, x, d0, first, split, sums);
-        for (std::ptrdiff_t j = std::max(first, split), t = j - split; t < 4 && j < digits;
-             ++j, ++t) {
-            const __m512i b = _mm512_set1_epi64(static_cast<long long>(x[j]));
-            sums.lowA = _mm512_mask_madd52lo_epu64(sums.lowA, kLowLanes[t],
-                                                   _mm512_loadu_si512(x + d0 - j), b);
-            sums.highA = _mm512_mask_madd52hi_epu64(sums.highA, kHighLanes[t],
-                                                    _mm512_loadu_si512(x + d0 - j - 1), b);
-        }
+        // x_(4r+3) has no high half in this block; one load of x a digit, as in AddBlock, and
+        // four of the sums, two digits on each.
+        const Limb* const corner = x + d0 - split;
+        const __m512i v0 = _mm512_loadu_si512(corner), v1 = _mm512_loadu_si512(corner - 1),
+                      v2 = _mm512_loadu_si512(corner - 2), v3 = _mm512_loadu_si512(corner - 3);
+        const auto digit = [&](std::ptrdiff_t t) FGINT_IFMA {
+            return _mm512_set1_epi64(static_cast<long long>(x[split + t]));
+        };
+        sums.lowA = _mm512_mask_madd52lo_epu64(sums.lowA, 0xFE, v0, digit(0));
+        sums.highA = _mm512_mask_madd52hi_epu64(sums.highA, 0xFC, v1, digit(0));
+        sums.lowB = _mm512_mask_madd52lo_epu64(sums.lowB, 0xF8, v1, digit(1));
+        sums.highB = _mm512_mask_madd52hi_epu64(sums.highB, 0xF0, v2, digit(1));
+        sums.lowA = _mm512_mask_madd52lo_epu64(sums.lowA, 0xE0, v2, digit(2));
+        sums.highA = _mm512_mask_madd52hi_epu64(sums.highA, 0xC0, v3, digit(2));
+        sums.lowB = _mm512_mask_madd52lo_epu64(sums.lowB, 0x80, v3, digit(3));
         const __m512i cross = Total(sums);
         // The squares x_(4r) .. x_(4r+3): low halves in the even lanes, high ones in the odd.
         const __m512i halves = _mm512_permutexvar_epi64(pairs, _mm512_loadu_si512(x + 4 * r));
@@ -273,29 +300,30 @@ struct IfmaField {
         const Limb* const mPrime = c.digits.mPrime.data() + kDigitPad;
         Limb* const q = const_cast<Limb*>(t) + 8 * whole;
         Limb* const u = q + 8 * whole;
-        // q = T M' mod R': its low k digits; then qM from lane k - 2 up.
+        // q = T M' mod R': its low k digits; then the lanes of qM from k - 2 up, in blocks from
+        // there (from lane 8 floor((k - 2) / 8) the top block would take up to 7 digits more, and
+        // every block on the way as many: a twentieth of the reduction's products at 79 digits).
         FinishCarry(q, low, ProductLanes(mPrime, t, k, 0, low, q, true));
-        ProductLanes(m, q, k, (k - 2) / 8, whole, u, false);
+        const std::size_t upper = (k + 2 + 7) / 8;
+        ProductLanes(m, q, k, k - 2, upper, u, false);
 
-        const Wide w = (static_cast<Wide>(t[k - 1]) + u[k - 1]) << kDigitBits;
-        const Wide below = w + t[k - 2] + u[k - 2] + ((Wide{1} << (2 * kDigitBits)) - 1);
+        const Wide w = (static_cast<Wide>(t[k - 1]) + u[1]) << kDigitBits;
+        const Wide below = w + t[k - 2] + u[0] + ((Wide{1} << (2 * kDigitBits)) - 1);
         const auto carryIn = static_cast<Limb>(below >> (2 * kDigitBits));
-        // Digits k .. 2k - 1 of T + qM, the lanes above zero: whole blocks from lane k - k % 8,
-        // moved down by k % 8 lanes in registers (a load across two blocks just stored would
-        // wait for them to reach the cache).
-        const std::size_t shift = k % 8, base = k / 8;
-        const __m512i lanes = _mm512_add_epi64(_mm512_set1_epi64(static_cast<long long>(shift)),
-                                               _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0));
-        const auto sumAt = [&](std::size_t block) FGINT_IFMA {
-            return block < whole ? _mm512_add_epi64(_mm512_loadu_si512(t + 8 * block),
-                                                    _mm512_loadu_si512(u + 8 * block))
-                                 : _mm512_setzero_si512();
+        // Digits k .. 2k - 1 of T + qM, the lanes above zero: T's from lane k on, stored long
+        // before, and qM's blocks moved down by 2 lanes in registers (a load across two blocks
+        // just stored would wait for them to reach the cache). The top block reads past T's
+        // lanes; its lanes from digit 2k up are cleared.
+        const __m512i lanes = _mm512_set_epi64(9, 8, 7, 6, 5, 4, 3, 2);
+        const auto productAt = [&](std::size_t block) FGINT_IFMA {
+            return block < upper ? _mm512_loadu_si512(u + 8 * block) : _mm512_setzero_si512();
         };
-        __m512i lower = sumAt(base);
+        __m512i lower = productAt(0);
         CarryRound carry = StartCarry();
         for (std::size_t r = 0; r < low; ++r) {
-            const __m512i upper = sumAt(base + r + 1);
-            __m512i digits = _mm512_permutex2var_epi64(lower, lanes, upper);
+            const __m512i next = productAt(r + 1);
+            __m512i digits = _mm512_add_epi64(_mm512_loadu_si512(t + k + 8 * r),
+                                              _mm512_permutex2var_epi64(lower, lanes, next));
             if (r == 0)
                 digits = _mm512_add_epi64(
                     digits, _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, static_cast<long long>(carryIn)));
@@ -303,7 +331,7 @@ struct IfmaField {
                 digits =
                     _mm512_maskz_mov_epi64(static_cast<__mmask8>((1u << (k - 8 * r)) - 1), digits);
             _mm512_storeu_si512(out + 8 * r, CarryBlock(digits, carry));
-            lower = upper;
+            lower = next;
         }
         FinishCarry(out, low, carry);
     }
