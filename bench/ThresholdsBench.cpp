@@ -222,6 +222,10 @@ int main(int argc, char** argv) {
                    std::bind(TimeProduct, _1, _2, false));
     SweepThreshold("toom3Square", &Thresholds::toom3Square, 3,
                    std::bind(TimeProduct, _1, _2, true));
+    SweepThreshold("transformProduct", &Thresholds::transformProduct, 2,
+                   std::bind(TimeProduct, _1, _2, false));
+    SweepThreshold("transformSquare", &Thresholds::transformSquare, 2,
+                   std::bind(TimeProduct, _1, _2, true));
     SweepThreshold("recursiveDivision", &Thresholds::recursiveDivision, 3, TimeDivision);
     SweepShortProducts(false);
     SweepShortProducts(true);

@@ -14,6 +14,7 @@
 #include "FGIntTesting.h"
 #include "limbs/FGIntKernelSets.h"
 #include "limbs/FGIntLimbArithmetic.h"
+#include "limbs/FGIntLimbTransform.h"
 
 namespace {
 
@@ -353,6 +354,66 @@ TEST_P(LimbArithmetic, ModularFormsKeepOnLimbsAndTheirSigns) {
     EXPECT_TRUE(HoldsValue(r, 0));
 }
 
+// ---- Number-theoretic transforms --------------------------------------------------------------
+
+std::vector<Limb> ToLimbVector(const mpz_class& x, std::size_t n) {
+    std::vector<Limb> limbs(n, 0);
+    mpz_export(limbs.data(), nullptr, -1, sizeof(Limb), 0, 0, x.get_mpz_t());
+    return limbs;
+}
+
+// The transforms themselves, from the shortest lengths on: each transform length (a power of
+// two) reached exactly and just passed, operands far apart in length, and every shape; all ones
+// gives the largest coefficients, those that come closest to the bound of the three primes.
+TEST(LimbTransform, ProductsAndSquaresOfEveryShape) {
+    const std::pair<std::size_t, std::size_t> lengths[] = {
+        {1, 1},    {2, 1},     {1, 2},   {2, 2},   {3, 2},     {5, 4},     {8, 8},
+        {9, 8},    {16, 1},    {17, 16}, {31, 2},  {33, 32},   {64, 64},   {65, 64},
+        {100, 37}, {129, 128}, {200, 3}, {255, 2}, {257, 256}, {700, 300}, {1000, 24}};
+    std::mt19937_64 engine(TestSeed());
+    for (const auto& [nx, ny] : lengths) {
+        for (int shape = 0; shape < kShapes; ++shape) {
+            SCOPED_TRACE(Limbs(nx) + " by " + Limbs(ny) + ", shape " + std::to_string(shape));
+            const mpz_class X = LimbValue(engine, nx, shape);
+            const mpz_class Y = LimbValue(engine, ny, (shape + 1) % kShapes);
+            const std::vector<Limb> x = ToLimbVector(X, nx), y = ToLimbVector(Y, ny);
+            std::vector<Limb> z(nx + ny), work(fgint_limbs::TransformWork(nx + ny));
+            fgint_limbs::TransformProduct(x.data(), nx, y.data(), ny, z.data(), work.data());
+            ASSERT_EQ(FromLimbs(z), X * Y);
+            std::vector<Limb> square(2 * nx), squareWork(fgint_limbs::TransformWork(2 * nx));
+            fgint_limbs::TransformSquare(x.data(), nx, square.data(), squareWork.data());
+            ASSERT_EQ(FromLimbs(square), X * X);
+        }
+    }
+}
+
+// The transforms behind the public products, squares and remainders: at and around their
+// thresholds, operands far apart in length (one transform of the whole length), and divisions
+// whose recursive steps multiply past the threshold.
+TEST_P(LimbArithmetic, TransformsAtTheirThresholds) {
+    const std::size_t T = kThresholds.transformProduct, S = kThresholds.transformSquare;
+    const std::pair<std::size_t, std::size_t> products[] = {
+        {T - 1, T - 1}, {T, T}, {T + 1, T}, {2 * T + 3, T}, {5 * T + 1, T}};
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const auto& [nx, ny] : products) {
+        for (const int shape : {kRandom, kAllOnes}) {
+            SCOPED_TRACE(Limbs(nx) + " by " + Limbs(ny) + ", shape " + std::to_string(shape));
+            const TFGInt a = Signed(engine, LimbValue(engine, nx, shape));
+            const TFGInt b = Signed(engine, LimbValue(engine, ny, shape));
+            ExpectProduct(a, b, false);
+            ExpectProduct(b, a, false);
+        }
+    }
+    for (const std::size_t n : {S - 1, S, S + 1}) {
+        SCOPED_TRACE(Limbs(n));
+        ExpectSquare(Signed(engine, LimbValue(engine, n, kAllOnes)), false);
+        ExpectSquare(Signed(engine, LimbValue(engine, n, kRandom)), false);
+    }
+    const TFGInt m = Signed(engine, LimbValue(engine, 2 * T + 1, kRandom));
+    ExpectDivision(Signed(engine, LimbValue(engine, 4 * T, kRandom)), m);
+}
+
 // ---- Every algorithm from short lengths on ---------------------------------------------------
 
 // The limb arithmetic itself, with thresholds that make every split happen on short operands
@@ -364,17 +425,30 @@ TEST_P(LimbArithmetic, EveryAlgorithmUnderOtherThresholds) {
          .karatsubaSquare = 2,
          .toom3Product = 32,
          .toom3Square = 32,
+         .transformProduct = 1000,
+         .transformSquare = 1000,
          .recursiveDivision = 4},
         {.karatsubaProduct = 5,
          .karatsubaSquare = 7,
          .toom3Product = 40,
          .toom3Square = 33,
+         .transformProduct = 1000,
+         .transformSquare = 1000,
          .recursiveDivision = 9},
         {.karatsubaProduct = 1000,
          .karatsubaSquare = 1000,
          .toom3Product = 1000,
          .toom3Square = 1000,
+         .transformProduct = 1000,
+         .transformSquare = 1000,
          .recursiveDivision = 1000},
+        {.karatsubaProduct = 20,
+         .karatsubaSquare = 20,
+         .toom3Product = 40,
+         .toom3Square = 40,
+         .transformProduct = fgint_limbs::kLeastTransformLimbs,
+         .transformSquare = fgint_limbs::kLeastTransformLimbs,
+         .recursiveDivision = 25},
     };
     const fgint_limbs::Arithmetic& arithmetic = fgint_limbs::ArithmeticInUse();
     OperandSource source(TestSeed());

@@ -17,17 +17,26 @@ struct Thresholds {
     // of a third of the length instead of nine.
     std::size_t toom3Product;
     std::size_t toom3Square;
+    // Products (and squares) whose shorter operand has at least this many limbs go by
+    // number-theoretic transforms (FGIntLimbTransform.h) of the whole length.
+    std::size_t transformProduct;
+    std::size_t transformSquare;
     // Divisions whose quotient has at least this many limbs divide recursively, the quotient in
     // halves, each half by a division of half the length and a product (Burnikel and Ziegler).
     std::size_t recursiveDivision;
 };
 
+// Operands shorter than this never take the transforms, so that MultiplyWork and SquareWork stay
+// small for them.
+inline constexpr std::size_t kLeastTransformLimbs = 64;
+
 // What the algorithms need of the values: Karatsuba splits at least two limbs, Toom-3 gets its
-// work within MultiplyWork from 25 limbs on, and the recursive division's parts keep a divisor
-// of two limbs or more.
+// work within MultiplyWork from 25 limbs on, the transforms theirs from kLeastTransformLimbs,
+// and the recursive division's parts keep a divisor of two limbs or more.
 constexpr bool Workable(const Thresholds& t) {
     return t.karatsubaProduct >= 2 && t.karatsubaSquare >= 2 && t.toom3Product >= 25 &&
-           t.toom3Square >= 25 && t.recursiveDivision >= 2;
+           t.toom3Square >= 25 && t.transformProduct >= kLeastTransformLimbs &&
+           t.transformSquare >= kLeastTransformLimbs && t.recursiveDivision >= 2;
 }
 
 inline constexpr Thresholds kThresholds{
@@ -35,6 +44,8 @@ inline constexpr Thresholds kThresholds{
     .karatsubaSquare = 20,
     .toom3Product = 140,
     .toom3Square = 140,
+    .transformProduct = 1000,
+    .transformSquare = 1000,
     .recursiveDivision = 25,
 };
 static_assert(Workable(kThresholds));
