@@ -14,6 +14,7 @@
 // lengths alike.
 #include "FGIntLimbTransform.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -132,51 +133,160 @@ Plan PlanFor(Modulus& modulus, int log) {
     return plan;
 }
 
-// a[0, N) := x[0, n) mod p, zero above, in [0, 2p).
-void Load(const Limb* x, std::size_t n, Limb* a, std::size_t points, Limb p) {
+// One stage's butterflies: forward (x, y) := (x + y, (x - y)*w), entries in [0, 2p) and left
+// so; inverse (x, y) := (x + y*w, x - y*w), entries in [0, 4p) and left so.
+inline void ForwardButterfly(Limb& x, Limb& y, Factor w, Limb p) {
+    const Limb sum = x + y;
+    const Limb difference = x - y + 2 * p;
+    x = sum >= 2 * p ? sum - 2 * p : sum;
+    y = Times(difference, w, p);
+}
+
+inline void InverseButterfly(Limb& x, Limb& y, Factor w, Limb p) {
+    const Limb a = x >= 2 * p ? x - 2 * p : x;
+    const Limb t = Times(y, w, p);
+    x = a + t;
+    y = a - t + 2 * p;
+}
+
+// Blocks of 2^kBlockLog points (8 KiB) go through all their lower stages while in the first
+// level cache, one block after the other; the stages above pass over the whole array.
+constexpr int kBlockLog = 10;
+
+// Stages l and l - 1 in one pass (l >= 2): blocks of 4q points, q = 2^(l-2), each quarter
+// apart from the next by q; stage l pairs the halves, stage l - 1 the quarters of each half.
+void ForwardTwoStages(const Plan& plan, Limb* a, std::size_t points, int l) {
+    const Limb p = plan.modulus.p;
+    const std::size_t q = std::size_t{1} << (l - 2);
+    const Factor* outer = plan.levels[l]->forward.get();
+    const Factor* inner = plan.levels[l - 1]->forward.get();
+    for (std::size_t s = 0; s < points; s += 4 * q) {
+        Limb* b = a + s;
+        for (std::size_t j = 0; j < q; ++j) {
+            Limb a0 = b[j], a1 = b[j + q], a2 = b[j + 2 * q], a3 = b[j + 3 * q];
+            ForwardButterfly(a0, a2, outer[j], p);
+            ForwardButterfly(a1, a3, outer[j + q], p);
+            ForwardButterfly(a0, a1, inner[j], p);
+            ForwardButterfly(a2, a3, inner[j], p);
+            b[j] = a0;
+            b[j + q] = a1;
+            b[j + 2 * q] = a2;
+            b[j + 3 * q] = a3;
+        }
+    }
+}
+
+void InverseTwoStages(const Plan& plan, Limb* a, std::size_t points, int l) {
+    const Limb p = plan.modulus.p;
+    const std::size_t q = std::size_t{1} << (l - 2);
+    const Factor* outer = plan.levels[l]->inverse.get();
+    const Factor* inner = plan.levels[l - 1]->inverse.get();
+    for (std::size_t s = 0; s < points; s += 4 * q) {
+        Limb* b = a + s;
+        for (std::size_t j = 0; j < q; ++j) {
+            Limb a0 = b[j], a1 = b[j + q], a2 = b[j + 2 * q], a3 = b[j + 3 * q];
+            InverseButterfly(a0, a1, inner[j], p);
+            InverseButterfly(a2, a3, inner[j], p);
+            InverseButterfly(a0, a2, outer[j], p);
+            InverseButterfly(a1, a3, outer[j + q], p);
+            b[j] = a0;
+            b[j + q] = a1;
+            b[j + 2 * q] = a2;
+            b[j + 3 * q] = a3;
+        }
+    }
+}
+
+// Stage l >= 2 alone.
+void ForwardStage(const Plan& plan, Limb* a, std::size_t points, int l) {
+    const std::size_t half = std::size_t{1} << (l - 1);
+    const Factor* w = plan.levels[l]->forward.get();
+    for (std::size_t s = 0; s < points; s += 2 * half)
+        for (std::size_t j = 0; j < half; ++j)
+            ForwardButterfly(a[s + j], a[s + j + half], w[j], plan.modulus.p);
+}
+
+void InverseStage(const Plan& plan, Limb* a, std::size_t points, int l) {
+    const std::size_t half = std::size_t{1} << (l - 1);
+    const Factor* w = plan.levels[l]->inverse.get();
+    for (std::size_t s = 0; s < points; s += 2 * half)
+        for (std::size_t j = 0; j < half; ++j)
+            InverseButterfly(a[s + j], a[s + j + half], w[j], plan.modulus.p);
+}
+
+// Stage 1 alone, whose root is 1.
+void ForwardFirstStage(const Plan& plan, Limb* a, std::size_t points) {
+    const Limb p = plan.modulus.p, twoP = 2 * p;
+    for (std::size_t s = 0; s < points; s += 2) {
+        const Limb x = a[s], y = a[s + 1];
+        const Limb sum = x + y, difference = x - y + twoP;
+        a[s] = sum >= twoP ? sum - twoP : sum;
+        a[s + 1] = difference >= twoP ? difference - twoP : difference;
+    }
+}
+
+void InverseFirstStage(const Plan& plan, Limb* a, std::size_t points) {
+    const Limb p = plan.modulus.p, twoP = 2 * p;
+    for (std::size_t s = 0; s < points; s += 2) {
+        const Limb x = a[s] >= twoP ? a[s] - twoP : a[s];
+        const Limb y = a[s + 1] >= twoP ? a[s + 1] - twoP : a[s + 1];
+        a[s] = x + y;
+        a[s + 1] = x - y + twoP;
+    }
+}
+
+// a[0, N) := the forward transform of x[0, n) mod p, in [0, 2p). When x fills at most half the
+// points, the top stage pairs each x[j] with a zero: (x, x*w^j), formed as x is read.
+void Forward(const Plan& plan, const Limb* x, std::size_t n, Limb* a) {
+    const Limb p = plan.modulus.p;
+    const std::size_t points = std::size_t{1} << plan.log;
     const Factor one = FactorOf(1, p);
-    for (std::size_t i = 0; i < n; ++i) a[i] = Times(x[i], one, p);
-    for (std::size_t i = n; i < points; ++i) a[i] = 0;
-}
-
-// The forward transform of a[0, 2^log), entries in [0, 2p) and left so.
-void Forward(const Plan& plan, Limb* a) {
-    const Limb p = plan.modulus.p, twoP = 2 * p;
-    const std::size_t points = std::size_t{1} << plan.log;
-    for (int l = plan.log; l >= 1; --l) {
-        const std::size_t half = std::size_t{1} << (l - 1);
+    int l = plan.log;
+    if (l >= 1 && n <= points / 2) {
+        const std::size_t half = points / 2;
         const Factor* w = plan.levels[l]->forward.get();
-        for (std::size_t s = 0; s < points; s += 2 * half) {
-            Limb* lo = a + s;
-            Limb* hi = lo + half;
-            for (std::size_t j = 0; j < half; ++j) {
-                const Limb x = lo[j], y = hi[j];
-                const Limb sum = x + y;
-                lo[j] = sum >= twoP ? sum - twoP : sum;
-                hi[j] = Times(x - y + twoP, w[j], p);
-            }
+        for (std::size_t j = 0; j < n; ++j) {
+            a[j] = Times(x[j], one, p);
+            a[j + half] = Times(x[j], w[j], p);
         }
+        std::fill(a + n, a + half, 0);
+        std::fill(a + half + n, a + points, 0);
+        --l;
+    } else {
+        for (std::size_t j = 0; j < n; ++j) a[j] = Times(x[j], one, p);
+        std::fill(a + n, a + points, 0);
+    }
+    for (; l > kBlockLog; l -= l == kBlockLog + 1 ? 1 : 2) {
+        if (l == kBlockLog + 1)
+            ForwardStage(plan, a, points, l);
+        else
+            ForwardTwoStages(plan, a, points, l);
+    }
+    const std::size_t block = std::size_t{1} << l;
+    for (Limb* b = a; b < a + points; b += block) {
+        int k = l;
+        for (; k >= 2; k -= 2) ForwardTwoStages(plan, b, block, k);
+        if (k == 1) ForwardFirstStage(plan, b, block);
     }
 }
 
-// The inverse transform of a[0, 2^log), entries in [0, 4p) and left so.
+// The inverse transform of a[0, 2^log), entries in [0, 4p) and left so: the stages from the
+// lowest up, the lower ones block by block.
 void Inverse(const Plan& plan, Limb* a) {
-    const Limb p = plan.modulus.p, twoP = 2 * p;
     const std::size_t points = std::size_t{1} << plan.log;
-    for (int l = 1; l <= plan.log; ++l) {
-        const std::size_t half = std::size_t{1} << (l - 1);
-        const Factor* w = plan.levels[l]->inverse.get();
-        for (std::size_t s = 0; s < points; s += 2 * half) {
-            Limb* lo = a + s;
-            Limb* hi = lo + half;
-            for (std::size_t j = 0; j < half; ++j) {
-                const Limb x = lo[j] >= twoP ? lo[j] - twoP : lo[j];
-                const Limb t = Times(hi[j], w[j], p);
-                lo[j] = x + t;
-                hi[j] = x - t + twoP;
-            }
+    const int inBlocks = std::min(plan.log, kBlockLog);
+    const std::size_t block = std::size_t{1} << inBlocks;
+    for (Limb* b = a; b < a + points; b += block) {
+        int k = 2;
+        if (inBlocks % 2 == 1) {
+            InverseFirstStage(plan, b, block);
+            k = 3;
         }
+        for (; k <= inBlocks; k += 2) InverseTwoStages(plan, b, block, k);
     }
+    int l = inBlocks + 1;
+    if ((plan.log - inBlocks) % 2 == 1) InverseStage(plan, a, points, l++);
+    for (; l < plan.log; l += 2) InverseTwoStages(plan, a, points, l + 1);
 }
 
 // a[i] := a[i]*b[i]/N mod p, for entries in [0, 2p); the result in [0, 2p). Montgomery's
@@ -265,10 +375,8 @@ void TransformProduct(const Limb* x, std::size_t nx, const Limb* y, std::size_t 
     for (std::size_t k = 0; k < 3; ++k) {
         const Plan plan = PlanFor(ModulusOf(k), LogOf(points));
         Limb* a = work + k * points;
-        Load(x, nx, a, points, plan.modulus.p);
-        Forward(plan, a);
-        Load(y, ny, other, points, plan.modulus.p);
-        Forward(plan, other);
+        Forward(plan, x, nx, a);
+        Forward(plan, y, ny, other);
         MultiplyPoints(plan, a, other);
         Inverse(plan, a);
     }
@@ -280,8 +388,7 @@ void TransformSquare(const Limb* x, std::size_t n, Limb* z, Limb* work) {
     for (std::size_t k = 0; k < 3; ++k) {
         const Plan plan = PlanFor(ModulusOf(k), LogOf(points));
         Limb* a = work + k * points;
-        Load(x, n, a, points, plan.modulus.p);
-        Forward(plan, a);
+        Forward(plan, x, n, a);
         MultiplyPoints(plan, a, a);
         Inverse(plan, a);
     }
