@@ -365,7 +365,7 @@ std::vector<Limb> ToLimbVector(const mpz_class& x, std::size_t n) {
 // The transforms themselves, from the shortest lengths on: each transform length (a power of
 // two) reached exactly and just passed, operands far apart in length, and every shape; all ones
 // gives the largest coefficients, those that come closest to the bound of the three primes.
-TEST(LimbTransform, ProductsAndSquaresOfEveryShape) {
+TEST_P(LimbArithmetic, TransformProductsAndSquaresOfEveryShape) {
     const std::pair<std::size_t, std::size_t> lengths[] = {
         {1, 1},    {2, 1},     {1, 2},   {2, 2},   {3, 2},     {5, 4},     {8, 8},
         {9, 8},    {16, 1},    {17, 16}, {31, 2},  {33, 32},   {64, 64},   {65, 64},

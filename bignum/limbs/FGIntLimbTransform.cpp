@@ -16,135 +16,65 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <bit>
 #include <cstddef>
-#include <memory>
-#include <mutex>
 
 #include "FGIntKernelSets.h"
+#include "FGIntLimbTransformPrimes.h"
 
 namespace fgint_limbs {
 
 namespace {
 
-// c*2^40 + 1 just below 2^62 with 3 | c, and for each a root of order 3*2^40.
-struct PrimeAndRoot {
-    Limb p;
-    Limb root;
-};
-constexpr std::array<PrimeAndRoot, 3> kPrimes{{
-    {0x3fffc00000000001, 2078229662968026664},
-    {0x3fff840000000001, 2421449183837234006},
-    {0x3fff810000000001, 2378438837277494673},
-}};
+// c*2^40 + 1 just below 2^62, and for each a root of order 2^40.
+constexpr std::array<Limb, 3> kPrimes{0x3fffc00000000001, 0x3fff840000000001, 0x3fff810000000001};
+constexpr std::array<Limb, 3> kRoots{611971507056309289, 420715521718337062, 3446508872214126660};
 
-Limb ProductModulo(Limb a, Limb b, Limb p) {
-    return static_cast<Limb>(static_cast<Wide>(a) * b % p);
-}
-
-Limb PowerModulo(Limb a, Wide e, Limb p) {
-    Limb result = 1;
-    for (; e != 0; e >>= 1) {
-        if ((e & 1) != 0) result = ProductModulo(result, a, p);
-        a = ProductModulo(a, a, p);
-    }
-    return result;
-}
-
-// A fixed factor w < p with its w' for the product above.
-struct Factor {
-    Limb w, shoup;
-};
-
-Factor FactorOf(Limb w, Limb p) { return {w, static_cast<Limb>((static_cast<Wide>(w) << 64) / p)}; }
+Factor FactorOf(Limb w, Limb p) { return {w, ShoupOf(w, p, 64)}; }
 
 // x*w mod p, in [0, 2p), for any x.
-inline Limb Times(Limb x, Factor f, Limb p) {
-    const auto q = static_cast<Limb>((static_cast<Wide>(x) * f.shoup) >> 64);
-    return x * f.w - q * p;
+inline Limb Times(Limb x, Limb w, Limb shoup, Limb p) {
+    const auto q = static_cast<Limb>((static_cast<Wide>(x) * shoup) >> 64);
+    return x * w - q * p;
 }
 
-// The roots of order m = 2^L: w^j and w^-j for j < m/2.
-struct Level {
-    std::unique_ptr<Factor[]> forward, inverse;
-};
+inline Limb Times(Limb x, Factor f, Limb p) { return Times(x, f.w, f.shoup, p); }
 
-// One prime's constants and its tables of roots, built on first use. Levels are published once
-// built and never freed: threads may still be multiplying while the process exits.
-class Modulus {
-public:
-    explicit Modulus(PrimeAndRoot prime)
-        : p(prime.p),
-          negatedInverse(NegatedInverse(prime.p)),
-          root_(PowerModulo(prime.root, 3, prime.p)) {}
-
-    const Level& LevelOf(int log) {
-        const Level* level = levels_[log].load(std::memory_order_acquire);
-        if (level != nullptr) return *level;
-        const std::lock_guard<std::mutex> lock(mutex_);
-        level = levels_[log].load(std::memory_order_relaxed);
-        if (level == nullptr) {
-            level = BuildLevel(log);
-            levels_[log].store(level, std::memory_order_release);
-        }
-        return *level;
-    }
-
-    const Limb p;
-    const Limb negatedInverse;  // -p^-1 mod 2^64
-
-private:
-    const Level* BuildLevel(int log) const {
-        const std::size_t half = std::size_t{1} << (log - 1);
-        const Limb w = PowerModulo(root_, Wide{1} << (kLongestTransformLog - log), p);
-        const Limb wInverse = PowerModulo(w, p - 2, p);
-        auto* level = new Level{std::make_unique<Factor[]>(half), std::make_unique<Factor[]>(half)};
-        Limb power = 1, inversePower = 1;
-        for (std::size_t j = 0; j < half; ++j) {
-            level->forward[j] = FactorOf(power, p);
-            level->inverse[j] = FactorOf(inversePower, p);
-            power = ProductModulo(power, w, p);
-            inversePower = ProductModulo(inversePower, wInverse, p);
-        }
-        return level;
-    }
-
-    const Limb root_;  // of order 2^kLongestTransformLog
-    std::mutex mutex_;
-    std::array<std::atomic<const Level*>, kLongestTransformLog + 1> levels_{};
-};
-
-Modulus& ModulusOf(std::size_t index) {
-    static Modulus* const moduli[] = {new Modulus(kPrimes[0]), new Modulus(kPrimes[1]),
-                                      new Modulus(kPrimes[2])};
-    return *moduli[index];
+TransformPrime& PrimeOf(std::size_t k) {
+    static TransformPrime* const primes[] = {
+        new TransformPrime(kPrimes[0], kRoots[0], kLongestTransformLog, 64),
+        new TransformPrime(kPrimes[1], kRoots[1], kLongestTransformLog, 64),
+        new TransformPrime(kPrimes[2], kRoots[2], kLongestTransformLog, 64)};
+    return *primes[k];
 }
 
 // The tables of one transform length for one prime.
 struct Plan {
-    Modulus& modulus;
+    Limb p;
+    Limb negatedInverse;  // -p^-1 mod 2^64
     int log;
-    std::array<const Level*, kLongestTransformLog + 1> levels;
+    std::array<const RootLevel*, kLongestTransformLog + 1> levels;
 };
 
-Plan PlanFor(Modulus& modulus, int log) {
-    Plan plan{modulus, log, {}};
-    for (int l = 1; l <= log; ++l) plan.levels[l] = &modulus.LevelOf(l);
+Plan PlanFor(std::size_t k, int log) {
+    TransformPrime& prime = PrimeOf(k);
+    Plan plan{prime.p, NegatedInverse(prime.p), log, {}};
+    for (int l = 1; l <= log; ++l) plan.levels[l] = &prime.LevelOf(l);
     return plan;
 }
 
 // One stage's butterflies: forward (x, y) := (x + y, (x - y)*w), entries in [0, 2p) and left
 // so; inverse (x, y) := (x + y*w, x - y*w), entries in [0, 4p) and left so.
-inline void ForwardButterfly(Limb& x, Limb& y, Factor w, Limb p) {
+inline void ForwardButterfly(Limb& x, Limb& y, Limb w, Limb shoup, Limb p) {
     const Limb sum = x + y;
     const Limb difference = x - y + 2 * p;
     x = sum >= 2 * p ? sum - 2 * p : sum;
-    y = Times(difference, w, p);
+    y = Times(difference, w, shoup, p);
 }
 
-inline void InverseButterfly(Limb& x, Limb& y, Factor w, Limb p) {
+inline void InverseButterfly(Limb& x, Limb& y, Limb w, Limb shoup, Limb p) {
     const Limb a = x >= 2 * p ? x - 2 * p : x;
-    const Limb t = Times(y, w, p);
+    const Limb t = Times(y, w, shoup, p);
     x = a + t;
     y = a - t + 2 * p;
 }
@@ -156,18 +86,18 @@ constexpr int kBlockLog = 10;
 // Stages l and l - 1 in one pass (l >= 2): blocks of 4q points, q = 2^(l-2), each quarter
 // apart from the next by q; stage l pairs the halves, stage l - 1 the quarters of each half.
 void ForwardTwoStages(const Plan& plan, Limb* a, std::size_t points, int l) {
-    const Limb p = plan.modulus.p;
+    const Limb p = plan.p;
     const std::size_t q = std::size_t{1} << (l - 2);
-    const Factor* outer = plan.levels[l]->forward.get();
-    const Factor* inner = plan.levels[l - 1]->forward.get();
+    const RootLevel& outer = *plan.levels[l];
+    const RootLevel& inner = *plan.levels[l - 1];
     for (std::size_t s = 0; s < points; s += 4 * q) {
         Limb* b = a + s;
         for (std::size_t j = 0; j < q; ++j) {
             Limb a0 = b[j], a1 = b[j + q], a2 = b[j + 2 * q], a3 = b[j + 3 * q];
-            ForwardButterfly(a0, a2, outer[j], p);
-            ForwardButterfly(a1, a3, outer[j + q], p);
-            ForwardButterfly(a0, a1, inner[j], p);
-            ForwardButterfly(a2, a3, inner[j], p);
+            ForwardButterfly(a0, a2, outer.forward[j], outer.forwardShoup[j], p);
+            ForwardButterfly(a1, a3, outer.forward[j + q], outer.forwardShoup[j + q], p);
+            ForwardButterfly(a0, a1, inner.forward[j], inner.forwardShoup[j], p);
+            ForwardButterfly(a2, a3, inner.forward[j], inner.forwardShoup[j], p);
             b[j] = a0;
             b[j + q] = a1;
             b[j + 2 * q] = a2;
@@ -177,18 +107,18 @@ void ForwardTwoStages(const Plan& plan, Limb* a, std::size_t points, int l) {
 }
 
 void InverseTwoStages(const Plan& plan, Limb* a, std::size_t points, int l) {
-    const Limb p = plan.modulus.p;
+    const Limb p = plan.p;
     const std::size_t q = std::size_t{1} << (l - 2);
-    const Factor* outer = plan.levels[l]->inverse.get();
-    const Factor* inner = plan.levels[l - 1]->inverse.get();
+    const RootLevel& outer = *plan.levels[l];
+    const RootLevel& inner = *plan.levels[l - 1];
     for (std::size_t s = 0; s < points; s += 4 * q) {
         Limb* b = a + s;
         for (std::size_t j = 0; j < q; ++j) {
             Limb a0 = b[j], a1 = b[j + q], a2 = b[j + 2 * q], a3 = b[j + 3 * q];
-            InverseButterfly(a0, a1, inner[j], p);
-            InverseButterfly(a2, a3, inner[j], p);
-            InverseButterfly(a0, a2, outer[j], p);
-            InverseButterfly(a1, a3, outer[j + q], p);
+            InverseButterfly(a0, a1, inner.inverse[j], inner.inverseShoup[j], p);
+            InverseButterfly(a2, a3, inner.inverse[j], inner.inverseShoup[j], p);
+            InverseButterfly(a0, a2, outer.inverse[j], outer.inverseShoup[j], p);
+            InverseButterfly(a1, a3, outer.inverse[j + q], outer.inverseShoup[j + q], p);
             b[j] = a0;
             b[j + q] = a1;
             b[j + 2 * q] = a2;
@@ -200,23 +130,23 @@ void InverseTwoStages(const Plan& plan, Limb* a, std::size_t points, int l) {
 // Stage l >= 2 alone.
 void ForwardStage(const Plan& plan, Limb* a, std::size_t points, int l) {
     const std::size_t half = std::size_t{1} << (l - 1);
-    const Factor* w = plan.levels[l]->forward.get();
+    const RootLevel& w = *plan.levels[l];
     for (std::size_t s = 0; s < points; s += 2 * half)
         for (std::size_t j = 0; j < half; ++j)
-            ForwardButterfly(a[s + j], a[s + j + half], w[j], plan.modulus.p);
+            ForwardButterfly(a[s + j], a[s + j + half], w.forward[j], w.forwardShoup[j], plan.p);
 }
 
 void InverseStage(const Plan& plan, Limb* a, std::size_t points, int l) {
     const std::size_t half = std::size_t{1} << (l - 1);
-    const Factor* w = plan.levels[l]->inverse.get();
+    const RootLevel& w = *plan.levels[l];
     for (std::size_t s = 0; s < points; s += 2 * half)
         for (std::size_t j = 0; j < half; ++j)
-            InverseButterfly(a[s + j], a[s + j + half], w[j], plan.modulus.p);
+            InverseButterfly(a[s + j], a[s + j + half], w.inverse[j], w.inverseShoup[j], plan.p);
 }
 
 // Stage 1 alone, whose root is 1.
 void ForwardFirstStage(const Plan& plan, Limb* a, std::size_t points) {
-    const Limb p = plan.modulus.p, twoP = 2 * p;
+    const Limb p = plan.p, twoP = 2 * p;
     for (std::size_t s = 0; s < points; s += 2) {
         const Limb x = a[s], y = a[s + 1];
         const Limb sum = x + y, difference = x - y + twoP;
@@ -226,7 +156,7 @@ void ForwardFirstStage(const Plan& plan, Limb* a, std::size_t points) {
 }
 
 void InverseFirstStage(const Plan& plan, Limb* a, std::size_t points) {
-    const Limb p = plan.modulus.p, twoP = 2 * p;
+    const Limb p = plan.p, twoP = 2 * p;
     for (std::size_t s = 0; s < points; s += 2) {
         const Limb x = a[s] >= twoP ? a[s] - twoP : a[s];
         const Limb y = a[s + 1] >= twoP ? a[s + 1] - twoP : a[s + 1];
@@ -238,16 +168,16 @@ void InverseFirstStage(const Plan& plan, Limb* a, std::size_t points) {
 // a[0, N) := the forward transform of x[0, n) mod p, in [0, 2p). When x fills at most half the
 // points, the top stage pairs each x[j] with a zero: (x, x*w^j), formed as x is read.
 void Forward(const Plan& plan, const Limb* x, std::size_t n, Limb* a) {
-    const Limb p = plan.modulus.p;
+    const Limb p = plan.p;
     const std::size_t points = std::size_t{1} << plan.log;
     const Factor one = FactorOf(1, p);
     int l = plan.log;
     if (l >= 1 && n <= points / 2) {
         const std::size_t half = points / 2;
-        const Factor* w = plan.levels[l]->forward.get();
+        const RootLevel& w = *plan.levels[l];
         for (std::size_t j = 0; j < n; ++j) {
             a[j] = Times(x[j], one, p);
-            a[j + half] = Times(x[j], w[j], p);
+            a[j + half] = Times(x[j], w.forward[j], w.forwardShoup[j], p);
         }
         std::fill(a + n, a + half, 0);
         std::fill(a + half + n, a + points, 0);
@@ -292,7 +222,7 @@ void Inverse(const Plan& plan, Limb* a) {
 // a[i] := a[i]*b[i]/N mod p, for entries in [0, 2p); the result in [0, 2p). Montgomery's
 // reduction of a*b < 4p^2 gives a*b/2^64 in [0, 2p), and the factor 2^64/N mod p the rest.
 void MultiplyPoints(const Plan& plan, Limb* a, const Limb* b) {
-    const Limb p = plan.modulus.p, negatedInverse = plan.modulus.negatedInverse;
+    const Limb p = plan.p, negatedInverse = plan.negatedInverse;
     const std::size_t points = std::size_t{1} << plan.log;
     const Limb twoTo64 = static_cast<Limb>((Wide{1} << 64) % p);
     const Limb pointsInverse = PowerModulo((p + 1) / 2, static_cast<Wide>(plan.log), p);
@@ -311,48 +241,69 @@ inline Limb Reduced(Limb x, Limb p) {
     return x >= p ? x - p : x;
 }
 
-// The constants of Garner's form of the Chinese remainder theorem for the three primes: the
-// value below p0*p1*p2 that has residues r0, r1, r2 is v0 + p0*(v1 + p1*v2), with
-// v0 = r0, v1 = (r1 - v0)/p0 mod p1 and v2 = ((r2 - v0)/p0 - v1)/p1 mod p2.
-struct Garner {
-    Limb p0, p1, p2;
-    Factor p0InverseModP1, p0InverseModP2, p1InverseModP2;
-};
-
-Garner GarnerConstants() {
-    const Limb p0 = kPrimes[0].p, p1 = kPrimes[1].p, p2 = kPrimes[2].p;
-    return {p0,
-            p1,
-            p2,
-            FactorOf(PowerModulo(p0 % p1, p1 - 2, p1), p1),
-            FactorOf(PowerModulo(p0 % p2, p2 - 2, p2), p2),
-            FactorOf(PowerModulo(p1 % p2, p2 - 2, p2), p2)};
-}
-
 // (a - b) mod p for a, b < p.
 inline Limb Difference(Limb a, Limb b, Limb p) { return a >= b ? a - b : a - b + p; }
 
-// z[0, nz) := sum over i < nz - 1 of c_i*2^(64i), each c_i known by its residues r_k[i] in
-// [0, 4p_k); the sum fits nz limbs.
-void JoinResidues(const Limb* r0, const Limb* r1, const Limb* r2, std::size_t nz, Limb* z) {
-    static const Garner g = GarnerConstants();
-    Limb carry0 = 0, carry1 = 0;  // the carry into limb i, below 2^105
+// a mod p for a < 2p.
+inline Limb Folded(Limb a, Limb p) { return a >= p ? a - p : a; }
+
+// The residues of x*y (x^2 for y null) over 2^log points modulo the three primes, one after the
+// other into residues[k*2^log, (k + 1)*2^log); other holds 2^log limbs for a product.
+void ScalarConvolution(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, int log,
+                       Limb* residues, Limb* other) {
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Plan plan = PlanFor(k, log);
+        Limb* a = residues + (k << log);
+        Forward(plan, x, nx, a);
+        if (y != nullptr) Forward(plan, y, ny, other);
+        MultiplyPoints(plan, a, y != nullptr ? other : a);
+        Inverse(plan, a);
+    }
+}
+
+bool LanesRun(int log) {
+    return log >= kLeastLaneLog && log <= kLongestLaneLog && IfmaKernelsChosen();
+}
+
+// z[0, nx + ny) := x*y, or x^2 for y null.
+void Convolve(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, Limb* z, Limb* work) {
+    const std::size_t points = TransformPoints(nx + ny);
+    const int log = std::countr_zero(points);
+    if (LanesRun(log)) {
+        static const Garner lanes = GarnerOf(kLanePrimes);
+        LaneConvolution(x, nx, y, ny, log, work, work + 3 * points);
+        JoinResidues(lanes, work, work + points, work + 2 * points, nx + ny, z);
+    } else {
+        static const Garner words = GarnerOf(kPrimes);
+        ScalarConvolution(x, nx, y, ny, log, work, work + 3 * points);
+        JoinResidues(words, work, work + points, work + 2 * points, nx + ny, z);
+    }
+}
+
+}  // namespace
+
+Garner GarnerOf(const std::array<Limb, 3>& primes) {
+    const Limb p0 = primes[0], p1 = primes[1], p2 = primes[2];
+    return {primes, FactorOf(PowerModulo(Folded(p0, p1), p1 - 2, p1), p1),
+            FactorOf(PowerModulo(Folded(p0, p2), p2 - 2, p2), p2),
+            FactorOf(PowerModulo(Folded(p1, p2), p2 - 2, p2), p2)};
+}
+
+void JoinResidues(const Garner& g, const Limb* r0, const Limb* r1, const Limb* r2, std::size_t nz,
+                  Limb* z) {
+    const Limb p0 = g.primes[0], p1 = g.primes[1], p2 = g.primes[2];
+    Limb carry0 = 0, carry1 = 0;  // the carry into limb i, below 2^106
     for (std::size_t i = 0; i + 1 < nz; ++i) {
-        const Limb v0 = Reduced(r0[i], g.p0);
-        const Limb v1 =
-            Reduced(Times(Difference(Reduced(r1[i], g.p1), v0 >= g.p1 ? v0 - g.p1 : v0, g.p1),
-                          g.p0InverseModP1, g.p1),
-                    g.p1);
-        const Limb u =
-            Reduced(Times(Difference(Reduced(r2[i], g.p2), v0 >= g.p2 ? v0 - g.p2 : v0, g.p2),
-                          g.p0InverseModP2, g.p2),
-                    g.p2);
-        const Limb v2 = Reduced(
-            Times(Difference(u, v1 >= g.p2 ? v1 - g.p2 : v1, g.p2), g.p1InverseModP2, g.p2), g.p2);
-        const Wide y = static_cast<Wide>(g.p1) * v2 + v1;  // < 2^124
-        const Wide low = static_cast<Wide>(g.p0) * static_cast<Limb>(y) + v0;
+        const Limb v0 = Reduced(r0[i], p0);
+        const Limb v1 = Reduced(
+            Times(Difference(Reduced(r1[i], p1), Folded(v0, p1), p1), g.p0InverseModP1, p1), p1);
+        const Limb u = Reduced(
+            Times(Difference(Reduced(r2[i], p2), Folded(v0, p2), p2), g.p0InverseModP2, p2), p2);
+        const Limb v2 = Reduced(Times(Difference(u, Folded(v1, p2), p2), g.p1InverseModP2, p2), p2);
+        const Wide y = static_cast<Wide>(p1) * v2 + v1;  // < 2^124
+        const Wide low = static_cast<Wide>(p0) * static_cast<Limb>(y) + v0;
         const Wide high =
-            static_cast<Wide>(g.p0) * static_cast<Limb>(y >> 64) + static_cast<Limb>(low >> 64);
+            static_cast<Wide>(p0) * static_cast<Limb>(y >> 64) + static_cast<Limb>(low >> 64);
         // c_i = low mod 2^64 + high*2^64; carry + c_i gives limb i of z and the next carry
         const Wide s0 = static_cast<Wide>(carry0) + static_cast<Limb>(low);
         const Wide s1 =
@@ -364,35 +315,13 @@ void JoinResidues(const Limb* r0, const Limb* r1, const Limb* r2, std::size_t nz
     z[nz - 1] = carry0;
 }
 
-int LogOf(std::size_t points) { return std::countr_zero(points); }
-
-}  // namespace
-
 void TransformProduct(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, Limb* z,
                       Limb* work) {
-    const std::size_t points = TransformPoints(nx + ny);
-    Limb* other = work + 3 * points;
-    for (std::size_t k = 0; k < 3; ++k) {
-        const Plan plan = PlanFor(ModulusOf(k), LogOf(points));
-        Limb* a = work + k * points;
-        Forward(plan, x, nx, a);
-        Forward(plan, y, ny, other);
-        MultiplyPoints(plan, a, other);
-        Inverse(plan, a);
-    }
-    JoinResidues(work, work + points, work + 2 * points, nx + ny, z);
+    Convolve(x, nx, y, ny, z, work);
 }
 
 void TransformSquare(const Limb* x, std::size_t n, Limb* z, Limb* work) {
-    const std::size_t points = TransformPoints(2 * n);
-    for (std::size_t k = 0; k < 3; ++k) {
-        const Plan plan = PlanFor(ModulusOf(k), LogOf(points));
-        Limb* a = work + k * points;
-        Forward(plan, x, n, a);
-        MultiplyPoints(plan, a, a);
-        Inverse(plan, a);
-    }
-    JoinResidues(work, work + points, work + 2 * points, 2 * n, z);
+    Convolve(x, n, nullptr, n, z, work);
 }
 
 }  // namespace fgint_limbs

@@ -1,0 +1,396 @@
+// The transforms of FGIntLimbTransform.cpp in AVX-512 IFMA lanes: eight residues at once modulo
+// primes p < 2^50, where vpmadd52luq / vpmadd52huq give the low and high 52 bits of 52-bit
+// products. Entries stay below 4p < 2^52, so every lane is a valid factor; the product by a
+// tabled root is Shoup's with w' = floor(w*2^52/p), the low half of x*w - q*p taken modulo 2^52
+// as x*w + q*(2^52 - p). The stages are those of the words' transforms, eight points a vector;
+// the three lowest stages, whose pairs lie within one vector, run on two vectors of 16 points
+// at once, shuffled between stages. Their order on return is another permutation of the
+// points, and the inverse undoes each shuffle before it undoes the stage.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "FGIntKernelSets.h"
+#include "FGIntLimbTransformPrimes.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace fgint_limbs {
+
+#if defined(__x86_64__)
+
+// GCC 12 takes the self-initialised placeholder inside the intrinsics for a variable used
+// uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+namespace {
+
+#define FGINT_LANES __attribute__((target("avx512f,avx512ifma")))
+#define FGINT_LANES_INLINE FGINT_LANES inline __attribute__((always_inline))
+
+constexpr Limb kMask52 = (Limb{1} << 52) - 1;
+// Roots of order 2^30 of kLanePrimes.
+constexpr int kLaneRootLog = 30;
+constexpr std::array<Limb, 3> kLaneRoots{913406944171650, 732240669130505, 1077967920818606};
+// Blocks of 2^kBlockLog points go through their lower stages while in the first-level cache.
+constexpr int kBlockLog = 10;
+
+TransformPrime& LanePrime(std::size_t k) {
+    static TransformPrime* const primes[] = {
+        new TransformPrime(kLanePrimes[0], kLaneRoots[0], kLaneRootLog, 52),
+        new TransformPrime(kLanePrimes[1], kLaneRoots[1], kLaneRootLog, 52),
+        new TransformPrime(kLanePrimes[2], kLaneRoots[2], kLaneRootLog, 52)};
+    return *primes[k];
+}
+
+struct LanePlan {
+    Limb p;
+    int log;
+    std::array<const RootLevel*, kLongestLaneLog + 1> levels;
+};
+
+LanePlan LanePlanFor(std::size_t k, int log) {
+    TransformPrime& prime = LanePrime(k);
+    LanePlan plan{prime.p, log, {}};
+    for (int l = 1; l <= log; ++l) plan.levels[l] = &prime.LevelOf(l);
+    return plan;
+}
+
+// A prime's constants in every lane.
+struct Lanes {
+    __m512i p, twoP, complement, mask;  // complement: 2^52 - p
+};
+
+FGINT_LANES_INLINE Lanes LanesOf(Limb p) {
+    return {_mm512_set1_epi64(static_cast<long long>(p)),
+            _mm512_set1_epi64(static_cast<long long>(2 * p)),
+            _mm512_set1_epi64(static_cast<long long>((Limb{1} << 52) - p)),
+            _mm512_set1_epi64(static_cast<long long>(kMask52))};
+}
+
+FGINT_LANES_INLINE __m512i Load(const Limb* x) {
+    return _mm512_loadu_si512(reinterpret_cast<const void*>(x));
+}
+
+FGINT_LANES_INLINE void Store(Limb* x, __m512i v) {
+    _mm512_storeu_si512(reinterpret_cast<void*>(x), v);
+}
+
+// x*w mod p in [0, 2p) for lanes x < 2^52.
+FGINT_LANES_INLINE __m512i Times(__m512i x, __m512i w, __m512i shoup, const Lanes& c) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i q = _mm512_madd52hi_epu64(zero, x, shoup);
+    const __m512i r = _mm512_madd52lo_epu64(_mm512_madd52lo_epu64(zero, x, w), q, c.complement);
+    return _mm512_and_si512(r, c.mask);
+}
+
+// x mod 2p for lanes x < 4p.
+FGINT_LANES_INLINE __m512i Fold(__m512i x, const Lanes& c) {
+    return _mm512_min_epu64(x, _mm512_sub_epi64(x, c.twoP));
+}
+
+FGINT_LANES_INLINE void ForwardButterfly(__m512i& x, __m512i& y, __m512i w, __m512i shoup,
+                                         const Lanes& c) {
+    const __m512i difference = _mm512_add_epi64(_mm512_sub_epi64(x, y), c.twoP);
+    x = Fold(_mm512_add_epi64(x, y), c);
+    y = Times(difference, w, shoup, c);
+}
+
+FGINT_LANES_INLINE void InverseButterfly(__m512i& x, __m512i& y, __m512i w, __m512i shoup,
+                                         const Lanes& c) {
+    const __m512i a = Fold(x, c);
+    const __m512i t = Times(y, w, shoup, c);
+    x = _mm512_add_epi64(a, t);
+    y = _mm512_add_epi64(_mm512_sub_epi64(a, t), c.twoP);
+}
+
+// Stage l alone (l >= 4: halves of at least a vector).
+FGINT_LANES void ForwardStage(const LanePlan& plan, Limb* a, std::size_t points, int l) {
+    const Lanes c = LanesOf(plan.p);
+    const std::size_t half = std::size_t{1} << (l - 1);
+    const RootLevel& w = *plan.levels[l];
+    for (std::size_t s = 0; s < points; s += 2 * half) {
+        for (std::size_t j = 0; j < half; j += 8) {
+            __m512i x = Load(a + s + j), y = Load(a + s + j + half);
+            ForwardButterfly(x, y, Load(&w.forward[j]), Load(&w.forwardShoup[j]), c);
+            Store(a + s + j, x);
+            Store(a + s + j + half, y);
+        }
+    }
+}
+
+FGINT_LANES void InverseStage(const LanePlan& plan, Limb* a, std::size_t points, int l) {
+    const Lanes c = LanesOf(plan.p);
+    const std::size_t half = std::size_t{1} << (l - 1);
+    const RootLevel& w = *plan.levels[l];
+    for (std::size_t s = 0; s < points; s += 2 * half) {
+        for (std::size_t j = 0; j < half; j += 8) {
+            __m512i x = Load(a + s + j), y = Load(a + s + j + half);
+            InverseButterfly(x, y, Load(&w.inverse[j]), Load(&w.inverseShoup[j]), c);
+            Store(a + s + j, x);
+            Store(a + s + j + half, y);
+        }
+    }
+}
+
+// Stages l and l - 1 in one pass (l >= 5), as in the words' transforms.
+FGINT_LANES void ForwardTwoStages(const LanePlan& plan, Limb* a, std::size_t points, int l) {
+    const Lanes c = LanesOf(plan.p);
+    const std::size_t q = std::size_t{1} << (l - 2);
+    const RootLevel& outer = *plan.levels[l];
+    const RootLevel& inner = *plan.levels[l - 1];
+    for (std::size_t s = 0; s < points; s += 4 * q) {
+        Limb* b = a + s;
+        for (std::size_t j = 0; j < q; j += 8) {
+            __m512i a0 = Load(b + j), a1 = Load(b + j + q), a2 = Load(b + j + 2 * q),
+                    a3 = Load(b + j + 3 * q);
+            ForwardButterfly(a0, a2, Load(&outer.forward[j]), Load(&outer.forwardShoup[j]), c);
+            ForwardButterfly(a1, a3, Load(&outer.forward[j + q]), Load(&outer.forwardShoup[j + q]),
+                             c);
+            const __m512i w = Load(&inner.forward[j]), shoup = Load(&inner.forwardShoup[j]);
+            ForwardButterfly(a0, a1, w, shoup, c);
+            ForwardButterfly(a2, a3, w, shoup, c);
+            Store(b + j, a0);
+            Store(b + j + q, a1);
+            Store(b + j + 2 * q, a2);
+            Store(b + j + 3 * q, a3);
+        }
+    }
+}
+
+FGINT_LANES void InverseTwoStages(const LanePlan& plan, Limb* a, std::size_t points, int l) {
+    const Lanes c = LanesOf(plan.p);
+    const std::size_t q = std::size_t{1} << (l - 2);
+    const RootLevel& outer = *plan.levels[l];
+    const RootLevel& inner = *plan.levels[l - 1];
+    for (std::size_t s = 0; s < points; s += 4 * q) {
+        Limb* b = a + s;
+        for (std::size_t j = 0; j < q; j += 8) {
+            __m512i a0 = Load(b + j), a1 = Load(b + j + q), a2 = Load(b + j + 2 * q),
+                    a3 = Load(b + j + 3 * q);
+            const __m512i w = Load(&inner.inverse[j]), shoup = Load(&inner.inverseShoup[j]);
+            InverseButterfly(a0, a1, w, shoup, c);
+            InverseButterfly(a2, a3, w, shoup, c);
+            InverseButterfly(a0, a2, Load(&outer.inverse[j]), Load(&outer.inverseShoup[j]), c);
+            InverseButterfly(a1, a3, Load(&outer.inverse[j + q]), Load(&outer.inverseShoup[j + q]),
+                             c);
+            Store(b + j, a0);
+            Store(b + j + q, a1);
+            Store(b + j + 2 * q, a2);
+            Store(b + j + 3 * q, a3);
+        }
+    }
+}
+
+// The shuffles of the three lowest stages, on the 16 points of two vectors. Before stage 3 the
+// pairs four apart face each other (x = points 0-3 and 8-11, y = 4-7 and 12-15); kToStage2
+// regroups stage 3's outputs so that pairs two apart face each other, kToStage1 those of stage 2
+// so that neighbours do (evens and odds); kFromStage1 undoes kToStage1, and kToStage2 is its own
+// inverse.
+struct Shuffles {
+    __m512i toStage2Low, toStage2High, toStage1Low, toStage1High, fromStage1Low, fromStage1High;
+};
+
+FGINT_LANES_INLINE Shuffles ShufflesOf() {
+    return {_mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13),
+            _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15),
+            _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14),
+            _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15),
+            _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11),
+            _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15)};
+}
+
+// The roots of stages 3 and 2 repeated across a vector: w^0..w^3 twice, w^0, w^1 four times.
+struct LowRoots {
+    __m512i w3, shoup3, w2, shoup2;
+};
+
+// v[0, count) spread over the lanes by `order`.
+FGINT_LANES_INLINE __m512i Repeated(const Limb* v, unsigned count, __m512i order) {
+    const auto valid = static_cast<__mmask8>((1u << count) - 1);
+    return _mm512_permutexvar_epi64(order, _mm512_maskz_loadu_epi64(valid, v));
+}
+
+FGINT_LANES_INLINE LowRoots LowRootsOf(const LanePlan& plan, bool inverse) {
+    const RootLevel& l3 = *plan.levels[3];
+    const RootLevel& l2 = *plan.levels[2];
+    const Limb* w3 = inverse ? l3.inverse.get() : l3.forward.get();
+    const Limb* s3 = inverse ? l3.inverseShoup.get() : l3.forwardShoup.get();
+    const Limb* w2 = inverse ? l2.inverse.get() : l2.forward.get();
+    const Limb* s2 = inverse ? l2.inverseShoup.get() : l2.forwardShoup.get();
+    const __m512i fourTimes = _mm512_setr_epi64(0, 1, 2, 3, 0, 1, 2, 3);
+    const __m512i twoTimes = _mm512_setr_epi64(0, 1, 0, 1, 0, 1, 0, 1);
+    return {Repeated(w3, 4, fourTimes), Repeated(s3, 4, fourTimes), Repeated(w2, 2, twoTimes),
+            Repeated(s2, 2, twoTimes)};
+}
+
+FGINT_LANES void ForwardLowStages(const LanePlan& plan, Limb* a, std::size_t points) {
+    const Lanes c = LanesOf(plan.p);
+    const Shuffles sh = ShufflesOf();
+    const LowRoots r = LowRootsOf(plan, false);
+    for (std::size_t s = 0; s < points; s += 16) {
+        const __m512i lo = Load(a + s), hi = Load(a + s + 8);
+        __m512i x = _mm512_shuffle_i64x2(lo, hi, 0x44), y = _mm512_shuffle_i64x2(lo, hi, 0xEE);
+        ForwardButterfly(x, y, r.w3, r.shoup3, c);
+        __m512i x2 = _mm512_permutex2var_epi64(x, sh.toStage2Low, y);
+        __m512i y2 = _mm512_permutex2var_epi64(x, sh.toStage2High, y);
+        ForwardButterfly(x2, y2, r.w2, r.shoup2, c);
+        const __m512i x1 = _mm512_permutex2var_epi64(x2, sh.toStage1Low, y2);
+        const __m512i y1 = _mm512_permutex2var_epi64(x2, sh.toStage1High, y2);
+        const __m512i difference = _mm512_add_epi64(_mm512_sub_epi64(x1, y1), c.twoP);
+        Store(a + s, Fold(_mm512_add_epi64(x1, y1), c));  // stage 1: the root is 1
+        Store(a + s + 8, Fold(difference, c));
+    }
+}
+
+FGINT_LANES void InverseLowStages(const LanePlan& plan, Limb* a, std::size_t points) {
+    const Lanes c = LanesOf(plan.p);
+    const Shuffles sh = ShufflesOf();
+    const LowRoots r = LowRootsOf(plan, true);
+    for (std::size_t s = 0; s < points; s += 16) {
+        const __m512i x1 = Fold(Load(a + s), c), y1 = Fold(Load(a + s + 8), c);
+        const __m512i sum = _mm512_add_epi64(x1, y1);
+        const __m512i difference = _mm512_add_epi64(_mm512_sub_epi64(x1, y1), c.twoP);
+        __m512i x2 = _mm512_permutex2var_epi64(sum, sh.fromStage1Low, difference);
+        __m512i y2 = _mm512_permutex2var_epi64(sum, sh.fromStage1High, difference);
+        InverseButterfly(x2, y2, r.w2, r.shoup2, c);
+        __m512i x = _mm512_permutex2var_epi64(x2, sh.toStage2Low, y2);
+        __m512i y = _mm512_permutex2var_epi64(x2, sh.toStage2High, y2);
+        InverseButterfly(x, y, r.w3, r.shoup3, c);
+        Store(a + s, _mm512_shuffle_i64x2(x, y, 0x44));
+        Store(a + s + 8, _mm512_shuffle_i64x2(x, y, 0xEE));
+    }
+}
+
+// Lanes x of 64 bits mod p, in [0, 2p): x = h*2^52 + l, and h*(2^52 mod p) + l.
+struct Reduction {
+    __m512i one, oneShoup, high, highShoup;
+};
+
+FGINT_LANES_INLINE Reduction ReductionOf(Limb p) {
+    const Limb high = (Limb{1} << 52) % p;
+    return {_mm512_set1_epi64(1), _mm512_set1_epi64(static_cast<long long>(ShoupOf(1, p, 52))),
+            _mm512_set1_epi64(static_cast<long long>(high)),
+            _mm512_set1_epi64(static_cast<long long>(ShoupOf(high, p, 52)))};
+}
+
+FGINT_LANES_INLINE __m512i Reduce(__m512i x, const Reduction& d, const Lanes& c) {
+    const __m512i low = Times(_mm512_and_si512(x, c.mask), d.one, d.oneShoup, c);
+    const __m512i high = Times(_mm512_srli_epi64(x, 52), d.high, d.highShoup, c);
+    return Fold(_mm512_add_epi64(low, high), c);
+}
+
+// The limbs x[j, j + 8) that lie below n, zero above.
+FGINT_LANES_INLINE __m512i LoadBelow(const Limb* x, std::size_t j, std::size_t n) {
+    if (j + 8 <= n) return Load(x + j);
+    if (j >= n) return _mm512_setzero_si512();
+    const auto valid = static_cast<__mmask8>((1u << (n - j)) - 1);
+    return _mm512_maskz_loadu_epi64(valid, reinterpret_cast<const void*>(x + j));
+}
+
+// a[0, N) := the forward transform of x[0, n) mod p, in [0, 2p); the top stage formed as x is
+// read when x fills at most half the points.
+FGINT_LANES void Forward(const LanePlan& plan, const Limb* x, std::size_t n, Limb* a) {
+    const Lanes c = LanesOf(plan.p);
+    const Reduction d = ReductionOf(plan.p);
+    const std::size_t points = std::size_t{1} << plan.log;
+    int l = plan.log;
+    if (n <= points / 2) {
+        const std::size_t half = points / 2;
+        const RootLevel& w = *plan.levels[l];
+        for (std::size_t j = 0; j < half; j += 8) {
+            const __m512i r = Reduce(LoadBelow(x, j, n), d, c);
+            Store(a + j, r);
+            Store(a + j + half, Times(r, Load(&w.forward[j]), Load(&w.forwardShoup[j]), c));
+        }
+        --l;
+    } else {
+        for (std::size_t j = 0; j < points; j += 8) Store(a + j, Reduce(LoadBelow(x, j, n), d, c));
+    }
+    for (; l > kBlockLog; l -= l == kBlockLog + 1 ? 1 : 2) {
+        if (l == kBlockLog + 1)
+            ForwardStage(plan, a, points, l);
+        else
+            ForwardTwoStages(plan, a, points, l);
+    }
+    const std::size_t block = std::size_t{1} << std::max(l, 4);  // the low stages take 16
+    for (Limb* b = a; b < a + points; b += block) {
+        int k = l;
+        for (; k >= 5; k -= 2) ForwardTwoStages(plan, b, block, k);
+        if (k == 4) ForwardStage(plan, b, block, 4);
+        ForwardLowStages(plan, b, block);
+    }
+}
+
+// The inverse transform of a[0, 2^log), entries in [0, 4p) and left so.
+FGINT_LANES void Inverse(const LanePlan& plan, Limb* a) {
+    const std::size_t points = std::size_t{1} << plan.log;
+    const int inBlocks = std::min(plan.log, kBlockLog);
+    const std::size_t block = std::size_t{1} << inBlocks;
+    for (Limb* b = a; b < a + points; b += block) {
+        InverseLowStages(plan, b, block);
+        int k = 4;
+        if ((inBlocks - 3) % 2 == 1) InverseStage(plan, b, block, k++);
+        for (; k < inBlocks; k += 2) InverseTwoStages(plan, b, block, k + 1);
+    }
+    int l = inBlocks + 1;
+    if ((plan.log - inBlocks) % 2 == 1) InverseStage(plan, a, points, l++);
+    for (; l < plan.log; l += 2) InverseTwoStages(plan, a, points, l + 1);
+}
+
+// a[i] := a[i]*b[i]/N mod p for entries in [0, 2p), into [0, 2p): Montgomery's reduction by
+// 2^52 (m = (ab mod 2^52)*(-p^-1) mod 2^52, (ab + mp)/2^52 < 2p, the low halves' sum a carry of
+// 1 unless ab mod 2^52 is 0), then the factor 2^52/N mod p.
+FGINT_LANES void MultiplyPoints(const LanePlan& plan, Limb* a, const Limb* b) {
+    const Lanes c = LanesOf(plan.p);
+    const Limb p = plan.p;
+    const std::size_t points = std::size_t{1} << plan.log;
+    const Limb pointsInverse = PowerModulo((p + 1) / 2, static_cast<Wide>(plan.log), p);
+    const Limb scale = ProductModulo((Limb{1} << 52) % p, pointsInverse, p);
+    const __m512i w = _mm512_set1_epi64(static_cast<long long>(scale));
+    const __m512i shoup = _mm512_set1_epi64(static_cast<long long>(ShoupOf(scale, p, 52)));
+    const __m512i negatedInverse =
+        _mm512_set1_epi64(static_cast<long long>(NegatedInverse(p) & kMask52));
+    const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi64(1);
+    for (std::size_t i = 0; i < points; i += 8) {
+        const __m512i x = Load(a + i), y = Load(b + i);
+        const __m512i low = _mm512_madd52lo_epu64(zero, x, y);
+        const __m512i high = _mm512_madd52hi_epu64(zero, x, y);
+        const __m512i m = _mm512_madd52lo_epu64(zero, low, negatedInverse);
+        __m512i reduced = _mm512_madd52hi_epu64(high, m, c.p);
+        reduced = _mm512_mask_add_epi64(reduced, _mm512_test_epi64_mask(low, low), reduced, one);
+        Store(a + i, Times(reduced, w, shoup, c));
+    }
+}
+
+}  // namespace
+
+FGINT_LANES void LaneConvolution(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny,
+                                 int log, Limb* residues, Limb* work) {
+    for (std::size_t k = 0; k < 3; ++k) {
+        const LanePlan plan = LanePlanFor(k, log);
+        Limb* a = residues + (k << log);
+        Forward(plan, x, nx, a);
+        if (y != nullptr) Forward(plan, y, ny, work);
+        MultiplyPoints(plan, a, y != nullptr ? work : a);
+        Inverse(plan, a);
+    }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#else
+
+void LaneConvolution(const Limb*, std::size_t, const Limb*, std::size_t, int, Limb*, Limb*) {}
+
+#endif
+
+}  // namespace fgint_limbs

@@ -1,0 +1,122 @@
+// Internal to the transforms (FGIntLimbTransform.cpp, and FGIntLimbTransformIfma.cpp for the
+// AVX-512 lanes): a prime's tables of roots, and the joining of three residues into limbs.
+//
+// A product by a fixed w < p uses w' = floor(w*2^b/p) (Shoup), b = 64 for 64-bit words and 52
+// for the lanes: for x < 2^b, q = floor(x*w'/2^b) and x*w - q*p, formed modulo 2^b, lie in
+// [0, 2p).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+#include "FGIntLimbKernels.h"
+
+namespace fgint_limbs {
+
+inline Limb ProductModulo(Limb a, Limb b, Limb p) {
+    return static_cast<Limb>(static_cast<Wide>(a) * b % p);
+}
+
+inline Limb PowerModulo(Limb a, Wide e, Limb p) {
+    Limb result = 1;
+    for (; e != 0; e >>= 1) {
+        if ((e & 1) != 0) result = ProductModulo(result, a, p);
+        a = ProductModulo(a, a, p);
+    }
+    return result;
+}
+
+// floor(w*2^bits/p) for w < p.
+inline Limb ShoupOf(Limb w, Limb p, int bits) {
+    return static_cast<Limb>((static_cast<Wide>(w) << bits) / p);
+}
+
+// A fixed factor w < p with its w'.
+struct Factor {
+    Limb w, shoup;
+};
+
+// The roots of order m = 2^L: w^j and w^-j for j < m/2, each beside its w'.
+struct RootLevel {
+    std::unique_ptr<Limb[]> forward, forwardShoup, inverse, inverseShoup;
+};
+
+// A prime p = c*2^rootLog + 1 with a root of order 2^rootLog, and its tables of roots for products
+// by 2^shoupBits, built on first use. Levels are published once built and never freed: threads
+// may still be multiplying while the process exits.
+class TransformPrime {
+public:
+    TransformPrime(Limb prime, Limb root, int rootLog, int shoupBits)
+        : p(prime), shoupBits_(shoupBits), rootLog_(rootLog), root_(root) {}
+
+    // 1 <= log <= rootLog.
+    const RootLevel& LevelOf(int log) {
+        const RootLevel* level = levels_[log].load(std::memory_order_acquire);
+        if (level != nullptr) return *level;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        level = levels_[log].load(std::memory_order_relaxed);
+        if (level == nullptr) {
+            level = BuildLevel(log);
+            levels_[log].store(level, std::memory_order_release);
+        }
+        return *level;
+    }
+
+    const Limb p;
+
+private:
+    const RootLevel* BuildLevel(int log) const {
+        const std::size_t half = std::size_t{1} << (log - 1);
+        const Limb w = PowerModulo(root_, Wide{1} << (rootLog_ - log), p);
+        const Limb wInverse = PowerModulo(w, p - 2, p);
+        auto* level = new RootLevel{std::make_unique<Limb[]>(half), std::make_unique<Limb[]>(half),
+                                    std::make_unique<Limb[]>(half), std::make_unique<Limb[]>(half)};
+        Limb power = 1, inversePower = 1;
+        for (std::size_t j = 0; j < half; ++j) {
+            level->forward[j] = power;
+            level->forwardShoup[j] = ShoupOf(power, p, shoupBits_);
+            level->inverse[j] = inversePower;
+            level->inverseShoup[j] = ShoupOf(inversePower, p, shoupBits_);
+            power = ProductModulo(power, w, p);
+            inversePower = ProductModulo(inversePower, wInverse, p);
+        }
+        return level;
+    }
+
+    static constexpr int kMostLevels = 64;
+    const int shoupBits_, rootLog_;
+    const Limb root_;
+    std::mutex mutex_;
+    std::array<std::atomic<const RootLevel*>, kMostLevels> levels_{};
+};
+
+// Garner's form of the Chinese remainder theorem for three primes p_k < 2^62: the value below
+// p0*p1*p2 with residues r0, r1, r2 is v0 + p0*(v1 + p1*v2), with v0 = r0,
+// v1 = (r1 - v0)/p0 mod p1 and v2 = ((r2 - v0)/p0 - v1)/p1 mod p2. The inverses go with their
+// w' for 64-bit words.
+struct Garner {
+    std::array<Limb, 3> primes;
+    Factor p0InverseModP1, p0InverseModP2, p1InverseModP2;
+};
+Garner GarnerOf(const std::array<Limb, 3>& primes);
+
+// z[0, nz) := sum over i < nz - 1 of c_i*2^(64i), c_i below p0*p1*p2 and 2^186 known by its
+// residues r_k[i] in [0, 4p_k); the sum fits nz limbs.
+void JoinResidues(const Garner& g, const Limb* r0, const Limb* r1, const Limb* r2, std::size_t nz,
+                  Limb* z);
+
+// The lanes' share (FGIntLimbTransformIfma.cpp): residues[k*2^log, (k + 1)*2^log) := the cyclic
+// convolution of x and y (y null: of x with itself) over 2^log points modulo kLanePrimes[k], in
+// [0, 4p), for kLeastLaneLog <= log <= kLongestLaneLog; work holds 2^log more limbs for a
+// product. Only where IfmaKernelsAvailable().
+inline constexpr std::array<Limb, 3> kLanePrimes{0x3fff340000001, 0x3fff300000001, 0x3ffeec0000001};
+inline constexpr int kLeastLaneLog = 4;
+// Coefficients of at most 2^21 products of two limbs stay below the primes' product 2^149.99.
+inline constexpr int kLongestLaneLog = 22;
+void LaneConvolution(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, int log,
+                     Limb* residues, Limb* work);
+
+}  // namespace fgint_limbs
