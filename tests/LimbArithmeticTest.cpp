@@ -391,9 +391,11 @@ TEST_P(LimbArithmetic, TransformProductsAndSquaresOfEveryShape) {
 // thresholds, operands far apart in length (one transform of the whole length), and divisions
 // whose recursive steps multiply past the threshold.
 TEST_P(LimbArithmetic, TransformsAtTheirThresholds) {
-    const std::size_t T = kThresholds.transformProduct, S = kThresholds.transformSquare;
+    const bool lanes = fgint_limbs::IfmaKernelsChosen();
+    const std::size_t T = lanes ? kThresholds.transformProduct : kThresholds.wordTransformProduct;
+    const std::size_t S = lanes ? kThresholds.transformSquare : kThresholds.wordTransformSquare;
     const std::pair<std::size_t, std::size_t> products[] = {
-        {T - 1, T - 1}, {T, T}, {T + 1, T}, {2 * T + 3, T}, {5 * T + 1, T}};
+        {T - 1, T - 1}, {T, T}, {T + 1, T}, {2 * T + 3, T}, {3 * T + 1, T}};
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
     for (const auto& [nx, ny] : products) {
@@ -427,6 +429,8 @@ TEST_P(LimbArithmetic, EveryAlgorithmUnderOtherThresholds) {
          .toom3Square = 32,
          .transformProduct = 1000,
          .transformSquare = 1000,
+         .wordTransformProduct = 1000,
+         .wordTransformSquare = 1000,
          .recursiveDivision = 4},
         {.karatsubaProduct = 5,
          .karatsubaSquare = 7,
@@ -434,6 +438,8 @@ TEST_P(LimbArithmetic, EveryAlgorithmUnderOtherThresholds) {
          .toom3Square = 33,
          .transformProduct = 1000,
          .transformSquare = 1000,
+         .wordTransformProduct = 1000,
+         .wordTransformSquare = 1000,
          .recursiveDivision = 9},
         {.karatsubaProduct = 1000,
          .karatsubaSquare = 1000,
@@ -441,6 +447,8 @@ TEST_P(LimbArithmetic, EveryAlgorithmUnderOtherThresholds) {
          .toom3Square = 1000,
          .transformProduct = 1000,
          .transformSquare = 1000,
+         .wordTransformProduct = 1000,
+         .wordTransformSquare = 1000,
          .recursiveDivision = 1000},
         {.karatsubaProduct = 20,
          .karatsubaSquare = 20,
@@ -448,6 +456,8 @@ TEST_P(LimbArithmetic, EveryAlgorithmUnderOtherThresholds) {
          .toom3Square = 40,
          .transformProduct = fgint_limbs::kLeastTransformLimbs,
          .transformSquare = fgint_limbs::kLeastTransformLimbs,
+         .wordTransformProduct = fgint_limbs::kLeastTransformLimbs,
+         .wordTransformSquare = fgint_limbs::kLeastTransformLimbs,
          .recursiveDivision = 25},
     };
     const fgint_limbs::Arithmetic& arithmetic = fgint_limbs::ArithmeticInUse();

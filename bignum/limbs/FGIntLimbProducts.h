@@ -59,7 +59,7 @@ struct LimbProducts {
                          Limb* work, const Thresholds& t) {
         if (ny < t.karatsubaProduct) {
             Rows::Product(x, nx, y, ny, z);
-        } else if (ny >= t.transformProduct && TransformFits(nx + ny)) {
+        } else if (ByTransform(ny, nx + ny, t.transformProduct, t.wordTransformProduct)) {
             TransformProduct(x, nx, y, ny, z, work);
         } else if (ny <= (nx + 1) / 2) {
             MultiplyInPieces(x, nx, y, ny, z, work, t);
@@ -74,7 +74,7 @@ struct LimbProducts {
     static void Square(const Limb* x, std::size_t n, Limb* z, Limb* work, const Thresholds& t) {
         if (n < t.karatsubaSquare)
             Rows::Square(x, n, z);
-        else if (n >= t.transformSquare && TransformFits(2 * n))
+        else if (ByTransform(n, 2 * n, t.transformSquare, t.wordTransformSquare))
             TransformSquare(x, n, z, work);
         else if (n >= t.toom3Square)
             Toom3<true>(x, n, x, n, z, work, t);
@@ -112,6 +112,13 @@ struct LimbProducts {
     }
 
 private:
+    // Whether a product of n limbs whose shorter factor has ny goes by a transform: from `lanes`
+    // limbs where the transform's AVX-512 lanes take it, from `words` where they do not.
+    static bool ByTransform(std::size_t ny, std::size_t n, std::size_t lanes, std::size_t words) {
+        return ny >= std::min(lanes, words) && TransformFits(n) &&
+               ny >= (TransformLanesRun(n) ? lanes : words);
+    }
+
     // d[0, nx) := |x - y| for x of nx >= ny limbs and y of ny; true when x < y.
     static bool AbsDifference(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny,
                               Limb* d) {

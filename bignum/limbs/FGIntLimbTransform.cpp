@@ -315,6 +315,8 @@ void JoinResidues(const Garner& g, const Limb* r0, const Limb* r1, const Limb* r
     z[nz - 1] = carry0;
 }
 
+bool TransformLanesRun(std::size_t n) { return LanesRun(std::countr_zero(TransformPoints(n))); }
+
 void TransformProduct(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, Limb* z,
                       Limb* work) {
     Convolve(x, nx, y, ny, z, work);

@@ -31,6 +31,10 @@ constexpr bool TransformFits(std::size_t n) {
 // a square needs one transform less): 4 TransformPoints(n) < 8n.
 constexpr std::size_t TransformWork(std::size_t n) { return 4 * TransformPoints(n); }
 
+// Whether a product of n limbs (TransformFits(n)) would go by AVX-512 IFMA lanes: where those
+// kernels run and for at most 2^22 points.
+bool TransformLanesRun(std::size_t n);
+
 // z[0, nx + ny) := x*y for nx, ny >= 1 with TransformFits(nx + ny); work holds
 // TransformWork(nx + ny) limbs (a square TransformWork(2n)). Thread-safe: the tables of roots are
 // built once, under a lock.

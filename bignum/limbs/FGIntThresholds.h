@@ -18,9 +18,12 @@ struct Thresholds {
     std::size_t toom3Product;
     std::size_t toom3Square;
     // Products (and squares) whose shorter operand has at least this many limbs go by
-    // number-theoretic transforms (FGIntLimbTransform.h) of the whole length.
+    // number-theoretic transforms (FGIntLimbTransform.h) of the whole length: in AVX-512 IFMA
+    // lanes where those run, else on 64-bit words.
     std::size_t transformProduct;
     std::size_t transformSquare;
+    std::size_t wordTransformProduct;
+    std::size_t wordTransformSquare;
     // Divisions whose quotient has at least this many limbs divide recursively, the quotient in
     // halves, each half by a division of half the length and a product (Burnikel and Ziegler).
     std::size_t recursiveDivision;
@@ -36,7 +39,9 @@ inline constexpr std::size_t kLeastTransformLimbs = 64;
 constexpr bool Workable(const Thresholds& t) {
     return t.karatsubaProduct >= 2 && t.karatsubaSquare >= 2 && t.toom3Product >= 25 &&
            t.toom3Square >= 25 && t.transformProduct >= kLeastTransformLimbs &&
-           t.transformSquare >= kLeastTransformLimbs && t.recursiveDivision >= 2;
+           t.transformSquare >= kLeastTransformLimbs &&
+           t.wordTransformProduct >= kLeastTransformLimbs &&
+           t.wordTransformSquare >= kLeastTransformLimbs && t.recursiveDivision >= 2;
 }
 
 inline constexpr Thresholds kThresholds{
@@ -44,8 +49,10 @@ inline constexpr Thresholds kThresholds{
     .karatsubaSquare = 20,
     .toom3Product = 140,
     .toom3Square = 140,
-    .transformProduct = 1000,
-    .transformSquare = 1000,
+    .transformProduct = 300,
+    .transformSquare = 300,
+    .wordTransformProduct = 3500,
+    .wordTransformSquare = 3500,
     .recursiveDivision = 25,
 };
 static_assert(Workable(kThresholds));
