@@ -270,9 +270,8 @@ void Convolve(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, Limb
     const std::size_t points = TransformPoints(nx + ny);
     const int log = std::countr_zero(points);
     if (LanesRun(log)) {
-        static const Garner lanes = GarnerOf(kLanePrimes);
         LaneConvolution(x, nx, y, ny, log, work, work + 3 * points);
-        JoinResidues(lanes, work, work + points, work + 2 * points, nx + ny, z);
+        LaneJoinResidues(work, log, nx + ny, z);
     } else {
         static const Garner words = GarnerOf(kPrimes);
         ScalarConvolution(x, nx, y, ny, log, work, work + 3 * points);

@@ -369,7 +369,86 @@ FGINT_LANES void MultiplyPoints(const LanePlan& plan, Limb* a, const Limb* b) {
     }
 }
 
+// x mod p for lanes x < 2p.
+FGINT_LANES_INLINE __m512i Below(__m512i x, __m512i p) {
+    return _mm512_min_epu64(x, _mm512_sub_epi64(x, p));
+}
+
+// (a - b) mod p for lanes a, b < p.
+FGINT_LANES_INLINE __m512i Minus(__m512i a, __m512i b, __m512i p) {
+    return Below(_mm512_add_epi64(_mm512_sub_epi64(a, b), p), p);
+}
+
+// Garner's inverses (FGIntLimbTransformPrimes.h) with their w' for 52-bit lanes.
+struct LaneGarner {
+    Limb p0InverseModP1, p0InverseModP2, p1InverseModP2;
+};
+
+LaneGarner LaneGarnerOf() {
+    const Limb p0 = kLanePrimes[0], p1 = kLanePrimes[1], p2 = kLanePrimes[2];
+    return {PowerModulo(p0 % p1, p1 - 2, p1), PowerModulo(p0 % p2, p2 - 2, p2),
+            PowerModulo(p1 % p2, p2 - 2, p2)};
+}
+
+FGINT_LANES_INLINE __m512i Broadcast(Limb x) {
+    return _mm512_set1_epi64(static_cast<long long>(x));
+}
+
 }  // namespace
+
+// Eight coefficients at a time: v0, v1, v2 in lanes, then c = v0 + p0*(v1 + p1*v2) as three
+// digits of 52 bits (each a little above 2^52 at most), and the limbs' carries one by one.
+FGINT_LANES void LaneJoinResidues(const Limb* residues, int log, std::size_t nz, Limb* z) {
+    static const LaneGarner g = LaneGarnerOf();
+    const Limb* r0 = residues;
+    const Limb* r1 = r0 + (std::size_t{1} << log);
+    const Limb* r2 = r1 + (std::size_t{1} << log);
+    const Lanes c0 = LanesOf(kLanePrimes[0]), c1 = LanesOf(kLanePrimes[1]),
+                c2 = LanesOf(kLanePrimes[2]);
+    const __m512i inverse01 = Broadcast(g.p0InverseModP1),
+                  shoup01 = Broadcast(ShoupOf(g.p0InverseModP1, kLanePrimes[1], 52)),
+                  inverse02 = Broadcast(g.p0InverseModP2),
+                  shoup02 = Broadcast(ShoupOf(g.p0InverseModP2, kLanePrimes[2], 52)),
+                  inverse12 = Broadcast(g.p1InverseModP2),
+                  shoup12 = Broadcast(ShoupOf(g.p1InverseModP2, kLanePrimes[2], 52));
+    const __m512i zero = _mm512_setzero_si512();
+    alignas(64) Limb d0[8], d1[8], d2[8];
+    Limb carry0 = 0, carry1 = 0;  // the carry into limb i, below 2^88
+    for (std::size_t i = 0; i + 1 < nz; i += 8) {
+        const __m512i v0 = Below(Fold(Load(r0 + i), c0), c0.p);
+        const __m512i v1 =
+            Below(Times(Minus(Below(Fold(Load(r1 + i), c1), c1.p), Below(v0, c1.p), c1.p),
+                        inverse01, shoup01, c1),
+                  c1.p);
+        const __m512i u =
+            Below(Times(Minus(Below(Fold(Load(r2 + i), c2), c2.p), Below(v0, c2.p), c2.p),
+                        inverse02, shoup02, c2),
+                  c2.p);
+        const __m512i v2 =
+            Below(Times(Minus(u, Below(v1, c2.p), c2.p), inverse12, shoup12, c2), c2.p);
+        // t = v1 + p1*v2 < 2^101 in two digits, then v0 + p0*t in three
+        __m512i t0 = _mm512_madd52lo_epu64(v1, v2, c1.p);
+        const __m512i t1 =
+            _mm512_add_epi64(_mm512_madd52hi_epu64(zero, v2, c1.p), _mm512_srli_epi64(t0, 52));
+        t0 = _mm512_and_si512(t0, c0.mask);
+        _mm512_store_si512(reinterpret_cast<void*>(d0), _mm512_madd52lo_epu64(v0, t0, c0.p));
+        _mm512_store_si512(reinterpret_cast<void*>(d1),
+                           _mm512_madd52lo_epu64(_mm512_madd52hi_epu64(zero, t0, c0.p), t1, c0.p));
+        _mm512_store_si512(reinterpret_cast<void*>(d2), _mm512_madd52hi_epu64(zero, t1, c0.p));
+        const std::size_t count = std::min<std::size_t>(8, nz - 1 - i);
+        for (std::size_t k = 0; k < count; ++k) {
+            // c = d0 + d1*2^52 + d2*2^104: its low 128 bits and the rest above them
+            const Wide low = static_cast<Wide>(d0[k]) + (static_cast<Wide>(d1[k]) << 52);
+            const Wide sum = static_cast<Wide>(carry0) + static_cast<Limb>(low);
+            z[i + k] = static_cast<Limb>(sum);
+            const Wide next = static_cast<Wide>(carry1) + static_cast<Limb>(low >> 64) +
+                              (static_cast<Wide>(d2[k]) << 40) + static_cast<Limb>(sum >> 64);
+            carry0 = static_cast<Limb>(next);
+            carry1 = static_cast<Limb>(next >> 64);
+        }
+    }
+    z[nz - 1] = carry0;
+}
 
 FGINT_LANES void LaneConvolution(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny,
                                  int log, Limb* residues, Limb* work) {
@@ -390,6 +469,7 @@ FGINT_LANES void LaneConvolution(const Limb* x, std::size_t nx, const Limb* y, s
 #else
 
 void LaneConvolution(const Limb*, std::size_t, const Limb*, std::size_t, int, Limb*, Limb*) {}
+void LaneJoinResidues(const Limb*, int, std::size_t, Limb*) {}
 
 #endif
 

@@ -118,5 +118,7 @@ inline constexpr int kLeastLaneLog = 4;
 inline constexpr int kLongestLaneLog = 22;
 void LaneConvolution(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, int log,
                      Limb* residues, Limb* work);
+// JoinResidues for the residues modulo kLanePrimes that LaneConvolution leaves.
+void LaneJoinResidues(const Limb* residues, int log, std::size_t nz, Limb* z);
 
 }  // namespace fgint_limbs
