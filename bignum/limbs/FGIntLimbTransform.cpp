@@ -50,15 +50,15 @@ TransformPrime& PrimeOf(std::size_t k) {
 
 // The tables of one transform length for one prime.
 struct Plan {
+    const TransformPrime& prime;
     Limb p;
-    Limb negatedInverse;  // -p^-1 mod 2^64
     int log;
     std::array<const RootLevel*, kLongestTransformLog + 1> levels;
 };
 
 Plan PlanFor(std::size_t k, int log) {
     TransformPrime& prime = PrimeOf(k);
-    Plan plan{prime.p, NegatedInverse(prime.p), log, {}};
+    Plan plan{prime, prime.p, log, {}};
     for (int l = 1; l <= log; ++l) plan.levels[l] = &prime.LevelOf(l);
     return plan;
 }
@@ -170,7 +170,7 @@ void InverseFirstStage(const Plan& plan, Limb* a, std::size_t points) {
 void Forward(const Plan& plan, const Limb* x, std::size_t n, Limb* a) {
     const Limb p = plan.p;
     const std::size_t points = std::size_t{1} << plan.log;
-    const Factor one = FactorOf(1, p);
+    const Factor one = plan.prime.one;
     int l = plan.log;
     if (l >= 1 && n <= points / 2) {
         const std::size_t half = points / 2;
@@ -222,11 +222,9 @@ void Inverse(const Plan& plan, Limb* a) {
 // a[i] := a[i]*b[i]/N mod p, for entries in [0, 2p); the result in [0, 2p). Montgomery's
 // reduction of a*b < 4p^2 gives a*b/2^64 in [0, 2p), and the factor 2^64/N mod p the rest.
 void MultiplyPoints(const Plan& plan, Limb* a, const Limb* b) {
-    const Limb p = plan.p, negatedInverse = plan.negatedInverse;
+    const Limb p = plan.p, negatedInverse = plan.prime.negatedInverse;
     const std::size_t points = std::size_t{1} << plan.log;
-    const Limb twoTo64 = static_cast<Limb>((Wide{1} << 64) % p);
-    const Limb pointsInverse = PowerModulo((p + 1) / 2, static_cast<Wide>(plan.log), p);
-    const Factor scale = FactorOf(ProductModulo(twoTo64, pointsInverse, p), p);
+    const Factor scale = plan.prime.ScaleOf(plan.log);
     for (std::size_t i = 0; i < points; ++i) {
         const Wide t = static_cast<Wide>(a[i]) * b[i];
         const Limb m = static_cast<Limb>(t) * negatedInverse;

@@ -50,6 +50,7 @@ TransformPrime& LanePrime(std::size_t k) {
 }
 
 struct LanePlan {
+    const TransformPrime& prime;
     Limb p;
     int log;
     std::array<const RootLevel*, kLongestLaneLog + 1> levels;
@@ -57,7 +58,7 @@ struct LanePlan {
 
 LanePlan LanePlanFor(std::size_t k, int log) {
     TransformPrime& prime = LanePrime(k);
-    LanePlan plan{prime.p, log, {}};
+    LanePlan plan{prime, prime.p, log, {}};
     for (int l = 1; l <= log; ++l) plan.levels[l] = &prime.LevelOf(l);
     return plan;
 }
@@ -67,11 +68,12 @@ struct Lanes {
     __m512i p, twoP, complement, mask;  // complement: 2^52 - p
 };
 
+FGINT_LANES_INLINE __m512i Broadcast(Limb x) {
+    return _mm512_set1_epi64(static_cast<long long>(x));
+}
+
 FGINT_LANES_INLINE Lanes LanesOf(Limb p) {
-    return {_mm512_set1_epi64(static_cast<long long>(p)),
-            _mm512_set1_epi64(static_cast<long long>(2 * p)),
-            _mm512_set1_epi64(static_cast<long long>((Limb{1} << 52) - p)),
-            _mm512_set1_epi64(static_cast<long long>(kMask52))};
+    return {Broadcast(p), Broadcast(2 * p), Broadcast((Limb{1} << 52) - p), Broadcast(kMask52)};
 }
 
 FGINT_LANES_INLINE __m512i Load(const Limb* x) {
@@ -273,11 +275,9 @@ struct Reduction {
     __m512i one, oneShoup, high, highShoup;
 };
 
-FGINT_LANES_INLINE Reduction ReductionOf(Limb p) {
-    const Limb high = (Limb{1} << 52) % p;
-    return {_mm512_set1_epi64(1), _mm512_set1_epi64(static_cast<long long>(ShoupOf(1, p, 52))),
-            _mm512_set1_epi64(static_cast<long long>(high)),
-            _mm512_set1_epi64(static_cast<long long>(ShoupOf(high, p, 52)))};
+FGINT_LANES_INLINE Reduction ReductionOf(const TransformPrime& prime) {
+    return {Broadcast(prime.one.w), Broadcast(prime.one.shoup), Broadcast(prime.wrap.w),
+            Broadcast(prime.wrap.shoup)};
 }
 
 FGINT_LANES_INLINE __m512i Reduce(__m512i x, const Reduction& d, const Lanes& c) {
@@ -298,7 +298,7 @@ FGINT_LANES_INLINE __m512i LoadBelow(const Limb* x, std::size_t j, std::size_t n
 // read when x fills at most half the points.
 FGINT_LANES void Forward(const LanePlan& plan, const Limb* x, std::size_t n, Limb* a) {
     const Lanes c = LanesOf(plan.p);
-    const Reduction d = ReductionOf(plan.p);
+    const Reduction d = ReductionOf(plan.prime);
     const std::size_t points = std::size_t{1} << plan.log;
     int l = plan.log;
     if (n <= points / 2) {
@@ -349,14 +349,10 @@ FGINT_LANES void Inverse(const LanePlan& plan, Limb* a) {
 // 1 unless ab mod 2^52 is 0), then the factor 2^52/N mod p.
 FGINT_LANES void MultiplyPoints(const LanePlan& plan, Limb* a, const Limb* b) {
     const Lanes c = LanesOf(plan.p);
-    const Limb p = plan.p;
     const std::size_t points = std::size_t{1} << plan.log;
-    const Limb pointsInverse = PowerModulo((p + 1) / 2, static_cast<Wide>(plan.log), p);
-    const Limb scale = ProductModulo((Limb{1} << 52) % p, pointsInverse, p);
-    const __m512i w = _mm512_set1_epi64(static_cast<long long>(scale));
-    const __m512i shoup = _mm512_set1_epi64(static_cast<long long>(ShoupOf(scale, p, 52)));
-    const __m512i negatedInverse =
-        _mm512_set1_epi64(static_cast<long long>(NegatedInverse(p) & kMask52));
+    const Factor scale = plan.prime.ScaleOf(plan.log);
+    const __m512i w = Broadcast(scale.w), shoup = Broadcast(scale.shoup);
+    const __m512i negatedInverse = Broadcast(plan.prime.negatedInverse & kMask52);
     const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi64(1);
     for (std::size_t i = 0; i < points; i += 8) {
         const __m512i x = Load(a + i), y = Load(b + i);
@@ -388,10 +384,6 @@ LaneGarner LaneGarnerOf() {
     const Limb p0 = kLanePrimes[0], p1 = kLanePrimes[1], p2 = kLanePrimes[2];
     return {PowerModulo(p0 % p1, p1 - 2, p1), PowerModulo(p0 % p2, p2 - 2, p2),
             PowerModulo(p1 % p2, p2 - 2, p2)};
-}
-
-FGINT_LANES_INLINE __m512i Broadcast(Limb x) {
-    return _mm512_set1_epi64(static_cast<long long>(x));
 }
 
 }  // namespace

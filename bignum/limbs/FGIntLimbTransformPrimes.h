@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "FGIntKernelSets.h"
 #include "FGIntLimbKernels.h"
 
 namespace fgint_limbs {
@@ -50,7 +51,23 @@ struct RootLevel {
 class TransformPrime {
 public:
     TransformPrime(Limb prime, Limb root, int rootLog, int shoupBits)
-        : p(prime), shoupBits_(shoupBits), rootLog_(rootLog), root_(root) {}
+        : p(prime),
+          negatedInverse(NegatedInverse(prime)),
+          one{1, ShoupOf(1, prime, shoupBits)},
+          wrap(FactorOf(static_cast<Limb>((Wide{1} << shoupBits) % prime))),
+          shoupBits_(shoupBits),
+          rootLog_(rootLog),
+          root_(root) {
+        Limb scale = wrap.w;  // 2^shoupBits / 2^log
+        for (int log = 0; log <= rootLog; ++log) {
+            scales_[log] = FactorOf(scale);
+            scale = ProductModulo(scale, (prime + 1) / 2, prime);
+        }
+    }
+
+    // 2^shoupBits / 2^log mod p, 0 <= log <= rootLog: what undoes the factors 2^log of an
+    // inverse transform and 2^-shoupBits of Montgomery's reduction.
+    Factor ScaleOf(int log) const { return scales_[log]; }
 
     // 1 <= log <= rootLog.
     const RootLevel& LevelOf(int log) {
@@ -66,8 +83,13 @@ public:
     }
 
     const Limb p;
+    const Limb negatedInverse;  // -p^-1 mod 2^64
+    const Factor one;           // 1
+    const Factor wrap;          // 2^shoupBits mod p
 
 private:
+    Factor FactorOf(Limb w) const { return {w, ShoupOf(w, p, shoupBits_)}; }
+
     const RootLevel* BuildLevel(int log) const {
         const std::size_t half = std::size_t{1} << (log - 1);
         const Limb w = PowerModulo(root_, Wide{1} << (rootLog_ - log), p);
@@ -91,6 +113,7 @@ private:
     const Limb root_;
     std::mutex mutex_;
     std::array<std::atomic<const RootLevel*>, kMostLevels> levels_{};
+    std::array<Factor, kMostLevels> scales_{};
 };
 
 // Garner's form of the Chinese remainder theorem for three primes p_k < 2^62: the value below
