@@ -238,6 +238,7 @@ int main(int argc, char** argv) {
                        std::bind(TimeProduct, _1, _2, true));
     }
     SweepThreshold("recursiveDivision", &Thresholds::recursiveDivision, 3, TimeDivision);
+    SweepThreshold("newtonDivision", &Thresholds::newtonDivision, 2, TimeDivision);
     SweepShortProducts(false);
     SweepShortProducts(true);
     std::printf(

@@ -416,6 +416,31 @@ TEST_P(LimbArithmetic, TransformsAtTheirThresholds) {
     ExpectDivision(Signed(engine, LimbValue(engine, 4 * T, kRandom)), m);
 }
 
+TEST_P(LimbArithmetic, DivisionsByAReciprocal) {
+    // Divisors around the Newton threshold N and past it, quotients shorter than the divisor (a
+    // last block by recursion), as long and longer (blocks by the reciprocal); divisors of one
+    // top bit (the reciprocal at its largest), all ones (at its smallest) and random, and
+    // dividends d*B^k - 1 (every quotient limb B - 1) beside random ones.
+    const std::size_t N = kThresholds.newtonDivision;
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const std::size_t nd : {N - 1, N, N + 1, 2 * N + 1}) {
+        for (const std::size_t k : {N / 2, nd, nd + 1, 2 * nd + 3}) {
+            for (const int shape : {kTopBit, kAllOnes, kRandom}) {
+                SCOPED_TRACE(Limbs(nd) + " into " + Limbs(nd + k - 1) + ", shape " +
+                             std::to_string(shape));
+                const mpz_class d = LimbValue(engine, nd, shape);
+                const TFGInt m = Signed(engine, d);
+                ExpectDivision(Signed(engine, LimbValue(engine, nd + k - 1, kRandom)), m);
+                if (nd == N && k == nd) {
+                    const mpz_class largest = (d << (64 * k)) - 1;
+                    ExpectDivision(FromMpz(largest), m);
+                }
+            }
+        }
+    }
+}
+
 // ---- Every algorithm from short lengths on ---------------------------------------------------
 
 // The limb arithmetic itself, with thresholds that make every split happen on short operands
@@ -431,7 +456,8 @@ TEST_P(LimbArithmetic, EveryAlgorithmUnderOtherThresholds) {
          .transformSquare = 1000,
          .wordTransformProduct = 1000,
          .wordTransformSquare = 1000,
-         .recursiveDivision = 4},
+         .recursiveDivision = 4,
+         .newtonDivision = 1000},
         {.karatsubaProduct = 5,
          .karatsubaSquare = 7,
          .toom3Product = 40,
@@ -440,7 +466,8 @@ TEST_P(LimbArithmetic, EveryAlgorithmUnderOtherThresholds) {
          .transformSquare = 1000,
          .wordTransformProduct = 1000,
          .wordTransformSquare = 1000,
-         .recursiveDivision = 9},
+         .recursiveDivision = 9,
+         .newtonDivision = 1000},
         {.karatsubaProduct = 1000,
          .karatsubaSquare = 1000,
          .toom3Product = 1000,
@@ -449,7 +476,8 @@ TEST_P(LimbArithmetic, EveryAlgorithmUnderOtherThresholds) {
          .transformSquare = 1000,
          .wordTransformProduct = 1000,
          .wordTransformSquare = 1000,
-         .recursiveDivision = 1000},
+         .recursiveDivision = 1000,
+         .newtonDivision = 1000},
         {.karatsubaProduct = 20,
          .karatsubaSquare = 20,
          .toom3Product = 40,
@@ -458,7 +486,8 @@ TEST_P(LimbArithmetic, EveryAlgorithmUnderOtherThresholds) {
          .transformSquare = fgint_limbs::kLeastTransformLimbs,
          .wordTransformProduct = fgint_limbs::kLeastTransformLimbs,
          .wordTransformSquare = fgint_limbs::kLeastTransformLimbs,
-         .recursiveDivision = 25},
+         .recursiveDivision = 25,
+         .newtonDivision = fgint_limbs::kLeastNewtonLimbs},
     };
     const fgint_limbs::Arithmetic& arithmetic = fgint_limbs::ArithmeticInUse();
     OperandSource source(TestSeed());

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "FGIntLimbKernels.h"
+#include "FGIntLimbReciprocal.h"
 #include "FGIntThresholds.h"
 
 namespace fgint_limbs {
@@ -26,9 +27,12 @@ constexpr std::size_t MultiplyWork(std::size_t nx, std::size_t ny) {
 constexpr std::size_t SquareWork(std::size_t n) {
     return (n >= kLeastTransformLimbs ? 12 * n : 8 * n) + 256;
 }
-// Limbs of work space Divide needs for a dividend of nu and a divisor of nd limbs.
+// Limbs of work space Divide needs for a dividend of nu and a divisor of nd limbs: a quotient,
+// the shifted divisor, and the recursive steps (9nd + 256) or from kLeastNewtonLimbs the
+// reciprocal and its work, which the recursive steps below the threshold stay within (the
+// reciprocal's exact base is such a division of 2nd by nd limbs, 15nd + 260 in all).
 constexpr std::size_t DivideWork(std::size_t nu, std::size_t nd) {
-    return (nu - nd + 2) + nd + (9 * nd + 256);  // a quotient, the shifted divisor, the steps
+    return (nu - nd + 2) + nd + (nd >= kLeastNewtonLimbs ? nd + ReciprocalWork(nd) : 9 * nd + 256);
 }
 
 // The arithmetic of one kernel set.
