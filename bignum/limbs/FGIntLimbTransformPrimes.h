@@ -53,14 +53,14 @@ public:
     TransformPrime(Limb prime, Limb root, int rootLog, int shoupBits)
         : p(prime),
           negatedInverse(NegatedInverse(prime)),
-          one{1, ShoupOf(1, prime, shoupBits)},
-          wrap(FactorOf(static_cast<Limb>((Wide{1} << shoupBits) % prime))),
+          one(FactorOf(1, prime, shoupBits)),
+          wrap(FactorOf(static_cast<Limb>((Wide{1} << shoupBits) % prime), prime, shoupBits)),
           shoupBits_(shoupBits),
           rootLog_(rootLog),
           root_(root) {
         Limb scale = wrap.w;  // 2^shoupBits / 2^log
         for (int log = 0; log <= rootLog; ++log) {
-            scales_[log] = FactorOf(scale);
+            scales_[log] = FactorOf(scale, prime, shoupBits);
             scale = ProductModulo(scale, (prime + 1) / 2, prime);
         }
     }
@@ -88,7 +88,7 @@ public:
     const Factor wrap;          // 2^shoupBits mod p
 
 private:
-    Factor FactorOf(Limb w) const { return {w, ShoupOf(w, p, shoupBits_)}; }
+    static Factor FactorOf(Limb w, Limb p, int bits) { return {w, ShoupOf(w, p, bits)}; }
 
     const RootLevel* BuildLevel(int log) const {
         const std::size_t half = std::size_t{1} << (log - 1);
