@@ -417,28 +417,38 @@ TEST_P(LimbArithmetic, TransformsAtTheirThresholds) {
 }
 
 TEST_P(LimbArithmetic, DivisionsByAReciprocal) {
-    // Divisors around the Newton threshold N and past it, quotients shorter than the divisor (a
-    // last block by recursion), as long and longer (blocks by the reciprocal); divisors of one
-    // top bit (the reciprocal at its largest), all ones (at its smallest) and random, and
-    // dividends d*B^k - 1 (every quotient limb B - 1) beside random ones.
-    const std::size_t N = kThresholds.newtonDivision;
-    OperandSource source(TestSeed());
-    std::mt19937_64& engine = source.Engine();
-    for (const std::size_t nd : {N - 1, N, N + 1, 2 * N + 1}) {
-        for (const std::size_t k : {N / 2, nd, nd + 1, 2 * nd + 3}) {
+    // Through the limb arithmetic with the reciprocal from its least length L: divisors of L,
+    // L + 1 and a few times L; quotients shorter than the divisor (a last block by recursion), as
+    // long and longer (blocks by the reciprocal); divisors of one top bit (the reciprocal at its
+    // largest), all ones (at its smallest) and random; dividends d*B^k - 1 (every quotient limb
+    // B - 1) beside random ones. Then once through the public road at the real threshold.
+    fgint_limbs::Thresholds t = kThresholds;
+    t.newtonDivision = fgint_limbs::kLeastNewtonLimbs;
+    const std::size_t L = t.newtonDivision;
+    const fgint_limbs::Arithmetic& arithmetic = fgint_limbs::ArithmeticInUse();
+    std::mt19937_64 engine(TestSeed());
+    for (const std::size_t nd : {L, L + 1, 2 * L + 1, 3 * L + 5}) {
+        for (const std::size_t k : {L / 2, nd, nd + 1, 2 * nd + 3}) {
             for (const int shape : {kTopBit, kAllOnes, kRandom}) {
-                SCOPED_TRACE(Limbs(nd) + " into " + Limbs(nd + k - 1) + ", shape " +
+                SCOPED_TRACE(Limbs(nd) + " into " + Limbs(nd + k) + ", shape " +
                              std::to_string(shape));
-                const mpz_class d = LimbValue(engine, nd, shape);
-                const TFGInt m = Signed(engine, d);
-                ExpectDivision(Signed(engine, LimbValue(engine, nd + k - 1, kRandom)), m);
-                if (nd == N && k == nd) {
-                    const mpz_class largest = (d << (64 * k)) - 1;
-                    ExpectDivision(FromMpz(largest), m);
-                }
+                const mpz_class D = LimbValue(engine, nd, shape);
+                const mpz_class U = shape == kRandom ? LimbValue(engine, nd + k, kRandom)
+                                                     : mpz_class((D << (64 * k)) - 1);
+                const std::size_t nu = mpz_size(U.get_mpz_t());
+                std::vector<Limb> u = ToLimbVector(U, nu + 1);
+                const std::vector<Limb> d = ToLimbVector(D, nd);
+                std::vector<Limb> q(nu - nd + 1), r(nd), work(fgint_limbs::DivideWork(nu, nd));
+                arithmetic.divide(u.data(), nu, d.data(), nd, q.data(), r.data(), work.data(), t);
+                ASSERT_EQ(FromLimbs(q), U / D);
+                ASSERT_EQ(FromLimbs(r), U % D);
             }
         }
     }
+    const std::size_t N = kThresholds.newtonDivision;
+    OperandSource source(TestSeed());
+    ExpectDivision(Signed(source.Engine(), LimbValue(source.Engine(), 2 * N, kRandom)),
+                   Signed(source.Engine(), LimbValue(source.Engine(), N, kRandom)));
 }
 
 // ---- Every algorithm from short lengths on ---------------------------------------------------

@@ -61,7 +61,7 @@ inline constexpr Thresholds kThresholds{
     .wordTransformProduct = 3500,
     .wordTransformSquare = 3500,
     .recursiveDivision = 25,
-    .newtonDivision = 400,
+    .newtonDivision = 2048,
 };
 static_assert(Workable(kThresholds));
 
