@@ -8,8 +8,8 @@
 //
 //     V = X0 + X0*(B^(2n) - d*X0)/B^(2n) = Vh*B^l + Vh*E/B^(2h),
 //
-// and with h = n/2 + 1 the error left is a few units. Below the threshold V comes exactly from
-// the recursive division of B^(2n) - 1 by d.
+// and with h = ceil(n/2) + 1 the error left is a few units. Below the threshold V comes exactly
+// from the recursive division of B^(2n) - 1 by d.
 //
 // A block of n quotient limbs of u (2n limbs, below d*B^n) is then Barrett's: q = u1 +
 // floor(u1*v/B^n) from u's top half u1, the rest u - q*d, and q moved by one while the rest is
@@ -39,7 +39,7 @@ struct LimbReciprocal {
             ExactReciprocal(d, n, v, work, t);
             return;
         }
-        const std::size_t h = n / 2 + 1, l = n - h;
+        const std::size_t h = (n + 1) / 2 + 1, l = n - h;
         Limb* vh = work;  // Vh, h + 1 limbs
         Limb* next = vh + h + 1;
         Reciprocal(d + l, h, vh, next, t);
@@ -52,19 +52,23 @@ struct LimbReciprocal {
         if (!negative) Negate(e, n + h);
         std::size_t ne = n + h;
         while (ne > 1 && e[ne - 1] == 0) --ne;
-        // Vh*|E|, of which the limbs from 2h up are the correction
-        if (ne >= h + 1)
-            Products::Multiply(e, ne, vh, h + 1, product, product + ne + h + 1, t);
-        else
-            Products::Multiply(vh, h + 1, e, ne, product, product + ne + h + 1, t);
-        // V = Vh*B^l +- correction over n + 1 limbs, kept within [B^n, 2B^n)
-        std::fill(v, v + l, 0);
+        // The correction Vh*|E|/B^(2h) from Vh's top h limbs and E's limbs from h up, the limbs
+        // from h - 1 up of their product: what is dropped moves it by less than
+        // Vh*B^h/B^(2h) + B*|E|/B^(2h) <= 3 (|E| < B^(n+1), 2h >= n + 2), and the product of at
+        // most n limbs takes a transform of n points, not 2n.
+        std::fill(v, v + l, 0);  // V = Vh*B^l +- the correction over n + 1 limbs, in [B^n, 2B^n)
         std::copy(vh, vh + h, v + l);  // Vh's top limb 1 is B^n, kept apart
+        const std::size_t nc = ne > h ? ne - h : 0;
+        if (nc == 0) return;
+        if (nc >= h)
+            Products::Multiply(e + h, nc, vh + 1, h, product, product + nc + h, t);
+        else
+            Products::Multiply(vh + 1, h, e + h, nc, product, product + nc + h, t);
         Limb top = 1;
-        const Limb* correction = product + 2 * h;
-        const std::size_t nc = ne + 1 > h ? ne + 1 - h : 0;  // none when |E| < B^(h-1)
-        const std::size_t fits = std::min(nc, n);
-        bool above = std::any_of(correction + fits, correction + nc, [](Limb x) { return x != 0; });
+        const Limb* correction = product + h - 1;  // nc + 1 limbs
+        const std::size_t fits = std::min(nc + 1, n);
+        const bool above =
+            std::any_of(correction + fits, correction + nc + 1, [](Limb x) { return x != 0; });
         if (negative) {
             top -= Products::SubtractFrom(v, n, correction, fits);
             if (above || top == 0) std::fill(v, v + n, 0);  // below B^n: V = B^n
