@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FGIntReference.h"
@@ -384,6 +385,38 @@ TEST_P(LimbArithmetic, TransformProductsAndSquaresOfEveryShape) {
             fgint_limbs::TransformSquare(x.data(), nx, square.data(), squareWork.data());
             ASSERT_EQ(FromLimbs(square), X * X);
         }
+    }
+}
+
+// Threads that meet a transform length together, first in the process: the tables of its roots
+// are built once, under the lock, and every thread's product is right.
+TEST_P(LimbArithmetic, TransformsFromManyThreadsAtOnce) {
+    constexpr std::size_t n = 9000;  // 2^15 points, longer than the other tests reach
+    constexpr int kThreads = 4;
+    std::mt19937_64 engine(TestSeed());
+    const mpz_class X = LimbValue(engine, n, kRandom), Y = LimbValue(engine, n, kAllOnes);
+    const std::vector<Limb> x = ToLimbVector(X, n), y = ToLimbVector(Y, n);
+    std::vector<std::vector<Limb>> products(kThreads, std::vector<Limb>(2 * n));
+    std::vector<std::vector<Limb>> squares(kThreads, std::vector<Limb>(2 * n));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            std::vector<Limb> work(fgint_limbs::TransformWork(2 * n));
+            if (i % 2 == 0) {
+                fgint_limbs::TransformProduct(x.data(), n, y.data(), n, products[i].data(),
+                                              work.data());
+                fgint_limbs::TransformSquare(x.data(), n, squares[i].data(), work.data());
+            } else {
+                fgint_limbs::TransformSquare(x.data(), n, squares[i].data(), work.data());
+                fgint_limbs::TransformProduct(x.data(), n, y.data(), n, products[i].data(),
+                                              work.data());
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int i = 0; i < kThreads; ++i) {
+        ASSERT_EQ(FromLimbs(products[i]), X * Y) << "thread " << i;
+        ASSERT_EQ(FromLimbs(squares[i]), X * X) << "thread " << i;
     }
 }
 
