@@ -26,9 +26,9 @@ namespace fgint_limbs {
 
 namespace {
 
-// c*2^40 + 1 just below 2^62, and for each a root of order 2^40.
+// c*3*2^40 + 1 just below 2^62, and for each a root of order 3*2^40.
 constexpr std::array<Limb, 3> kPrimes{0x3fffc00000000001, 0x3fff840000000001, 0x3fff810000000001};
-constexpr std::array<Limb, 3> kRoots{611971507056309289, 420715521718337062, 3446508872214126660};
+constexpr std::array<Limb, 3> kRoots{2078229662968026664, 2421449183837234006, 2378438837277494673};
 
 Factor FactorOf(Limb w, Limb p) { return {w, ShoupOf(w, p, 64)}; }
 

@@ -35,9 +35,9 @@ namespace {
 #define FGINT_LANES_INLINE FGINT_LANES inline __attribute__((always_inline))
 
 constexpr Limb kMask52 = (Limb{1} << 52) - 1;
-// Roots of order 2^30 of kLanePrimes.
-constexpr int kLaneRootLog = 30;
-constexpr std::array<Limb, 3> kLaneRoots{913406944171650, 732240669130505, 1077967920818606};
+// kLanePrimes are c*3*2^24 + 1; roots of order 3*2^24.
+constexpr int kLaneRootLog = 24;
+constexpr std::array<Limb, 3> kLaneRoots{222668860485643, 561162814096771, 732507299664691};
 // Blocks of 2^kBlockLog points go through their lower stages while in the first-level cache.
 constexpr int kBlockLog = 10;
 
