@@ -364,13 +364,15 @@ std::vector<Limb> ToLimbVector(const mpz_class& x, std::size_t n) {
 }
 
 // The transforms themselves, from the shortest lengths on: each transform length (a power of
-// two) reached exactly and just passed, operands far apart in length, and every shape; all ones
-// gives the largest coefficients, those that come closest to the bound of the three primes.
+// two, or three times one in the IFMA lanes: 48, 96, 384, 768 points) reached exactly and just
+// passed, operands far apart in length, and every shape; all ones gives the largest
+// coefficients, those that come closest to the bound of the three primes.
 TEST_P(LimbArithmetic, TransformProductsAndSquaresOfEveryShape) {
     const std::pair<std::size_t, std::size_t> lengths[] = {
-        {1, 1},    {2, 1},     {1, 2},   {2, 2},   {3, 2},     {5, 4},     {8, 8},
-        {9, 8},    {16, 1},    {17, 16}, {31, 2},  {33, 32},   {64, 64},   {65, 64},
-        {100, 37}, {129, 128}, {200, 3}, {255, 2}, {257, 256}, {700, 300}, {1000, 24}};
+        {1, 1},    {2, 1},     {1, 2},   {2, 2},     {3, 2},     {5, 4},     {8, 8},
+        {9, 8},    {16, 1},    {17, 16}, {31, 2},    {33, 32},   {64, 64},   {65, 64},
+        {100, 37}, {129, 128}, {200, 3}, {255, 2},   {257, 256}, {700, 300}, {1000, 24},
+        {25, 24},  {24, 24},   {40, 30}, {192, 192}, {400, 201}, {385, 384}, {384, 385}};
     std::mt19937_64 engine(TestSeed());
     for (const auto& [nx, ny] : lengths) {
         for (int shape = 0; shape < kShapes; ++shape) {

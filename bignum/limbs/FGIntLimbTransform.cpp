@@ -268,8 +268,8 @@ void Convolve(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, Limb
     const std::size_t points = TransformPoints(nx + ny);
     const int log = std::countr_zero(points);
     if (LanesRun(log)) {
-        LaneConvolution(x, nx, y, ny, log, work, work + 3 * points);
-        LaneJoinResidues(work, log, nx + ny, z);
+        const std::size_t lanePoints = LaneConvolution(x, nx, y, ny, log, work, work + 3 * points);
+        LaneJoinResidues(work, lanePoints, nx + ny, z);
     } else {
         static const Garner words = GarnerOf(kPrimes);
         ScalarConvolution(x, nx, y, ny, log, work, work + 3 * points);

@@ -49,16 +49,20 @@ TransformPrime& LanePrime(std::size_t k) {
     return *primes[k];
 }
 
+// The tables of one transform length for one prime: 2^log points, or 3*2^log with `third`.
 struct LanePlan {
     const TransformPrime& prime;
     Limb p;
     int log;
     std::array<const RootLevel*, kLongestLaneLog + 1> levels;
+    const ThirdLevel* third;
+
+    std::size_t Points() const { return (third != nullptr ? 3 : 1) * (std::size_t{1} << log); }
 };
 
-LanePlan LanePlanFor(std::size_t k, int log) {
+LanePlan LanePlanFor(std::size_t k, int log, bool third) {
     TransformPrime& prime = LanePrime(k);
-    LanePlan plan{prime, prime.p, log, {}};
+    LanePlan plan{prime, prime.p, log, {}, third ? &prime.ThirdLevelOf(log) : nullptr};
     for (int l = 1; l <= log; ++l) plan.levels[l] = &prime.LevelOf(l);
     return plan;
 }
@@ -294,25 +298,68 @@ FGINT_LANES_INLINE __m512i LoadBelow(const Limb* x, std::size_t j, std::size_t n
     return _mm512_maskz_loadu_epi64(valid, reinterpret_cast<const void*>(x + j));
 }
 
-// a[0, N) := the forward transform of x[0, n) mod p, in [0, 2p); the top stage formed as x is
-// read when x fills at most half the points.
-FGINT_LANES void Forward(const LanePlan& plan, const Limb* x, std::size_t n, Limb* a) {
+// x mod 4p for lanes x < 8p.
+FGINT_LANES_INLINE __m512i FoldTwice(__m512i x, const Lanes& c) {
+    return _mm512_min_epu64(x, _mm512_sub_epi64(x, _mm512_add_epi64(c.twoP, c.twoP)));
+}
+
+// The first stage of 3M points, M = 2^log, as x[0, n) is read: each triple a_s = x[j + sM] to
+// y_r = W^(rj) * sum_s a_s w^(rs), w = W^M of order 3, in [0, 2p); with w^2 = -1 - w,
+// y1 = a0 - a2 + t and y2 = a0 - a1 - t for t = w*(a1 - a2).
+FGINT_LANES void ForwardThirds(const LanePlan& plan, const Limb* x, std::size_t n, Limb* a) {
     const Lanes c = LanesOf(plan.p);
     const Reduction d = ReductionOf(plan.prime);
-    const std::size_t points = std::size_t{1} << plan.log;
-    int l = plan.log;
-    if (n <= points / 2) {
-        const std::size_t half = points / 2;
-        const RootLevel& w = *plan.levels[l];
-        for (std::size_t j = 0; j < half; j += 8) {
-            const __m512i r = Reduce(LoadBelow(x, j, n), d, c);
-            Store(a + j, r);
-            Store(a + j + half, Times(r, Load(&w.forward[j]), Load(&w.forwardShoup[j]), c));
-        }
-        --l;
-    } else {
-        for (std::size_t j = 0; j < points; j += 8) Store(a + j, Reduce(LoadBelow(x, j, n), d, c));
+    const std::size_t m = std::size_t{1} << plan.log;
+    const ThirdLevel& w = *plan.third;
+    const __m512i omega = Broadcast(plan.prime.cubeRoot.w);
+    const __m512i omegaShoup = Broadcast(plan.prime.cubeRoot.shoup);
+    const __m512i fourP = _mm512_add_epi64(c.twoP, c.twoP);
+    for (std::size_t j = 0; j < m; j += 8) {
+        const __m512i a0 = Reduce(LoadBelow(x, j, n), d, c);
+        const __m512i a1 = Reduce(LoadBelow(x, j + m, n), d, c);
+        const __m512i a2 = Reduce(LoadBelow(x, j + 2 * m, n), d, c);
+        const __m512i t =
+            Times(_mm512_add_epi64(_mm512_sub_epi64(a1, a2), c.twoP), omega, omegaShoup, c);
+        const __m512i y0 = Fold(FoldTwice(_mm512_add_epi64(_mm512_add_epi64(a0, a1), a2), c), c);
+        const __m512i y1 =
+            FoldTwice(_mm512_add_epi64(_mm512_sub_epi64(a0, a2), _mm512_add_epi64(t, c.twoP)), c);
+        const __m512i y2 =
+            FoldTwice(_mm512_sub_epi64(_mm512_add_epi64(a0, fourP), _mm512_add_epi64(a1, t)), c);
+        Store(a + j, y0);
+        Store(a + j + m, Times(y1, Load(&w.forward1[j]), Load(&w.forward1Shoup[j]), c));
+        Store(a + j + 2 * m, Times(y2, Load(&w.forward2[j]), Load(&w.forward2Shoup[j]), c));
     }
+}
+
+// Its inverse, entries in [0, 4p) and left so: z_r = y_r * W^(-rj), then a_s = sum_r z_r
+// w^(-rs): a0 = z0 + z1 + z2, a1 = z0 - z1 + u and a2 = z0 - z2 - u for u = w*(z2 - z1).
+FGINT_LANES void InverseThirds(const LanePlan& plan, Limb* a) {
+    const Lanes c = LanesOf(plan.p);
+    const std::size_t m = std::size_t{1} << plan.log;
+    const ThirdLevel& w = *plan.third;
+    const __m512i omega = Broadcast(plan.prime.cubeRoot.w);
+    const __m512i omegaShoup = Broadcast(plan.prime.cubeRoot.shoup);
+    const __m512i fourP = _mm512_add_epi64(c.twoP, c.twoP);
+    for (std::size_t j = 0; j < m; j += 8) {
+        const __m512i z0 = Fold(Load(a + j), c);
+        const __m512i z1 =
+            Times(Load(a + j + m), Load(&w.inverse1[j]), Load(&w.inverse1Shoup[j]), c);
+        const __m512i z2 =
+            Times(Load(a + j + 2 * m), Load(&w.inverse2[j]), Load(&w.inverse2Shoup[j]), c);
+        const __m512i u =
+            Times(_mm512_add_epi64(_mm512_sub_epi64(z2, z1), c.twoP), omega, omegaShoup, c);
+        Store(a + j, FoldTwice(_mm512_add_epi64(_mm512_add_epi64(z0, z1), z2), c));
+        Store(
+            a + j + m,
+            FoldTwice(_mm512_add_epi64(_mm512_sub_epi64(z0, z1), _mm512_add_epi64(u, c.twoP)), c));
+        Store(a + j + 2 * m,
+              FoldTwice(_mm512_sub_epi64(_mm512_add_epi64(z0, fourP), _mm512_add_epi64(z2, u)), c));
+    }
+}
+
+// The stages from l down of the transform of a[0, 2^log).
+FGINT_LANES void ForwardStages(const LanePlan& plan, Limb* a, int l) {
+    const std::size_t points = std::size_t{1} << plan.log;
     for (; l > kBlockLog; l -= l == kBlockLog + 1 ? 1 : 2) {
         if (l == kBlockLog + 1)
             ForwardStage(plan, a, points, l);
@@ -328,8 +375,35 @@ FGINT_LANES void Forward(const LanePlan& plan, const Limb* x, std::size_t n, Lim
     }
 }
 
+// a[0, N) := the forward transform of x[0, n) mod p, in [0, 2p). For 2^log points the top stage
+// is formed as x is read when x fills at most half of them; for 3*2^log the first stage.
+FGINT_LANES void Forward(const LanePlan& plan, const Limb* x, std::size_t n, Limb* a) {
+    if (plan.third != nullptr) {
+        ForwardThirds(plan, x, n, a);
+        const std::size_t m = std::size_t{1} << plan.log;
+        for (std::size_t r = 0; r < 3; ++r) ForwardStages(plan, a + r * m, plan.log);
+        return;
+    }
+    const Lanes c = LanesOf(plan.p);
+    const Reduction d = ReductionOf(plan.prime);
+    const std::size_t points = std::size_t{1} << plan.log;
+    if (n <= points / 2) {
+        const std::size_t half = points / 2;
+        const RootLevel& w = *plan.levels[plan.log];
+        for (std::size_t j = 0; j < half; j += 8) {
+            const __m512i r = Reduce(LoadBelow(x, j, n), d, c);
+            Store(a + j, r);
+            Store(a + j + half, Times(r, Load(&w.forward[j]), Load(&w.forwardShoup[j]), c));
+        }
+        ForwardStages(plan, a, plan.log - 1);
+    } else {
+        for (std::size_t j = 0; j < points; j += 8) Store(a + j, Reduce(LoadBelow(x, j, n), d, c));
+        ForwardStages(plan, a, plan.log);
+    }
+}
+
 // The inverse transform of a[0, 2^log), entries in [0, 4p) and left so.
-FGINT_LANES void Inverse(const LanePlan& plan, Limb* a) {
+FGINT_LANES void InverseStages(const LanePlan& plan, Limb* a) {
     const std::size_t points = std::size_t{1} << plan.log;
     const int inBlocks = std::min(plan.log, kBlockLog);
     const std::size_t block = std::size_t{1} << inBlocks;
@@ -344,13 +418,23 @@ FGINT_LANES void Inverse(const LanePlan& plan, Limb* a) {
     for (; l < plan.log; l += 2) InverseTwoStages(plan, a, points, l + 1);
 }
 
+FGINT_LANES void Inverse(const LanePlan& plan, Limb* a) {
+    if (plan.third == nullptr) {
+        InverseStages(plan, a);
+        return;
+    }
+    const std::size_t m = std::size_t{1} << plan.log;
+    for (std::size_t r = 0; r < 3; ++r) InverseStages(plan, a + r * m);
+    InverseThirds(plan, a);
+}
+
 // a[i] := a[i]*b[i]/N mod p for entries in [0, 2p), into [0, 2p): Montgomery's reduction by
 // 2^52 (m = (ab mod 2^52)*(-p^-1) mod 2^52, (ab + mp)/2^52 < 2p, the low halves' sum a carry of
 // 1 unless ab mod 2^52 is 0), then the factor 2^52/N mod p.
 FGINT_LANES void MultiplyPoints(const LanePlan& plan, Limb* a, const Limb* b) {
     const Lanes c = LanesOf(plan.p);
-    const std::size_t points = std::size_t{1} << plan.log;
-    const Factor scale = plan.prime.ScaleOf(plan.log);
+    const std::size_t points = plan.Points();
+    const Factor scale = plan.third != nullptr ? plan.third->scale : plan.prime.ScaleOf(plan.log);
     const __m512i w = Broadcast(scale.w), shoup = Broadcast(scale.shoup);
     const __m512i negatedInverse = Broadcast(plan.prime.negatedInverse & kMask52);
     const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi64(1);
@@ -390,11 +474,12 @@ LaneGarner LaneGarnerOf() {
 
 // Eight coefficients at a time: v0, v1, v2 in lanes, then c = v0 + p0*(v1 + p1*v2) as three
 // digits of 52 bits (each a little above 2^52 at most), and the limbs' carries one by one.
-FGINT_LANES void LaneJoinResidues(const Limb* residues, int log, std::size_t nz, Limb* z) {
+FGINT_LANES void LaneJoinResidues(const Limb* residues, std::size_t points, std::size_t nz,
+                                  Limb* z) {
     static const LaneGarner g = LaneGarnerOf();
     const Limb* r0 = residues;
-    const Limb* r1 = r0 + (std::size_t{1} << log);
-    const Limb* r2 = r1 + (std::size_t{1} << log);
+    const Limb* r1 = r0 + points;
+    const Limb* r2 = r1 + points;
     const Lanes c0 = LanesOf(kLanePrimes[0]), c1 = LanesOf(kLanePrimes[1]),
                 c2 = LanesOf(kLanePrimes[2]);
     const __m512i inverse01 = Broadcast(g.p0InverseModP1),
@@ -442,16 +527,21 @@ FGINT_LANES void LaneJoinResidues(const Limb* residues, int log, std::size_t nz,
     z[nz - 1] = carry0;
 }
 
-FGINT_LANES void LaneConvolution(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny,
-                                 int log, Limb* residues, Limb* work) {
+FGINT_LANES std::size_t LaneConvolution(const Limb* x, std::size_t nx, const Limb* y,
+                                        std::size_t ny, int log, Limb* residues, Limb* work) {
+    const bool third = log - 2 >= kLeastLaneLog && (std::size_t{3} << (log - 2)) >= nx + ny - 1;
+    const int blockLog = third ? log - 2 : log;
+    std::size_t points = 0;
     for (std::size_t k = 0; k < 3; ++k) {
-        const LanePlan plan = LanePlanFor(k, log);
-        Limb* a = residues + (k << log);
+        const LanePlan plan = LanePlanFor(k, blockLog, third);
+        points = plan.Points();
+        Limb* a = residues + k * points;
         Forward(plan, x, nx, a);
         if (y != nullptr) Forward(plan, y, ny, work);
         MultiplyPoints(plan, a, y != nullptr ? work : a);
         Inverse(plan, a);
     }
+    return points;
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -460,8 +550,10 @@ FGINT_LANES void LaneConvolution(const Limb* x, std::size_t nx, const Limb* y, s
 
 #else
 
-void LaneConvolution(const Limb*, std::size_t, const Limb*, std::size_t, int, Limb*, Limb*) {}
-void LaneJoinResidues(const Limb*, int, std::size_t, Limb*) {}
+std::size_t LaneConvolution(const Limb*, std::size_t, const Limb*, std::size_t, int, Limb*, Limb*) {
+    return 0;
+}
+void LaneJoinResidues(const Limb*, std::size_t, std::size_t, Limb*) {}
 
 #endif
 

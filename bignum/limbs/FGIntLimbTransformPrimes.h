@@ -171,17 +171,18 @@ Garner GarnerOf(const std::array<Limb, 3>& primes);
 void JoinResidues(const Garner& g, const Limb* r0, const Limb* r1, const Limb* r2, std::size_t nz,
                   Limb* z);
 
-// The lanes' share (FGIntLimbTransformIfma.cpp): residues[k*2^log, (k + 1)*2^log) := the cyclic
-// convolution of x and y (y null: of x with itself) over 2^log points modulo kLanePrimes[k], in
-// [0, 4p), for kLeastLaneLog <= log <= kLongestLaneLog; work holds 2^log more limbs for a
-// product. Only where IfmaKernelsAvailable().
+// The lanes' share (FGIntLimbTransformIfma.cpp): residues[k*N, (k + 1)*N) := the cyclic
+// convolution of x and y (y null: of x with itself) over N points modulo kLanePrimes[k], in
+// [0, 4p); N is 3*2^(log-2) when that holds nx + ny - 1 points and 2^(log-2) has at least
+// 2^kLeastLaneLog, else 2^log, for kLeastLaneLog <= log <= kLongestLaneLog; returns N. work holds
+// N more limbs for a product. Only where IfmaKernelsAvailable().
 inline constexpr std::array<Limb, 3> kLanePrimes{0x3ffffe4000001, 0x3ffffdb000001, 0x3ffffd5000001};
 inline constexpr int kLeastLaneLog = 4;
 // Coefficients of at most 2^21 products of two limbs stay below the primes' product 2^149.99.
 inline constexpr int kLongestLaneLog = 22;
-void LaneConvolution(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, int log,
-                     Limb* residues, Limb* work);
-// JoinResidues for the residues modulo kLanePrimes that LaneConvolution leaves.
-void LaneJoinResidues(const Limb* residues, int log, std::size_t nz, Limb* z);
+std::size_t LaneConvolution(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, int log,
+                            Limb* residues, Limb* work);
+// JoinResidues for the residues modulo kLanePrimes of N points that LaneConvolution leaves.
+void LaneJoinResidues(const Limb* residues, std::size_t points, std::size_t nz, Limb* z);
 
 }  // namespace fgint_limbs
