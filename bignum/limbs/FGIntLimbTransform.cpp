@@ -245,6 +245,49 @@ inline Limb Difference(Limb a, Limb b, Limb p) { return a >= b ? a - b : a - b +
 // a mod p for a < 2p.
 inline Limb Folded(Limb a, Limb p) { return a >= p ? a - p : a; }
 
+// Garner's form of the Chinese remainder theorem for three primes p_k < 2^62: the value below
+// p0*p1*p2 with residues r0, r1, r2 is v0 + p0*(v1 + p1*v2), with v0 = r0,
+// v1 = (r1 - v0)/p0 mod p1 and v2 = ((r2 - v0)/p0 - v1)/p1 mod p2.
+struct Garner {
+    std::array<Limb, 3> primes;
+    Factor p0InverseModP1, p0InverseModP2, p1InverseModP2;
+};
+
+Garner GarnerOf(const std::array<Limb, 3>& primes) {
+    const Limb p0 = primes[0], p1 = primes[1], p2 = primes[2];
+    return {primes, FactorOf(PowerModulo(Folded(p0, p1), p1 - 2, p1), p1),
+            FactorOf(PowerModulo(Folded(p0, p2), p2 - 2, p2), p2),
+            FactorOf(PowerModulo(Folded(p1, p2), p2 - 2, p2), p2)};
+}
+
+// z[0, nz) := sum over i < nz - 1 of c_i*2^(64i), c_i below p0*p1*p2 and 2^186 known by its
+// residues r_k[i] in [0, 4p_k); the sum fits nz limbs.
+void JoinResidues(const Garner& g, const Limb* r0, const Limb* r1, const Limb* r2, std::size_t nz,
+                  Limb* z) {
+    const Limb p0 = g.primes[0], p1 = g.primes[1], p2 = g.primes[2];
+    Limb carry0 = 0, carry1 = 0;  // the carry into limb i, below 2^106
+    for (std::size_t i = 0; i + 1 < nz; ++i) {
+        const Limb v0 = Reduced(r0[i], p0);
+        const Limb v1 = Reduced(
+            Times(Difference(Reduced(r1[i], p1), Folded(v0, p1), p1), g.p0InverseModP1, p1), p1);
+        const Limb u = Reduced(
+            Times(Difference(Reduced(r2[i], p2), Folded(v0, p2), p2), g.p0InverseModP2, p2), p2);
+        const Limb v2 = Reduced(Times(Difference(u, Folded(v1, p2), p2), g.p1InverseModP2, p2), p2);
+        const Wide y = static_cast<Wide>(p1) * v2 + v1;  // < 2^124
+        const Wide low = static_cast<Wide>(p0) * static_cast<Limb>(y) + v0;
+        const Wide high =
+            static_cast<Wide>(p0) * static_cast<Limb>(y >> 64) + static_cast<Limb>(low >> 64);
+        // c_i = low mod 2^64 + high*2^64; carry + c_i gives limb i of z and the next carry
+        const Wide s0 = static_cast<Wide>(carry0) + static_cast<Limb>(low);
+        const Wide s1 =
+            static_cast<Wide>(carry1) + static_cast<Limb>(high) + static_cast<Limb>(s0 >> 64);
+        z[i] = static_cast<Limb>(s0);
+        carry0 = static_cast<Limb>(s1);
+        carry1 = static_cast<Limb>(high >> 64) + static_cast<Limb>(s1 >> 64);
+    }
+    z[nz - 1] = carry0;
+}
+
 // The residues of x*y (x^2 for y null) over 2^log points modulo the three primes, one after the
 // other into residues[k*2^log, (k + 1)*2^log); other holds 2^log limbs for a product.
 void ScalarConvolution(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, int log,
@@ -278,39 +321,6 @@ void Convolve(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny, Limb
 }
 
 }  // namespace
-
-Garner GarnerOf(const std::array<Limb, 3>& primes) {
-    const Limb p0 = primes[0], p1 = primes[1], p2 = primes[2];
-    return {primes, FactorOf(PowerModulo(Folded(p0, p1), p1 - 2, p1), p1),
-            FactorOf(PowerModulo(Folded(p0, p2), p2 - 2, p2), p2),
-            FactorOf(PowerModulo(Folded(p1, p2), p2 - 2, p2), p2)};
-}
-
-void JoinResidues(const Garner& g, const Limb* r0, const Limb* r1, const Limb* r2, std::size_t nz,
-                  Limb* z) {
-    const Limb p0 = g.primes[0], p1 = g.primes[1], p2 = g.primes[2];
-    Limb carry0 = 0, carry1 = 0;  // the carry into limb i, below 2^106
-    for (std::size_t i = 0; i + 1 < nz; ++i) {
-        const Limb v0 = Reduced(r0[i], p0);
-        const Limb v1 = Reduced(
-            Times(Difference(Reduced(r1[i], p1), Folded(v0, p1), p1), g.p0InverseModP1, p1), p1);
-        const Limb u = Reduced(
-            Times(Difference(Reduced(r2[i], p2), Folded(v0, p2), p2), g.p0InverseModP2, p2), p2);
-        const Limb v2 = Reduced(Times(Difference(u, Folded(v1, p2), p2), g.p1InverseModP2, p2), p2);
-        const Wide y = static_cast<Wide>(p1) * v2 + v1;  // < 2^124
-        const Wide low = static_cast<Wide>(p0) * static_cast<Limb>(y) + v0;
-        const Wide high =
-            static_cast<Wide>(p0) * static_cast<Limb>(y >> 64) + static_cast<Limb>(low >> 64);
-        // c_i = low mod 2^64 + high*2^64; carry + c_i gives limb i of z and the next carry
-        const Wide s0 = static_cast<Wide>(carry0) + static_cast<Limb>(low);
-        const Wide s1 =
-            static_cast<Wide>(carry1) + static_cast<Limb>(high) + static_cast<Limb>(s0 >> 64);
-        z[i] = static_cast<Limb>(s0);
-        carry0 = static_cast<Limb>(s1);
-        carry1 = static_cast<Limb>(high >> 64) + static_cast<Limb>(s1 >> 64);
-    }
-    z[nz - 1] = carry0;
-}
 
 bool TransformLanesRun(std::size_t n) { return LanesRun(std::countr_zero(TransformPoints(n))); }
 

@@ -6,7 +6,10 @@
 // modulo three primes p < 2^62 (product above 2^185) fix them by the Chinese remainder theorem.
 // Modulo each prime the cyclic convolution of length N = 2^k >= nx + ny - 1 is two forward
 // transforms, a product point by point and an inverse transform; the three results are joined
-// and their carries propagated into limbs. A square transforms its operand once.
+// and their carries propagated into limbs. A square transforms its operand once. Where the
+// AVX-512 IFMA kernels run, the transforms up to 2^22 points go in their lanes modulo three
+// primes below 2^50 (coefficients of at most 2^21 products stay below their product), with
+// N = 3*2^(k-2) instead when that holds the product.
 #pragma once
 
 #include <bit>

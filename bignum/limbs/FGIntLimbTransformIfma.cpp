@@ -5,7 +5,9 @@
 // as x*w + q*(2^52 - p). The stages are those of the words' transforms, eight points a vector;
 // the three lowest stages, whose pairs lie within one vector, run on two vectors of 16 points
 // at once, shuffled between stages. Their order on return is another permutation of the
-// points, and the inverse undoes each shuffle before it undoes the stage.
+// points, and the inverse undoes each shuffle before it undoes the stage. A transform of 3M
+// points, M = 2^k, starts with a stage of three (Gentleman-Sande again: x[j + sM], s < 3, to
+// W^(rj) * sum_s x[j + sM] w^(rs), W of order 3M and w = W^M) and goes on with three of M.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -459,7 +461,7 @@ FGINT_LANES_INLINE __m512i Minus(__m512i a, __m512i b, __m512i p) {
     return Below(_mm512_add_epi64(_mm512_sub_epi64(a, b), p), p);
 }
 
-// Garner's inverses (FGIntLimbTransformPrimes.h) with their w' for 52-bit lanes.
+// Garner's inverses (FGIntLimbTransform.cpp) with their w' for 52-bit lanes.
 struct LaneGarner {
     Limb p0InverseModP1, p0InverseModP2, p1InverseModP2;
 };

@@ -156,21 +156,6 @@ private:
     std::array<Factor, kMostLevels> scales_{};
 };
 
-// Garner's form of the Chinese remainder theorem for three primes p_k < 2^62: the value below
-// p0*p1*p2 with residues r0, r1, r2 is v0 + p0*(v1 + p1*v2), with v0 = r0,
-// v1 = (r1 - v0)/p0 mod p1 and v2 = ((r2 - v0)/p0 - v1)/p1 mod p2. The inverses go with their
-// w' for 64-bit words.
-struct Garner {
-    std::array<Limb, 3> primes;
-    Factor p0InverseModP1, p0InverseModP2, p1InverseModP2;
-};
-Garner GarnerOf(const std::array<Limb, 3>& primes);
-
-// z[0, nz) := sum over i < nz - 1 of c_i*2^(64i), c_i below p0*p1*p2 and 2^186 known by its
-// residues r_k[i] in [0, 4p_k); the sum fits nz limbs.
-void JoinResidues(const Garner& g, const Limb* r0, const Limb* r1, const Limb* r2, std::size_t nz,
-                  Limb* z);
-
 // The lanes' share (FGIntLimbTransformIfma.cpp): residues[k*N, (k + 1)*N) := the cyclic
 // convolution of x and y (y null: of x with itself) over N points modulo kLanePrimes[k], in
 // [0, 4p); N is 3*2^(log-2) when that holds nx + ny - 1 points and 2^(log-2) has at least
