@@ -19,8 +19,9 @@ namespace {
 
 constexpr unsigned long kSeed = 20261222;
 const std::vector<std::int64_t> kArithmeticBits{256, 512, 1024, 2048, 4096, 8192};
-// Products, squares and remainders also where Karatsuba and Toom-3 carry them.
-const std::vector<std::int64_t> kProductBits{256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+// Products, squares and remainders also where Karatsuba, Toom-3 and the transform carry them.
+const std::vector<std::int64_t> kProductBits{256,   512,   1024,   2048,   4096,   8192,   16384,
+                                             32768, 65536, 131072, 262144, 524288, 1048576};
 const std::vector<std::int64_t> kPrimeSearchBits{256, 512, 1024};
 const std::vector<std::int64_t> kBlumBlumShubBits{512, 2048};
 constexpr int kSearchStarts = 4;  // next-prime searches per iteration, to even out prime gaps

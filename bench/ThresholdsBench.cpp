@@ -7,7 +7,9 @@
 // score) or which value this machine would rather have ("off"). The short products on words of
 // two digits are timed against the limbs at each length the words are built for.
 //
-//     build/release/bench/ThresholdsBench [--kernels=portable]
+//     build/release/bench/ThresholdsBench [--kernels=portable|adx]
+//
+// (--kernels=adx keeps the transforms on 64-bit words, for their thresholds.)
 //
 // Times are medians of repeated runs, each long enough to read the clock well; a shared or
 // loaded machine still moves them, so a verdict near the edge wants a second run.
@@ -206,8 +208,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--kernels=portable") == 0) {
             fgint_limbs::UsePortableKernelsForTesting(true);
+        } else if (std::strcmp(argv[i], "--kernels=adx") == 0) {
+            fgint_limbs::LimitKernelsForTesting(fgint_limbs::KernelSet::Adx);
         } else {
-            std::fprintf(stderr, "usage: %s [--kernels=portable]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--kernels=portable|adx]\n", argv[0]);
             return 2;
         }
     }
@@ -222,7 +226,19 @@ int main(int argc, char** argv) {
                    std::bind(TimeProduct, _1, _2, false));
     SweepThreshold("toom3Square", &Thresholds::toom3Square, 3,
                    std::bind(TimeProduct, _1, _2, true));
+    if (fgint_limbs::IfmaKernelsChosen()) {
+        SweepThreshold("transformProduct", &Thresholds::transformProduct, 2,
+                       std::bind(TimeProduct, _1, _2, false));
+        SweepThreshold("transformSquare", &Thresholds::transformSquare, 2,
+                       std::bind(TimeProduct, _1, _2, true));
+    } else {
+        SweepThreshold("wordTransformProduct", &Thresholds::wordTransformProduct, 2,
+                       std::bind(TimeProduct, _1, _2, false));
+        SweepThreshold("wordTransformSquare", &Thresholds::wordTransformSquare, 2,
+                       std::bind(TimeProduct, _1, _2, true));
+    }
     SweepThreshold("recursiveDivision", &Thresholds::recursiveDivision, 3, TimeDivision);
+    SweepThreshold("newtonDivision", &Thresholds::newtonDivision, 2, TimeDivision);
     SweepShortProducts(false);
     SweepShortProducts(true);
     std::printf(

@@ -499,7 +499,8 @@ void CheckProductAndSquare(FuzzInput& in, const TFGInt& a, const TFGInt& b) {
 void CheckAtThresholds(FuzzInput& in) {
     using fgint_limbs::kThresholds;
     const std::size_t thresholds[] = {kThresholds.karatsubaProduct, kThresholds.karatsubaSquare,
-                                      kThresholds.toom3Product, kThresholds.toom3Square,
+                                      kThresholds.toom3Product,     kThresholds.toom3Square,
+                                      kThresholds.transformProduct, kThresholds.transformSquare,
                                       kThresholds.recursiveDivision};
     const std::size_t t = thresholds[in.Byte() % std::size(thresholds)] * (1 + in.Byte() % 3);
     const std::size_t n = t - 1 + in.Byte() % 3;

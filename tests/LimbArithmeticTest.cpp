@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FGIntReference.h"
 #include "FGIntTesting.h"
 #include "limbs/FGIntKernelSets.h"
 #include "limbs/FGIntLimbArithmetic.h"
+#include "limbs/FGIntLimbTransform.h"
 
 namespace {
 
@@ -353,6 +355,137 @@ TEST_P(LimbArithmetic, ModularFormsKeepOnLimbsAndTheirSigns) {
     EXPECT_TRUE(HoldsValue(r, 0));
 }
 
+// ---- Number-theoretic transforms --------------------------------------------------------------
+
+std::vector<Limb> ToLimbVector(const mpz_class& x, std::size_t n) {
+    std::vector<Limb> limbs(n, 0);
+    mpz_export(limbs.data(), nullptr, -1, sizeof(Limb), 0, 0, x.get_mpz_t());
+    return limbs;
+}
+
+// The transforms themselves, from the shortest lengths on: each transform length (a power of
+// two, or three times one in the IFMA lanes: 48, 96, 384, 768 points) reached exactly and just
+// passed, operands far apart in length, and every shape; all ones gives the largest
+// coefficients, those that come closest to the bound of the three primes.
+TEST_P(LimbArithmetic, TransformProductsAndSquaresOfEveryShape) {
+    const std::pair<std::size_t, std::size_t> lengths[] = {
+        {1, 1},    {2, 1},     {1, 2},   {2, 2},     {3, 2},     {5, 4},     {8, 8},
+        {9, 8},    {16, 1},    {17, 16}, {31, 2},    {33, 32},   {64, 64},   {65, 64},
+        {100, 37}, {129, 128}, {200, 3}, {255, 2},   {257, 256}, {700, 300}, {1000, 24},
+        {25, 24},  {24, 24},   {40, 30}, {192, 192}, {400, 201}, {385, 384}, {384, 385}};
+    std::mt19937_64 engine(TestSeed());
+    for (const auto& [nx, ny] : lengths) {
+        for (int shape = 0; shape < kShapes; ++shape) {
+            SCOPED_TRACE(Limbs(nx) + " by " + Limbs(ny) + ", shape " + std::to_string(shape));
+            const mpz_class X = LimbValue(engine, nx, shape);
+            const mpz_class Y = LimbValue(engine, ny, (shape + 1) % kShapes);
+            const std::vector<Limb> x = ToLimbVector(X, nx), y = ToLimbVector(Y, ny);
+            std::vector<Limb> z(nx + ny), work(fgint_limbs::TransformWork(nx + ny));
+            fgint_limbs::TransformProduct(x.data(), nx, y.data(), ny, z.data(), work.data());
+            ASSERT_EQ(FromLimbs(z), X * Y);
+            std::vector<Limb> square(2 * nx), squareWork(fgint_limbs::TransformWork(2 * nx));
+            fgint_limbs::TransformSquare(x.data(), nx, square.data(), squareWork.data());
+            ASSERT_EQ(FromLimbs(square), X * X);
+        }
+    }
+}
+
+// Threads that meet a transform length together, first in the process: the tables of its roots
+// are built once, under the lock, and every thread's product is right.
+TEST_P(LimbArithmetic, TransformsFromManyThreadsAtOnce) {
+    constexpr std::size_t n = 9000;  // 2^15 points, longer than the other tests reach
+    constexpr int kThreads = 4;
+    std::mt19937_64 engine(TestSeed());
+    const mpz_class X = LimbValue(engine, n, kRandom), Y = LimbValue(engine, n, kAllOnes);
+    const std::vector<Limb> x = ToLimbVector(X, n), y = ToLimbVector(Y, n);
+    std::vector<std::vector<Limb>> products(kThreads, std::vector<Limb>(2 * n));
+    std::vector<std::vector<Limb>> squares(kThreads, std::vector<Limb>(2 * n));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            std::vector<Limb> work(fgint_limbs::TransformWork(2 * n));
+            if (i % 2 == 0) {
+                fgint_limbs::TransformProduct(x.data(), n, y.data(), n, products[i].data(),
+                                              work.data());
+                fgint_limbs::TransformSquare(x.data(), n, squares[i].data(), work.data());
+            } else {
+                fgint_limbs::TransformSquare(x.data(), n, squares[i].data(), work.data());
+                fgint_limbs::TransformProduct(x.data(), n, y.data(), n, products[i].data(),
+                                              work.data());
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int i = 0; i < kThreads; ++i) {
+        ASSERT_EQ(FromLimbs(products[i]), X * Y) << "thread " << i;
+        ASSERT_EQ(FromLimbs(squares[i]), X * X) << "thread " << i;
+    }
+}
+
+// The transforms behind the public products, squares and remainders: at and around their
+// thresholds, operands far apart in length (one transform of the whole length), and divisions
+// whose recursive steps multiply past the threshold.
+TEST_P(LimbArithmetic, TransformsAtTheirThresholds) {
+    const bool lanes = fgint_limbs::IfmaKernelsChosen();
+    const std::size_t T = lanes ? kThresholds.transformProduct : kThresholds.wordTransformProduct;
+    const std::size_t S = lanes ? kThresholds.transformSquare : kThresholds.wordTransformSquare;
+    const std::pair<std::size_t, std::size_t> products[] = {
+        {T - 1, T - 1}, {T, T}, {T + 1, T}, {2 * T + 3, T}, {3 * T + 1, T}};
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    for (const auto& [nx, ny] : products) {
+        for (const int shape : {kRandom, kAllOnes}) {
+            SCOPED_TRACE(Limbs(nx) + " by " + Limbs(ny) + ", shape " + std::to_string(shape));
+            const TFGInt a = Signed(engine, LimbValue(engine, nx, shape));
+            const TFGInt b = Signed(engine, LimbValue(engine, ny, shape));
+            ExpectProduct(a, b, false);
+            ExpectProduct(b, a, false);
+        }
+    }
+    for (const std::size_t n : {S - 1, S, S + 1}) {
+        SCOPED_TRACE(Limbs(n));
+        ExpectSquare(Signed(engine, LimbValue(engine, n, kAllOnes)), false);
+        ExpectSquare(Signed(engine, LimbValue(engine, n, kRandom)), false);
+    }
+    const TFGInt m = Signed(engine, LimbValue(engine, 2 * T + 1, kRandom));
+    ExpectDivision(Signed(engine, LimbValue(engine, 4 * T, kRandom)), m);
+}
+
+TEST_P(LimbArithmetic, DivisionsByAReciprocal) {
+    // Through the limb arithmetic with the reciprocal from its least length L: divisors of L,
+    // L + 1 and a few times L; quotients shorter than the divisor (a last block by recursion), as
+    // long and longer (blocks by the reciprocal); divisors of one top bit (the reciprocal at its
+    // largest), all ones (at its smallest) and random; dividends d*B^k - 1 (every quotient limb
+    // B - 1) beside random ones. Then once through the public road at the real threshold.
+    fgint_limbs::Thresholds t = kThresholds;
+    t.newtonDivision = fgint_limbs::kLeastNewtonLimbs;
+    const std::size_t L = t.newtonDivision;
+    const fgint_limbs::Arithmetic& arithmetic = fgint_limbs::ArithmeticInUse();
+    std::mt19937_64 engine(TestSeed());
+    for (const std::size_t nd : {L, L + 1, 2 * L + 1, 3 * L + 5}) {
+        for (const std::size_t k : {L / 2, nd, nd + 1, 2 * nd + 3}) {
+            for (const int shape : {kTopBit, kAllOnes, kRandom}) {
+                SCOPED_TRACE(Limbs(nd) + " into " + Limbs(nd + k) + ", shape " +
+                             std::to_string(shape));
+                const mpz_class D = LimbValue(engine, nd, shape);
+                const mpz_class U = shape == kRandom ? LimbValue(engine, nd + k, kRandom)
+                                                     : mpz_class((D << (64 * k)) - 1);
+                const std::size_t nu = mpz_size(U.get_mpz_t());
+                std::vector<Limb> u = ToLimbVector(U, nu + 1);
+                const std::vector<Limb> d = ToLimbVector(D, nd);
+                std::vector<Limb> q(nu - nd + 1), r(nd), work(fgint_limbs::DivideWork(nu, nd));
+                arithmetic.divide(u.data(), nu, d.data(), nd, q.data(), r.data(), work.data(), t);
+                ASSERT_EQ(FromLimbs(q), U / D);
+                ASSERT_EQ(FromLimbs(r), U % D);
+            }
+        }
+    }
+    const std::size_t N = kThresholds.newtonDivision;
+    OperandSource source(TestSeed());
+    ExpectDivision(Signed(source.Engine(), LimbValue(source.Engine(), 2 * N, kRandom)),
+                   Signed(source.Engine(), LimbValue(source.Engine(), N, kRandom)));
+}
+
 // ---- Every algorithm from short lengths on ---------------------------------------------------
 
 // The limb arithmetic itself, with thresholds that make every split happen on short operands
@@ -364,17 +497,42 @@ TEST_P(LimbArithmetic, EveryAlgorithmUnderOtherThresholds) {
          .karatsubaSquare = 2,
          .toom3Product = 32,
          .toom3Square = 32,
-         .recursiveDivision = 4},
+         .transformProduct = 1000,
+         .transformSquare = 1000,
+         .wordTransformProduct = 1000,
+         .wordTransformSquare = 1000,
+         .recursiveDivision = 4,
+         .newtonDivision = 1000},
         {.karatsubaProduct = 5,
          .karatsubaSquare = 7,
          .toom3Product = 40,
          .toom3Square = 33,
-         .recursiveDivision = 9},
+         .transformProduct = 1000,
+         .transformSquare = 1000,
+         .wordTransformProduct = 1000,
+         .wordTransformSquare = 1000,
+         .recursiveDivision = 9,
+         .newtonDivision = 1000},
         {.karatsubaProduct = 1000,
          .karatsubaSquare = 1000,
          .toom3Product = 1000,
          .toom3Square = 1000,
-         .recursiveDivision = 1000},
+         .transformProduct = 1000,
+         .transformSquare = 1000,
+         .wordTransformProduct = 1000,
+         .wordTransformSquare = 1000,
+         .recursiveDivision = 1000,
+         .newtonDivision = 1000},
+        {.karatsubaProduct = 20,
+         .karatsubaSquare = 20,
+         .toom3Product = 40,
+         .toom3Square = 40,
+         .transformProduct = fgint_limbs::kLeastTransformLimbs,
+         .transformSquare = fgint_limbs::kLeastTransformLimbs,
+         .wordTransformProduct = fgint_limbs::kLeastTransformLimbs,
+         .wordTransformSquare = fgint_limbs::kLeastTransformLimbs,
+         .recursiveDivision = 25,
+         .newtonDivision = fgint_limbs::kLeastNewtonLimbs},
     };
     const fgint_limbs::Arithmetic& arithmetic = fgint_limbs::ArithmeticInUse();
     OperandSource source(TestSeed());

@@ -176,6 +176,8 @@ bool IfmaKernelsAvailable() {
 
 bool ProcessorKernelsChosen() { return KernelSetInUse() != KernelSet::Portable; }
 
+bool IfmaKernelsChosen() { return KernelSetInUse() == KernelSet::Ifma; }
+
 const Arithmetic& ArithmeticInUse() {
     if (ProcessorKernelsChosen())
         if (const Arithmetic* arithmetic = AdxArithmetic()) return *arithmetic;

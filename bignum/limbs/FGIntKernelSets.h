@@ -42,6 +42,10 @@ void UsePortableKernelsForTesting(bool portable);
 // the mulx/adcx/adox rows are faster, at 10 limbs about as fast).
 inline constexpr std::size_t kIfmaLimbs = 11;
 
+// True when the AVX-512 IFMA kernels run: they are the process's kernel set and no testing limit
+// holds them back (the long products' transforms take their lanes then).
+bool IfmaKernelsChosen();
+
 // The fastest kernels for n limbs that the process runs.
 const Kernels& KernelsFor(std::size_t n);
 

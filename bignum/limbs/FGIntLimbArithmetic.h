@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "FGIntLimbKernels.h"
+#include "FGIntLimbReciprocal.h"
 #include "FGIntThresholds.h"
 
 namespace fgint_limbs {
@@ -15,14 +16,23 @@ namespace fgint_limbs {
 // Limbs of work space Multiply needs for operands of nx >= ny limbs, and Square for n limbs.
 // Karatsuba takes 4l limbs (l = ceil(nx/2)) besides its parts' work, Toom-3 12k + 12 (k =
 // ceil(nx/3)) besides that of its parts of k + 1 limbs, pieces 2ny besides a product of ny: all
-// within 8*nx + 256 (Toom-3 from 25 limbs), and 8*2ny + 256 for pieces.
+// within 8*nx + 256 (Toom-3 from 25 limbs), and 8*2ny + 256 for pieces. From
+// kLeastTransformLimbs a transform may take TransformWork(nx + ny) < 8(nx + ny), 3/4 of that for
+// a square; the splits above the longest transform stay within 8(nx + ny) + 256 (Karatsuba 10nx,
+// Toom-3 28k + 28, pieces 18ny besides) and 12n + 256.
 constexpr std::size_t MultiplyWork(std::size_t nx, std::size_t ny) {
+    if (ny >= kLeastTransformLimbs) return 8 * (nx + ny) + 256;
     return 8 * (nx < 2 * ny ? nx : 2 * ny) + 256;
 }
-constexpr std::size_t SquareWork(std::size_t n) { return 8 * n + 256; }
-// Limbs of work space Divide needs for a dividend of nu and a divisor of nd limbs.
+constexpr std::size_t SquareWork(std::size_t n) {
+    return (n >= kLeastTransformLimbs ? 12 * n : 8 * n) + 256;
+}
+// Limbs of work space Divide needs for a dividend of nu and a divisor of nd limbs: a quotient,
+// the shifted divisor, and the recursive steps (9nd + 256) or from kLeastNewtonLimbs the
+// reciprocal and its work, which the recursive steps below the threshold stay within (the
+// reciprocal's exact base is such a division of 2nd by nd limbs, 15nd + 260 in all).
 constexpr std::size_t DivideWork(std::size_t nu, std::size_t nd) {
-    return (nu - nd + 2) + nd + (9 * nd + 256);  // a quotient, the shifted divisor, the steps
+    return (nu - nd + 2) + nd + (nd >= kLeastNewtonLimbs ? nd + ReciprocalWork(nd) : 9 * nd + 256);
 }
 
 // The arithmetic of one kernel set.

@@ -26,6 +26,10 @@
 // normalised). When the top k limbs of the dividend equal those of the divisor, qhat = B^k - 1.
 // A quotient of k = n limbs is two halves, each such a step; a longer quotient is a run of
 // blocks of n limbs from the top, as in schoolbook division with limbs of n limbs.
+//
+// From Thresholds::newtonDivision limbs of divisor, the blocks of n quotient limbs go by a
+// reciprocal of the divisor instead (FGIntLimbReciprocal.h), and only a last shorter block
+// recursively.
 #pragma once
 
 #include <algorithm>
@@ -34,6 +38,7 @@
 
 #include "FGIntLimbKernels.h"
 #include "FGIntLimbProducts.h"
+#include "FGIntLimbReciprocal.h"
 #include "FGIntThresholds.h"
 
 namespace fgint_limbs {
@@ -111,12 +116,13 @@ inline Limb DivideThreeByTwo(Limb u2, Limb u1, Limb u0, Limb d1, Limb d0, Limb v
 template <class Rows>
 struct LimbDivision {
     using Products = LimbProducts<Rows>;
+    using Newton = LimbReciprocal<Rows, LimbDivision>;
 
     static void Divide(Limb* u, std::size_t nu, const Limb* d, std::size_t nd, Limb* q, Limb* r,
                        Limb* work, const Thresholds& t) {
         Limb* quotient = q != nullptr ? q : work;
         Limb* dn = work + (nu - nd + 2);
-        Limb* next = dn + nd;
+        Limb* next = dn + nd;  // DivideWork's last term: 9nd + 256, or the reciprocal's
         const int shift = std::countl_zero(d[nd - 1]);
         ShiftLeft(d, nd, shift, dn);
         u[nu] = ShiftLeft(u, nu, shift, u);
@@ -137,6 +143,15 @@ struct LimbDivision {
             if (quotient[k] != 0) Rows::Subtract(u + k, u + k, dn, nd);
         }
         const Limb v = ReciprocalOf(dn[nd - 1], dn[nd - 2]);
+        if (nd >= t.newtonDivision && k >= nd) {
+            Limb* reciprocal = next;  // nd limbs
+            Limb* after = reciprocal + nd;
+            Newton::Reciprocal(dn, nd, reciprocal, after, t);
+            for (; k >= nd; k -= nd)
+                Newton::DivideByReciprocal(quotient + k - nd, u + k - nd, dn, nd, reciprocal, after,
+                                           t);
+            next = after;
+        }
         for (; k > nd; k -= nd)
             DivideRecursively(quotient + k - nd, u + k - nd, nd, dn, nd, v, next, t);
         if (k > 0) DivideRecursively(quotient, u, k, dn, nd, v, next, t);

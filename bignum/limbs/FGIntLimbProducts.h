@@ -38,12 +38,16 @@
 // done from the low limb up with the inverse of 3 modulo 2^64.
 //
 // Operands far apart in length (ny <= nx/2) are multiplied in pieces of ny limbs.
+//
+// From the transform thresholds on, products and squares go by number-theoretic transforms of
+// the whole length (FGIntLimbTransform.h), operands far apart in length included.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 
 #include "FGIntLimbKernels.h"
+#include "FGIntLimbTransform.h"
 #include "FGIntThresholds.h"
 
 namespace fgint_limbs {
@@ -55,6 +59,8 @@ struct LimbProducts {
                          Limb* work, const Thresholds& t) {
         if (ny < t.karatsubaProduct) {
             Rows::Product(x, nx, y, ny, z);
+        } else if (ByTransform(ny, nx + ny, t.transformProduct, t.wordTransformProduct)) {
+            TransformProduct(x, nx, y, ny, z, work);
         } else if (ny <= (nx + 1) / 2) {
             MultiplyInPieces(x, nx, y, ny, z, work, t);
         } else if (ny >= t.toom3Product && ny > 2 * ((nx + 2) / 3)) {
@@ -68,6 +74,8 @@ struct LimbProducts {
     static void Square(const Limb* x, std::size_t n, Limb* z, Limb* work, const Thresholds& t) {
         if (n < t.karatsubaSquare)
             Rows::Square(x, n, z);
+        else if (ByTransform(n, 2 * n, t.transformSquare, t.wordTransformSquare))
+            TransformSquare(x, n, z, work);
         else if (n >= t.toom3Square)
             Toom3<true>(x, n, x, n, z, work, t);
         else
@@ -104,6 +112,13 @@ struct LimbProducts {
     }
 
 private:
+    // Whether a product of n limbs whose shorter factor has ny goes by a transform: from `lanes`
+    // limbs where the transform's AVX-512 lanes take it, from `words` where they do not.
+    static bool ByTransform(std::size_t ny, std::size_t n, std::size_t lanes, std::size_t words) {
+        return ny >= std::min(lanes, words) && TransformFits(n) &&
+               ny >= (TransformLanesRun(n) ? lanes : words);
+    }
+
     // d[0, nx) := |x - y| for x of nx >= ny limbs and y of ny; true when x < y.
     static bool AbsDifference(const Limb* x, std::size_t nx, const Limb* y, std::size_t ny,
                               Limb* d) {
