@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -76,27 +77,25 @@ void TSmallModuli::Remainders(const TFGInt& x, std::size_t first, std::size_t co
         std::partition_point(groups_.begin(), groups_.end(),
                              [first](const Group& group) { return group.end <= first; }) -
         groups_.begin());
-    // Two groups per pass: their chains of dependent steps interleave.
-    for (; g + 1 < groups_.size() && groups_[g + 1].first < end; g += 2) {
-        const Group& a = groups_[g];
-        const Group& b = groups_[g + 1];
-        const Limbs& la = limbsOf(a.shift);
-        const Limbs& lb = limbsOf(b.shift);
-        std::uint64_t ra = 0;
-        std::uint64_t rb = 0;
-        for (std::size_t i = la.size(); i-- > 0;) {
-            ra = RemainderStep(ra, la[i], a.divisor, a.reciprocal);
-            rb = RemainderStep(rb, lb[i], b.divisor, b.reciprocal);
+    // Eight groups a pass, the last few one by one: the chains of dependent steps of a pass
+    // interleave (measured against two a pass: 0.76 of the time at 2048 bits, 0.73 at 8192).
+    const auto pass = [&]<std::size_t kCount>(std::integral_constant<std::size_t, kCount>) {
+        const Limbs* limbs[kCount];
+        std::uint64_t r[kCount];
+        for (std::size_t c = 0; c < kCount; ++c) {
+            limbs[c] = &limbsOf(groups_[g + c].shift);
+            r[c] = 0;
         }
-        store(a, ra);
-        store(b, rb);
-    }
-    if (g < groups_.size() && groups_[g].first < end) {
-        const Group& a = groups_[g];
-        const Limbs& la = limbsOf(a.shift);
-        std::uint64_t ra = 0;
-        for (std::size_t i = la.size(); i-- > 0;)
-            ra = RemainderStep(ra, la[i], a.divisor, a.reciprocal);
-        store(a, ra);
-    }
+        for (std::size_t i = limbs[0]->size(); i-- > 0;)
+            for (std::size_t c = 0; c < kCount; ++c)
+                r[c] = RemainderStep(r[c], (*limbs[c])[i], groups_[g + c].divisor,
+                                     groups_[g + c].reciprocal);
+        for (std::size_t c = 0; c < kCount; ++c) store(groups_[g + c], r[c]);
+        g += kCount;
+    };
+    constexpr std::size_t kChains = 8;
+    while (g + kChains - 1 < groups_.size() && groups_[g + kChains - 1].first < end)
+        pass(std::integral_constant<std::size_t, kChains>{});
+    while (g < groups_.size() && groups_[g].first < end)
+        pass(std::integral_constant<std::size_t, 1>{});
 }

@@ -50,8 +50,8 @@ void ExpectRemainders(const TSmallModuli& moduli, const mpz_class& x) {
     }
 }
 
-// Five groups of two primes near 2^31.5, m just above 2^63 (no shift): two pairs taken in one
-// pass each, their chains interleaved, and a lone one at the end. For these m many steps need the
+// Five groups of two primes near 2^31.5, m just above 2^63 (no shift), twice over: eight taken
+// in one pass, their chains interleaved, and two alone at the end. For these m many steps need the
 // correction with a remainder above d/2 (how many depends on m's reciprocal); from such a
 // remainder plus d, a following limb of all ones leads the next step astray.
 TEST(SmallModuli, StepsThatNeedTheSecondCorrectionAgainstGmp) {
@@ -60,7 +60,8 @@ TEST(SmallModuli, StepsThatNeedTheSecondCorrectionAgainstGmp) {
         {3037000181u, 3037000829u}, {3037000193u, 3037000817u},
     };
     std::vector<std::uint32_t> all;
-    for (const auto& group : groups) all.insert(all.end(), group.begin(), group.end());
+    for (int twice = 0; twice < 2; ++twice)
+        for (const auto& group : groups) all.insert(all.end(), group.begin(), group.end());
     const TSmallModuli moduli(all);
     std::mt19937_64 engine(TestSeed());
     for (const auto& group : groups) {
