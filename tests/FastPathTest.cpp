@@ -405,11 +405,11 @@ TEST_P(FastMontgomeryPower, ReductionAtEveryDigitCountModuloEightAgainstGmp) {
 
 // 2^e mod M by squares and doublings (Fermat's base 2 of one modulus): each modulus shape
 // against each exponent shape, against GMP. Moduli of one limb to past 8192 bits: the limb
-// kernels' fixed lengths and registers (4, 5, 8 limbs), all-ones limbs (the doubling carries out
-// of the top limb), the AVX-512 kernels from 11 limbs with M all ones just below R'/4 (2M's
-// digits all ones) and the smallest of its digit count (M's top digit 0, so the comparison with
-// 2M goes on below it), and a Mersenne prime; exponents whose long runs of set bits double many
-// times in a row, ones with runs of zeros between, and M - 1 on the shorter moduli.
+// kernels' fixed lengths and registers (4, 5, 8 limbs), all-ones limbs and a top bit set (the
+// doubling carries out of the top limb), the AVX-512 kernels from 11 limbs with M all ones just
+// below R'/4 (2M's digits all ones) and the smallest of its digit count (M's top digit 0, so the
+// comparison with 2M goes on below it), and a Mersenne prime; exponents whose long runs of set bits
+// double many times in a row, ones with runs of zeros between, and M - 1 on the shorter moduli.
 TEST_P(FastMontgomeryPower, PowerOfTwoAgainstGmp) {
     OperandSource source(TestSeed());
     std::mt19937_64& engine = source.Engine();
@@ -423,8 +423,10 @@ TEST_P(FastMontgomeryPower, PowerOfTwoAgainstGmp) {
         {"2^4253 - 1", ones(4253)},
     };
     for (const int limbs : {4, 5, 8, 16, 17, 32}) {
-        const mpz_class m = RandomLimbValue(engine, limbs) | 1;
-        moduli.emplace_back("random, " + std::to_string(limbs) + " limbs", m);
+        mpz_class m = RandomLimbValue(engine, limbs) | 1;
+        mpz_setbit(m.get_mpz_t(), 64 * static_cast<unsigned long>(limbs) - 1);
+        moduli.emplace_back("random, top bit set, " + std::to_string(limbs) + " limbs", m);
+        moduli.emplace_back("random, " + std::to_string(limbs) + " limbs", m >> 1 | 1);
     }
     for (const unsigned long k : {14ul, 17ul, 24ul, 80ul, 81ul, 158ul, 159ul}) {
         const unsigned long most = 52 * k - 2, fewest = 52 * (k - 1) - 1;

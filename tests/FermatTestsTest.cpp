@@ -1,5 +1,6 @@
-// Fermat's test to base 2 for many numbers at once, on each kernel set (eight moduli a vector on
-// the AVX-512 kernels, the modular power one by one on the others), against GMP's power.
+// Fermat's test to base 2 for many numbers at once, on each kernel set (groups of four to eight
+// moduli a vector on the AVX-512 kernels, the power of 2 one by one otherwise), against GMP's
+// power.
 #include <cstdint>
 #include <random>
 #include <string>

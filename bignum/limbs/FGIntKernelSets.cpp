@@ -85,7 +85,8 @@ const Kernels& KernelsFor(std::size_t n) {
 
 bool FermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, std::size_t bits,
                       bool* passed) {
-    if (KernelSetInUse() != KernelSet::Ifma || bits > kMostLaneBits) return false;
+    if (KernelSetInUse() != KernelSet::Ifma || bits > kMostLaneBits || count < kFewestLaneModuli)
+        return false;
     IfmaFermatBase2Lanes(moduli, n, count, bits, passed);
     return true;
 }

@@ -48,9 +48,13 @@ const Kernels& KernelsFor(std::size_t n);
 // Moduli of up to this many bits take Fermat's test eight at once where the AVX-512 kernels run
 // (FermatBase2Lanes); past it one modulus fills the vectors of the Montgomery kernels well.
 inline constexpr std::size_t kMostLaneBits = kDigitBits * kMostLaneDigits - 4;
+// Fewer moduli than this take their powers of 2 one at a time: the lanes cost as much for one
+// modulus as for eight, and three powers of 2 of one modulus each cost less (measured at 128 to
+// 4096 bits: 0.67 to 0.94 of the lanes' time, 0.11 to 0.32 for one modulus).
+inline constexpr std::size_t kFewestLaneModuli = 4;
 // passed[l] := 2^(m_l - 1) = 1 (mod m_l) for count <= 8 odd moduli m_l >= 3 of n limbs each
-// (moduli + l n), the longest of `bits` bits, when the AVX-512 kernels run and bits <=
-// kMostLaneBits; else false, with nothing written.
+// (moduli + l n), the longest of `bits` bits, when the AVX-512 kernels run, bits <=
+// kMostLaneBits and count >= kFewestLaneModuli; else false, with nothing written.
 bool FermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, std::size_t bits,
                       bool* passed);
 
