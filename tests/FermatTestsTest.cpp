@@ -117,7 +117,7 @@ TEST_P(FermatBase2, LongModuliOneAtATimeAgainstGmp) {
     const mpz_class cipolla = ((mpz_class(1) << (2 * nextPrime(2100))) - 1) / 3;
     const std::vector<mpz_class> numbers{ones(4253), ones(9689),
                                          cipolla,    ones(nextPrime(4160)),
-                                         ones(4263), OddOfBits(random, 6144)};
+                                         ones(4263), OddOfBits(random, 4300)};
     for (const mpz_class& n : numbers) ExpectAsGmp({n});
     ExpectAsGmp({numbers[2], numbers[5]});
     std::vector<bool> ok;
