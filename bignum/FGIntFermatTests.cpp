@@ -1,4 +1,4 @@
-// Fermat's test to base 2 for many numbers: eight at once in the lanes of the AVX-512 kernels
+// Fermat's test to base 2 for many numbers: up to eight at once in the lanes of the AVX-512 kernels
 // where they run and take the group (FermatBase2Lanes), else one at a time by the Montgomery
 // power of 2 (squares and doublings).
 #include <algorithm>

@@ -49,8 +49,8 @@ const Kernels& KernelsFor(std::size_t n);
 // (FermatBase2Lanes); past it one modulus fills the vectors of the Montgomery kernels well.
 inline constexpr std::size_t kMostLaneBits = kDigitBits * kMostLaneDigits - 4;
 // Fewer moduli than this take their powers of 2 one at a time: the lanes cost as much for one
-// modulus as for eight, and three powers of 2 of one modulus each cost less (measured at 128 to
-// 4096 bits: 0.67 to 0.94 of the lanes' time, 0.11 to 0.32 for one modulus).
+// modulus as for eight, and three moduli one at a time cost less (measured at 128 to 4096 bits:
+// 0.67 to 0.94 of the lanes' time; one modulus 0.11 to 0.32).
 inline constexpr std::size_t kFewestLaneModuli = 4;
 // passed[l] := 2^(m_l - 1) = 1 (mod m_l) for count <= 8 odd moduli m_l >= 3 of n limbs each
 // (moduli + l n), the longest of `bits` bits, when the AVX-512 kernels run, bits <=
