@@ -1,5 +1,6 @@
 // Fermat's test to base 2 for many numbers: up to eight of about one length at once in the lanes
-// of the AVX-512 kernels where they run and pay, else by the modular power one at a time.
+// of the AVX-512 kernels where they run and pay, else one at a time by the Montgomery power of 2
+// (squares and doublings).
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "FGInt.h"
 #include "FGIntInternal.h"
 #include "FGIntLimbConversion.h"
+#include "FGIntMontgomeryContext.h"
 #include "FGIntStrongPrimality.h"
 #include "limbs/FGIntKernelSets.h"
 
@@ -40,12 +42,11 @@ void FermatBase2Tests(const std::vector<TFGInt>& n, std::vector<bool>& ok) {
             for (std::size_t l = 0; l < count; ++l) ok[first + l] = passed[l];
             continue;
         }
-        TFGInt one, two, exponent, power;
+        TFGInt one, exponent, power;
         FGIntFromUInt64(1, one);
-        FGIntFromUInt64(2, two);
         for (std::size_t l = 0; l < count; ++l) {
             FGIntDifference(n[first + l], one, exponent);
-            FGIntPowerMod(two, exponent, n[first + l], power);
+            fgint_limbs::CachedMontgomeryContext(n[first + l]).PowerOfTwo(exponent, power);
             ok[first + l] = FGIntIsOne(power);
         }
     }

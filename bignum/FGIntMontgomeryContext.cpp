@@ -51,6 +51,10 @@ void SetDigitConstants(const TFGInt& modulus, MontgomeryConstants& c) {
     ToDigits(limbs.data(), c.n, d.one.data(), d.k);
     d.unit.assign(size, 0);
     d.unit[0] = 1;
+    d.twiceM.assign(size, 0);
+    for (std::size_t i = 0; i < d.k; ++i)  // 2M < R'/2: k digits
+        d.twiceM[i] =
+            ((d.m[kDigitPad + i] << 1) & kDigitMask) | (d.m[kDigitPad + i - 1] >> (kDigitBits - 1));
 }
 
 }  // namespace
@@ -91,6 +95,15 @@ void MontgomeryContext::Power(const TFGInt& base, const TFGInt& exponent, TFGInt
     ToLimbs(exponent, 1, exponentLimbs);
     out.resize(n);
     KernelsFor(n).power(constants_, limbs.data(), exponentLimbs, out.data(), work);
+    FromLimbs(out.data(), n, result);
+}
+
+void MontgomeryContext::PowerOfTwo(const TFGInt& exponent, TFGInt& result) const {
+    const std::size_t n = constants_.n;
+    thread_local Limbs exponentLimbs, out, work;
+    ToLimbs(exponent, 1, exponentLimbs);
+    out.resize(n);
+    KernelsFor(n).powerOfTwo(constants_, exponentLimbs, out.data(), work);
     FromLimbs(out.data(), n, result);
 }
 

@@ -23,6 +23,8 @@ public:
     bool IsFor(const TFGInt& modulus) const { return modulus.Digits == modulus_.Digits; }
     // result := base^|exponent| mod M, in [0, M), positive and in normal form.
     void Power(const TFGInt& base, const TFGInt& exponent, TFGInt& result) const;
+    // result := 2^|exponent| mod M, in [0, M): squares and doublings, no products.
+    void PowerOfTwo(const TFGInt& exponent, TFGInt& result) const;
     // x := x^2 mod M, count times, the lowest bit of each new x appended to bits ('0' or '1').
     void SquareChain(TFGInt& x, std::size_t count, std::string& bits) const;
 

@@ -53,6 +53,9 @@ search/Sieve.cpp|for (; t < n; ++t) {|for (; t < n && false; ++t) {|SieveTest
 search/Sieve.cpp|found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hit)));|found += hit & 1;|SieveTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|if (round.above != 0) PropagateCarries(z, blocks);|if (round.above != 0 && blocks > 1000000) PropagateCarries(z, blocks);|FastPathTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|constexpr __mmask8 kHighLanes[4] = {0xFC, 0xF0, 0xC0, 0x00};|constexpr __mmask8 kHighLanes[4] = {0xFC, 0xF0, 0xC0, 0x80};|FastPathTest
+bignum/limbs/FGIntMontgomeryIfma.cpp|Subtract(a, twice);|(void)twice;|FastPathTest
+bignum/limbs/FGIntMontgomeryIfma.cpp|if (taking == 0) continue;|continue;|FastPathTest
+bignum/limbs/FGIntLimbKernels.h|if (carry != 0 \|\| AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);|if ((void)carry, AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);|FastPathTest
 bignum/limbs/FGIntFermatLanes.cpp|if (set != 0) DoubleLanes(k, set, x);|if (set != 0) DoubleLanes(k, set & 0x7F, x);|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t b = bits - 1; b < kDigitBits * k; ++b) {|for (std::size_t b = bits - 1; b + 1 < kDigitBits * k; ++b) {|FermatTestsTest
 search/SieveWalk.cpp|counts.Tested += asked[a].tested;|counts.Tested += tested;|SieveWalkTest

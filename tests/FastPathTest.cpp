@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FGIntMontgomeryContext.h"
 #include "FGIntPrimeGeneration.h"
 #include "FGIntReference.h"
 #include "FGIntTesting.h"
@@ -398,6 +399,54 @@ TEST_P(FastMontgomeryPower, ReductionAtEveryDigitCountModuloEightAgainstGmp) {
                 FGIntMontgomeryPowerMod(FromMpz(base), FromMpz(e), FromMpz(m), result);
                 EXPECT_TRUE(HoldsValue(result, GmpPowerMod(base, e, m)));
             }
+        }
+    }
+}
+
+// 2^e mod M by squares and doublings (Fermat's base 2 of one modulus): each modulus shape
+// against each exponent shape, against GMP. Moduli of one limb to past 8192 bits: the limb
+// kernels' fixed lengths and registers (4, 5, 8 limbs), all-ones limbs and a top bit set (the
+// doubling carries out of the top limb), the AVX-512 kernels from 11 limbs with M all ones just
+// below R'/4 (2M's digits all ones) and the smallest of its digit count (M's top digit 0, so the
+// comparison with 2M goes on below it), and a Mersenne prime; exponents whose long runs of set bits
+// double many times in a row, ones with runs of zeros between, and M - 1 on the shorter moduli.
+TEST_P(FastMontgomeryPower, PowerOfTwoAgainstGmp) {
+    OperandSource source(TestSeed());
+    std::mt19937_64& engine = source.Engine();
+    const auto ones = [](unsigned long bits) { return mpz_class((mpz_class(1) << bits) - 1); };
+    std::vector<std::pair<std::string, mpz_class>> moduli{
+        {"3", 3},
+        {"2^61 - 1", ones(61)},
+        {"all-ones limbs, 2", ones(128)},
+        {"all-ones limbs, 8", ones(512)},
+        {"all-ones limbs, 11", ones(704)},
+        {"2^4253 - 1", ones(4253)},
+    };
+    for (const int limbs : {4, 5, 8, 16, 17, 32}) {
+        mpz_class m = RandomLimbValue(engine, limbs) | 1;
+        mpz_setbit(m.get_mpz_t(), 64 * static_cast<unsigned long>(limbs) - 1);
+        moduli.emplace_back("random, top bit set, " + std::to_string(limbs) + " limbs", m);
+        moduli.emplace_back("random, " + std::to_string(limbs) + " limbs", m >> 1 | 1);
+    }
+    for (const unsigned long k : {14ul, 17ul, 24ul, 80ul, 81ul, 158ul, 159ul}) {
+        const unsigned long most = 52 * k - 2, fewest = 52 * (k - 1) - 1;
+        moduli.emplace_back(std::to_string(k) + " digits, all ones", ones(most));
+        moduli.emplace_back(std::to_string(k) + " digits, the fewest bits",
+                            (mpz_class(1) << (fewest - 1)) + 1);
+        const mpz_class random =
+            RandomLimbValue(engine, static_cast<int>(most / 64 + 1)) % (mpz_class(1) << most);
+        moduli.emplace_back(std::to_string(k) + " digits, random",
+                            random | (mpz_class(1) << (most - 1)) | 1);
+    }
+    for (const auto& [shape, m] : moduli) {
+        std::vector<mpz_class> exponents{
+            0, 1, 2, ones(300), ones(61) << 140 | ones(75), RandomLimbValue(engine, 2)};
+        if (mpz_sizeinbase(m.get_mpz_t(), 2) <= 1100) exponents.push_back(m - 1);
+        for (const mpz_class& e : exponents) {
+            SCOPED_TRACE(shape + ", M = " + m.get_str(16) + ", e = " + e.get_str(16));
+            TFGInt result;
+            fgint_limbs::CachedMontgomeryContext(FromMpz(m)).PowerOfTwo(FromMpz(e), result);
+            EXPECT_TRUE(HoldsValue(result, GmpPowerMod(2, e, m)));
         }
     }
 }

@@ -1,5 +1,6 @@
-// Fermat's test to base 2 for many numbers at once, on each kernel set (eight moduli a vector on
-// the AVX-512 kernels, the modular power one by one on the others), against GMP's power.
+// Fermat's test to base 2 for many numbers at once, on each kernel set (groups of four to eight
+// moduli a vector on the AVX-512 kernels, the power of 2 one by one otherwise), against GMP's
+// power.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -108,6 +109,29 @@ TEST_P(FermatBase2, MixedLengthsAndPseudoprimes) {
     std::vector<bool> ok;
     FermatBase2Tests(n, ok);
     EXPECT_EQ(std::vector<bool>(ok.size(), true), ok) << "every pseudoprime to base 2 passes";
+}
+
+// Moduli past the lanes' longest, each alone and in twos (one at a time by squares and
+// doublings): Mersenne primes, pseudoprimes to base 2 ((4^p - 1)/3 and 2^p - 1 for primes p),
+// and composites: 2^4263 - 1 (all-ones digits) and one at random.
+TEST_P(FermatBase2, LongModuliOneAtATimeAgainstGmp) {
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(static_cast<unsigned long>(TestSeed()));
+    const auto ones = [](unsigned long bits) { return mpz_class((mpz_class(1) << bits) - 1); };
+    const auto nextPrime = [](unsigned long p) {
+        mpz_class q = p;
+        mpz_nextprime(q.get_mpz_t(), q.get_mpz_t());
+        return q.get_ui();
+    };
+    const mpz_class cipolla = ((mpz_class(1) << (2 * nextPrime(2100))) - 1) / 3;
+    const std::vector<mpz_class> numbers{ones(4253), ones(9689),
+                                         cipolla,    ones(nextPrime(4160)),
+                                         ones(4263), OddOfBits(random, 4300)};
+    for (const mpz_class& n : numbers) ExpectAsGmp({n});
+    ExpectAsGmp({numbers[2], numbers[5]});
+    std::vector<bool> ok;
+    FermatBase2Tests({FromMpz(numbers[0]), FromMpz(numbers[2]), FromMpz(numbers[3])}, ok);
+    EXPECT_EQ(std::vector<bool>(3, true), ok) << "a prime and pseudoprimes to base 2 pass";
 }
 
 TEST(FermatBase2Tests, RefusesEvenAndSmallValuesAndWritesNothing) {

@@ -38,6 +38,7 @@ struct DigitConstants {
     std::size_t k = 0;
     std::vector<std::uint64_t> m, mPrime;            // M, -M^-1 mod R': k digits, kDigitPad around
     std::vector<std::uint64_t> rSquared, one, unit;  // R'^2 mod M, R' mod M, 1: values
+    std::vector<std::uint64_t> twiceM;               // 2M: a value, for the doublings
 };
 
 inline constexpr std::size_t DigitValueSize(std::size_t k) { return 8 * ((k + 7) / 8); }
@@ -62,10 +63,15 @@ using PowerRoutine = void (*)(const MontgomeryConstants& c, const Limb* x, const
 using SquareChainRoutine = void (*)(const MontgomeryConstants& c, Limb* x, std::size_t count,
                                     std::string& bits, Limbs& work);
 
+// out := 2^e mod M, of n = c.n limbs, e the exponent's limbs (least significant first).
+using PowerOfTwoRoutine = void (*)(const MontgomeryConstants& c, const Limbs& exponent, Limb* out,
+                                   Limbs& work);
+
 // What one kernel set offers for one length.
 struct Kernels {
     PowerRoutine power;
     SquareChainRoutine squareChain;
+    PowerOfTwoRoutine powerOfTwo;
 };
 
 // Entry n of the table: the routines over Field<n>, the Montgomery arithmetic unrolled for n
@@ -76,7 +82,10 @@ constexpr auto KernelTable(std::index_sequence<kN...>) {
         [](const MontgomeryConstants& c, const Limb* x, const Limbs& exponent, Limb* out,
            Limbs& work) { fgint_window::WindowPower(Field<kN>{c}, x, exponent, out, work); },
         [](const MontgomeryConstants& c, Limb* x, std::size_t count, std::string& bits,
-           Limbs& work) { fgint_window::SquareChain(Field<kN>{c}, x, count, bits, work); }}...};
+           Limbs& work) { fgint_window::SquareChain(Field<kN>{c}, x, count, bits, work); },
+        [](const MontgomeryConstants& c, const Limbs& exponent, Limb* out, Limbs& work) {
+            fgint_window::PowerOfTwo(Field<kN>{c}, exponent, out, work);
+        }}...};
 }
 
 // The portable kernels for n limbs.
@@ -134,6 +143,12 @@ inline Limb AddRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
         z[j] = out;
     }
     return carry;
+}
+
+// x := 2x mod M for x < M of c.n limbs: the doubling of the limb kernels' powers of 2.
+inline void DoubleModulo(const MontgomeryConstants& c, Limb* x) {
+    const Limb carry = AddRows(x, x, x, c.n);
+    if (carry != 0 || AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);
 }
 
 // t[0, 2n) := 2t + the squares a[i]^2 at limbs 2i, for t below 2^(128n - 1) and a result below

@@ -245,6 +245,7 @@ struct AdxField {
         std::fill(scratch + kN, scratch + 2 * kN, 0);
         Reduce<kN>(c, scratch, out);
     }
+    void Double(Limb* a) const { DoubleModulo(c, a); }
 };
 
 // The run-time length: the products of the limb arithmetic; scratch holds the whole product and
@@ -272,6 +273,7 @@ struct AdxField<0> {
         std::fill(scratch + c.n, scratch + 2 * c.n, 0);
         Reduce(scratch, out, scratch + 2 * c.n);
     }
+    void Double(Limb* a) const { DoubleModulo(c, a); }
     void Reduce(Limb* t, Limb* out, Limb* work) const {
         if (c.n >= kReductionByProductsLimbs && c.n % 2 == 0)
             ReduceByProducts(c, t, out, work);

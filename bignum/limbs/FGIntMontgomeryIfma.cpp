@@ -24,6 +24,7 @@
 // halves, and a whole product, 15% faster by halves alone, gained nothing in a power, where it is
 // one operation in eight. Everything here is variable-time.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <string>
 
@@ -336,6 +337,66 @@ struct IfmaField {
         FinishCarry(out, low, carry);
     }
 
+    // a := 2a, less 2M where that is 2M or more, for a below 2M: below 2M again. Each lane
+    // doubles in place and passes its top bit a lane up, no chain; the comparison with 2M runs
+    // from the top block down and almost always ends in the first, and the subtraction's
+    // borrows run as the carries do (PropagateCarries).
+    FGINT_IFMA void Double(Limb* a) const {
+        const std::size_t blocks = ValueBlocks();
+        const Limb* const twice = c.digits.twiceM.data();
+        const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
+        __m512i below = _mm512_setzero_si512();
+        for (std::size_t r = 0; r < blocks; ++r) {
+            const __m512i doubled = _mm512_slli_epi64(_mm512_loadu_si512(a + 8 * r), 1);
+            const __m512i carries = _mm512_srli_epi64(doubled, kDigitBits);
+            _mm512_storeu_si512(a + 8 * r, _mm512_or_si512(_mm512_and_si512(doubled, mask),
+                                                           _mm512_alignr_epi64(carries, below, 7)));
+            below = carries;
+        }
+        for (std::size_t r = blocks; r-- > 0;) {
+            const __mmask8 differ = _mm512_cmpneq_epu64_mask(_mm512_loadu_si512(a + 8 * r),
+                                                             _mm512_loadu_si512(twice + 8 * r));
+            if (differ == 0) continue;
+            const std::size_t lane =
+                8 * r + static_cast<std::size_t>(std::bit_width(static_cast<unsigned>(differ))) - 1;
+            if (a[lane] < twice[lane]) return;
+            break;
+        }
+        Subtract(a, twice);
+    }
+    // a := a - b for a >= b, values of digits below 2^52. A lane below zero lends (generate), a
+    // lane left at 0 passes a borrow on (propagate); the lanes that take one are found as
+    // PropagateCarries finds its carries, 64 at a time.
+    FGINT_IFMA void Subtract(Limb* a, const Limb* b) const {
+        const std::size_t blocks = ValueBlocks();
+        const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
+        const __m512i zero = _mm512_setzero_si512();
+        Limb borrowIn = 0;
+        for (std::size_t group = 0; group < blocks; group += 8) {
+            const std::size_t count = std::min<std::size_t>(8, blocks - group);
+            Limb* const lanes = a + 8 * group;
+            Limb generate = 0, propagate = 0;
+            for (std::size_t r = 0; r < count; ++r) {
+                const __m512i difference = _mm512_sub_epi64(
+                    _mm512_loadu_si512(lanes + 8 * r), _mm512_loadu_si512(b + 8 * (group + r)));
+                const __m512i digits = _mm512_and_si512(difference, mask);
+                generate |= static_cast<Limb>(_mm512_cmplt_epi64_mask(difference, zero)) << (8 * r);
+                propagate |= static_cast<Limb>(_mm512_cmpeq_epi64_mask(digits, zero)) << (8 * r);
+                _mm512_storeu_si512(lanes + 8 * r, digits);
+            }
+            const Wide sum = ((static_cast<Wide>(generate) << 1) | borrowIn) + propagate;
+            const Limb taking = static_cast<Limb>(sum) ^ propagate;
+            borrowIn = static_cast<Limb>(sum >> 64);
+            if (taking == 0) continue;
+            const __m512i one = _mm512_set1_epi64(1);
+            for (std::size_t r = 0; r < count; ++r) {
+                __m512i v = _mm512_loadu_si512(lanes + 8 * r);
+                v = _mm512_mask_sub_epi64(v, static_cast<__mmask8>(taking >> (8 * r)), v, one);
+                _mm512_storeu_si512(lanes + 8 * r, _mm512_and_si512(v, mask));
+            }
+        }
+    }
+
     // a := a - M when a >= M, for a below 2M.
     void ReduceOnce(Limb* a) const {
         const std::size_t k = Digits();
@@ -385,7 +446,14 @@ void IfmaSquareChain(const MontgomeryConstants& c, Limb* x, std::size_t count, s
     FromDigits(values.data(), field.Digits(), x, c.n);
 }
 
-constexpr Kernels kIfmaKernels{IfmaPower, IfmaSquareChain};
+void IfmaPowerOfTwo(const MontgomeryConstants& c, const Limbs& exponent, Limb* out, Limbs& work) {
+    const IfmaField field{c};
+    Limbs& values = DigitValues(field.Size());
+    fgint_window::PowerOfTwo(field, exponent, values.data(), work);
+    FromDigits(values.data(), field.Digits(), out, c.n);
+}
+
+constexpr Kernels kIfmaKernels{IfmaPower, IfmaSquareChain, IfmaPowerOfTwo};
 
 }  // namespace
 

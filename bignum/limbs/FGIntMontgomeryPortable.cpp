@@ -171,6 +171,7 @@ struct LimbField {
     void Leave(const Limb* a, Limb* out, Limb* scratch) const {
         MontgomeryLeave<kN>(c, a, out, scratch);
     }
+    void Double(Limb* a) const { DoubleModulo(c, a); }
 };
 
 constexpr auto kKernels = KernelTable<LimbField>(std::make_index_sequence<kLongestFixed + 1>());
