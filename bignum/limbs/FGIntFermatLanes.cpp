@@ -3,8 +3,8 @@
 // here each lane holds a modulus of its own (lane l of vector j is digit j of modulus l), so that
 // every vpmadd52luq / vpmadd52huq does useful work in all eight lanes, and nothing has to move
 // between lanes, and a square costs little more than half a product. Measured against one
-// modulus at a time on the Montgomery kernels: a third of the time at 512 and 1024 bits, 0.6 at
-// 2048, 0.75 at 3072 and 0.8-0.9 at 4096.
+// modulus at a time by its power of 2 on the Montgomery kernels: 0.39 of the time at 512 bits,
+// 0.48 at 1024, 0.79 at 2048 and 0.93 at 3072; past that (kMostLaneBits) one at a time wins.
 //
 // Residues are k digits of 52 bits with R' = 2^(52k) and M < R'/16, so that a value below 4M
 // squares and reduces to below 2M, (16M^2 + R'M) / R' < 2M, and doubles to below 4M again: the

@@ -85,17 +85,12 @@ const Kernels& KernelsFor(std::size_t n) {
 
 namespace {
 
-// The fewest moduli for which the eight lanes cost less than a power each on its own. A group of
-// eight, measured in times one power: 3.4 at 256 bits, 2.9 at 512, 2.4 at 768, 3.4 at 1024, 4.0
-// at 1536, 4.9 at 2048, 5.6 at 2560, 6.1 at 3072, 6.5 at 3584 and 7.3 at 4096.
+// The fewest moduli for which the eight lanes cost less than a power of 2 each on its own. A group
+// of eight, measured in times one such power: 3.6 at 256 bits, 3.1 at 512 and 768, 3.8 at 1024,
+// 4.3 at 1280, 5.1 at 1536, 5.4 at 1792, 6.3 from 2048 to 2560, 7.0 at 2816, 7.5 at 3072 (and 8.6
+// at 3328, 9.6 at 4096, past kMostLaneBits).
 std::size_t FewestLaneModuli(std::size_t bits) {
-    return bits <= 384    ? 4
-           : bits <= 768  ? 3
-           : bits <= 1536 ? 4
-           : bits <= 2048 ? 5
-           : bits <= 2560 ? 6
-           : bits <= 3584 ? 7
-                          : 8;
+    return bits <= 1024 ? 4 : bits <= 1280 ? 5 : bits <= 1792 ? 6 : bits <= 2560 ? 7 : 8;
 }
 
 }  // namespace
