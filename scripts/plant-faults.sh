@@ -62,6 +62,7 @@ search/SieveWalk.cpp|counts.Tested += asked[a].tested;|counts.Tested += tested;|
 search/SieveWalk.cpp|if (!fermat[asked.size() + g]) continue;|if (!fermat[g]) continue;|SieveWalkTest
 bignum/limbs/FGIntFermatLanes.cpp|t[2 * k - 1] = t[0];||FermatTestsTest
 search/SmallModuli.cpp|for (std::size_t k = std::max(group.first, first); k < group.end && k < end; ++k)|for (std::size_t k = std::max(group.first, first); k + 1 < group.end && k < end; ++k)|SmallModuliTest SieveTest
+search/SmallModuli.cpp|r[c] = RemainderStep(r[c], (*limbs[c])[i], groups_[g + c].divisor,|r[c] = RemainderStep(r[c], (*limbs[c])[i], groups_[g].divisor,|SmallModuliTest
 EOF
 
 copy=build/plant
