@@ -52,7 +52,7 @@ cli/Scheduler.cpp|if (walk.cutoff.load() != kNone && walk.settledBelow > walk.cu
 search/Sieve.cpp|for (; t < n; ++t) {|for (; t < n && false; ++t) {|SieveTest
 search/Sieve.cpp|found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hit)));|found += hit & 1;|SieveTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|if (round.above != 0) PropagateCarries(z, blocks);|if (round.above != 0 && blocks > 1000000) PropagateCarries(z, blocks);|FastPathTest
-bignum/limbs/FGIntMontgomeryIfma.cpp|constexpr __mmask8 kHighLanes[4] = {0xFC, 0xF0, 0xC0, 0x00};|constexpr __mmask8 kHighLanes[4] = {0xFC, 0xF0, 0xC0, 0x80};|FastPathTest
+bignum/limbs/FGIntMontgomeryIfma.cpp|sums.lowB = _mm512_mask_madd52lo_epu64(sums.lowB, 0x80, v3, digit(3));||FastPathTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|Subtract(a, twice);|(void)twice;|FastPathTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|if (taking == 0) continue;|continue;|FastPathTest
 bignum/limbs/FGIntLimbKernels.h|if (carry != 0 \|\| AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);|if ((void)carry, AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);|FastPathTest
