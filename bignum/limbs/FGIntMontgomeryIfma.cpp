@@ -104,6 +104,15 @@ FGINT_IFMA void FinishCarry(Limb* z, std::size_t blocks, const CarryRound& round
     if (round.above != 0) PropagateCarries(z, blocks);
 }
 
+// The lanes that take a carry (or a borrow) from below, for 64 lanes a bit each: a carry starts
+// where a lane generates one and runs on through the lanes that propagate it, as through the bits
+// of a sum. carry: the one coming into lane 0, then the one going out of lane 63.
+FGINT_IFMA_INLINE Limb LanesTaking(Limb generate, Limb propagate, Limb& carry) {
+    const Wide sum = ((static_cast<Wide>(generate) << 1) | carry) + propagate;
+    carry = static_cast<Limb>(sum >> 64);
+    return static_cast<Limb>(sum) ^ propagate;
+}
+
 FGINT_IFMA void PropagateCarries(Limb* z, std::size_t blocks) {
     const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
     Limb carryIn = 0;
@@ -116,9 +125,7 @@ FGINT_IFMA void PropagateCarries(Limb* z, std::size_t blocks) {
             generate |= static_cast<Limb>(_mm512_cmpgt_epu64_mask(v, mask)) << (8 * r);
             propagate |= static_cast<Limb>(_mm512_cmpeq_epu64_mask(v, mask)) << (8 * r);
         }
-        const Wide sum = ((static_cast<Wide>(generate) << 1) | carryIn) + propagate;
-        const Limb taking = static_cast<Limb>(sum) ^ propagate;
-        carryIn = static_cast<Limb>(sum >> 64);
+        const Limb taking = LanesTaking(generate, propagate, carryIn);
         if ((generate | taking) == 0) continue;
         const __m512i one = _mm512_set1_epi64(1);
         for (std::size_t r = 0; r < count; ++r) {
@@ -384,9 +391,7 @@ struct IfmaField {
                 propagate |= static_cast<Limb>(_mm512_cmpeq_epi64_mask(digits, zero)) << (8 * r);
                 _mm512_storeu_si512(lanes + 8 * r, digits);
             }
-            const Wide sum = ((static_cast<Wide>(generate) << 1) | borrowIn) + propagate;
-            const Limb taking = static_cast<Limb>(sum) ^ propagate;
-            borrowIn = static_cast<Limb>(sum >> 64);
+            const Limb taking = LanesTaking(generate, propagate, borrowIn);
             if (taking == 0) continue;
             const __m512i one = _mm512_set1_epi64(1);
             for (std::size_t r = 0; r < count; ++r) {
