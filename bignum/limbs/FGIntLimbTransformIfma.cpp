@@ -118,29 +118,19 @@ FGINT_LANES_INLINE void InverseButterfly(__m512i& x, __m512i& y, __m512i w, __m5
     y = _mm512_add_epi64(_mm512_sub_epi64(a, t), c.twoP);
 }
 
-// Stage l alone (l >= 4: halves of at least a vector).
-FGINT_LANES void ForwardStage(const LanePlan& plan, Limb* a, std::size_t points, int l) {
+// Stage l alone (l >= 4: halves of at least a vector), forward or inverse.
+template <bool kInverse>
+FGINT_LANES void Stage(const LanePlan& plan, Limb* a, std::size_t points, int l) {
     const Lanes c = LanesOf(plan.p);
     const std::size_t half = std::size_t{1} << (l - 1);
     const RootLevel& w = *plan.levels[l];
     for (std::size_t s = 0; s < points; s += 2 * half) {
         for (std::size_t j = 0; j < half; j += 8) {
             __m512i x = Load(a + s + j), y = Load(a + s + j + half);
-            ForwardButterfly(x, y, Load(&w.forward[j]), Load(&w.forwardShoup[j]), c);
-            Store(a + s + j, x);
-            Store(a + s + j + half, y);
-        }
-    }
-}
-
-FGINT_LANES void InverseStage(const LanePlan& plan, Limb* a, std::size_t points, int l) {
-    const Lanes c = LanesOf(plan.p);
-    const std::size_t half = std::size_t{1} << (l - 1);
-    const RootLevel& w = *plan.levels[l];
-    for (std::size_t s = 0; s < points; s += 2 * half) {
-        for (std::size_t j = 0; j < half; j += 8) {
-            __m512i x = Load(a + s + j), y = Load(a + s + j + half);
-            InverseButterfly(x, y, Load(&w.inverse[j]), Load(&w.inverseShoup[j]), c);
+            if constexpr (kInverse)
+                InverseButterfly(x, y, Load(&w.inverse[j]), Load(&w.inverseShoup[j]), c);
+            else
+                ForwardButterfly(x, y, Load(&w.forward[j]), Load(&w.forwardShoup[j]), c);
             Store(a + s + j, x);
             Store(a + s + j + half, y);
         }
@@ -364,7 +354,7 @@ FGINT_LANES void ForwardStages(const LanePlan& plan, Limb* a, int l) {
     const std::size_t points = std::size_t{1} << plan.log;
     for (; l > kBlockLog; l -= l == kBlockLog + 1 ? 1 : 2) {
         if (l == kBlockLog + 1)
-            ForwardStage(plan, a, points, l);
+            Stage<false>(plan, a, points, l);
         else
             ForwardTwoStages(plan, a, points, l);
     }
@@ -372,7 +362,7 @@ FGINT_LANES void ForwardStages(const LanePlan& plan, Limb* a, int l) {
     for (Limb* b = a; b < a + points; b += block) {
         int k = l;
         for (; k >= 5; k -= 2) ForwardTwoStages(plan, b, block, k);
-        if (k == 4) ForwardStage(plan, b, block, 4);
+        if (k == 4) Stage<false>(plan, b, block, 4);
         ForwardLowStages(plan, b, block);
     }
 }
@@ -412,11 +402,11 @@ FGINT_LANES void InverseStages(const LanePlan& plan, Limb* a) {
     for (Limb* b = a; b < a + points; b += block) {
         InverseLowStages(plan, b, block);
         int k = 4;
-        if ((inBlocks - 3) % 2 == 1) InverseStage(plan, b, block, k++);
+        if ((inBlocks - 3) % 2 == 1) Stage<true>(plan, b, block, k++);
         for (; k < inBlocks; k += 2) InverseTwoStages(plan, b, block, k + 1);
     }
     int l = inBlocks + 1;
-    if ((plan.log - inBlocks) % 2 == 1) InverseStage(plan, a, points, l++);
+    if ((plan.log - inBlocks) % 2 == 1) Stage<true>(plan, a, points, l++);
     for (; l < plan.log; l += 2) InverseTwoStages(plan, a, points, l + 1);
 }
 
