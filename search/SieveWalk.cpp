@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "DeepSieve.h"
 #include "FGInt.h"
 #include "FGIntStrongPrimality.h"
 
@@ -40,6 +41,10 @@ TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t
     const int intervalBits = std::clamp(n - 8, kSmallestIntervalBits, 30);
     settings.ChunkLength = std::min(settings.ChunkLength, 1u << intervalBits);
     settings.Chunks = (1u << intervalBits) / settings.ChunkLength;
+    if (pBits > 3072 && rBits < 512) {
+        settings.DeepBound = std::uint64_t{1} << 32;
+        settings.DeepWindow = std::min(1u << 25, settings.ChunkLength * settings.Chunks);
+    }
     return settings;
 }
 
@@ -65,6 +70,9 @@ struct TSieveWalk::Interval {
     TFGInt r;                                // the interval's R, for groups
     std::unique_ptr<const TSieveForm> form;  // the sieve of that R, for groups
     std::unique_ptr<TSieveInterval> sieve;
+    // The deep sieve's windows by number, each made by the first unit that needs it.
+    mutable std::mutex deepMutex;
+    mutable std::map<std::uint64_t, std::shared_ptr<TDeepSieveWindow>> deepWindows;
 };
 
 TSieveWalk::TSieveWalk(const TFGInt& r, const TFGInt& s, TWalkRange range,
@@ -177,6 +185,36 @@ bool TSieveWalk::TestY(const TFGInt& y, std::int32_t rounds, bool trialDivisionD
     return ok;
 }
 
+bool TSieveWalk::StrikeDeep(const Interval& interval, std::uint64_t first,
+                            std::vector<std::uint32_t>& survivors, const TStopCheck& stop) const {
+    // The start lies above every deep prime from 2^32 on; below, the deep sieve is not worth it.
+    const std::uint64_t low = interval.sieve->SievedBelow();
+    if (survivors.empty() || !FGIntIsOne(s_) || settings_.DeepBound <= low ||
+        FGIntBitLength(interval.start) <= 32)
+        return true;
+    const std::uint64_t number = first / settings_.DeepWindow;
+    const std::uint64_t windowFirst = number * settings_.DeepWindow;
+    std::shared_ptr<TDeepSieveWindow> window;
+    {
+        const std::lock_guard lock(interval.deepMutex);
+        std::shared_ptr<TDeepSieveWindow>& slot = interval.deepWindows[number];
+        if (!slot) {
+            TFGInt offset, start;
+            FGIntFromUInt64(2 * windowFirst, offset);
+            FGIntSum(interval.start, offset, start);
+            const auto length = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(settings_.DeepWindow, interval.length - windowFirst));
+            slot = std::make_shared<TDeepSieveWindow>(
+                start, range_.GroupPBits == 0 ? r_ : interval.r, length, low, settings_.DeepBound);
+        }
+        window = slot;
+    }
+    if (!window->Build(stop)) return false;
+    const auto shift = static_cast<std::uint32_t>(first - windowFirst);
+    std::erase_if(survivors, [&](std::uint32_t i) { return window->Struck(shift + i); });
+    return true;
+}
+
 TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
                                  const TStopCheck& stop) const {
     TUnitResult result;
@@ -195,6 +233,10 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
         std::min<std::uint64_t>(settings_.ChunkLength, interval->length - first));
     std::vector<std::uint32_t> survivors;
     interval->sieve->Survivors(static_cast<std::uint32_t>(first), count, survivors);
+    if (!StrikeDeep(*interval, first, survivors, stop)) {
+        result.Verdict = TVerdict::Stopped;
+        return result;
+    }
 
     const std::unique_ptr<TRandomBits> bases = random_.Stream({walk, TStreamKind::Bases, unit});
     TFGInt one, offset;

@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "CandidateConfirmation.h"
 #include "FGInt.h"
@@ -37,6 +38,10 @@ struct TSieveSettings {
     std::uint32_t Bound = 0;        // the sieve's primes are those below it
     std::uint32_t ChunkLength = 0;  // Y per unit
     std::uint32_t Chunks = 0;       // units per interval
+    // For S = 1: the primes from Bound up to DeepBound (at most 2^32) strike too, a window of
+    // DeepWindow Y (a multiple of ChunkLength) at a time (DeepSieve.h). 0: none.
+    std::uint64_t DeepBound = 0;
+    std::uint32_t DeepWindow = 0;
 };
 
 // Settings measured on this machine for Y of up to n bits, P of about pBits bits and R of rBits:
@@ -113,6 +118,10 @@ private:
     // awaited. Null when stopped first.
     std::shared_ptr<const Interval> IntervalFor(const TWalkId& walk, std::uint64_t index, bool draw,
                                                 const TStopCheck& stop) const;
+    // Strikes from the unit's survivors those the deep primes strike (none where the walk has no
+    // deep sieve); false when stopped first.
+    bool StrikeDeep(const Interval& interval, std::uint64_t first,
+                    std::vector<std::uint32_t>& survivors, const TStopCheck& stop) const;
     void Draw(const TWalkId& walk, std::uint64_t index, Interval& interval) const;
     bool TestY(const TFGInt& y, std::int32_t rounds, bool trialDivisionDone,
                TRandomBits& bases) const;

@@ -39,6 +39,8 @@ const WalkCase kCases[] = {
 const TSieveSettings kSmall = {2000, 256, 32};
 // Units long enough that the P's of one group of tests share the next with further survivors.
 const TSieveSettings kLongUnits = {2000, 2048, 4};
+// The deep primes from 2000 to 2^20, in windows of four units: a walk may meet several windows.
+const TSieveSettings kDeep = {2000, 256, 32, 1u << 20, 1024};
 
 // A walk finds its prime in a few hundred units at these sizes; a fault that lets it find none
 // must fail the test, not hang it.
@@ -112,7 +114,8 @@ TEST(SieveWalk, FindsTheFirstYFromTheStartWithYAndPPrime) {
     std::mt19937_64 engine(TestSeed());
     const MersenneSource source(TestSeed());
     for (const auto& [settings, units] :
-         {std::pair{kSmall, "short units"}, std::pair{kLongUnits, "long units"}})
+         {std::pair{kSmall, "short units"}, std::pair{kLongUnits, "long units"},
+          std::pair{kDeep, "deep primes"}})
         for (const WalkCase& c : kCases) {
             SCOPED_TRACE(std::string(c.name) + ", " + units);
             const TWalkRange bitSize = RangeOfBitSize(c.bits);
@@ -136,8 +139,13 @@ TEST(SieveWalk, FindsTheFirstYFromTheStartWithYAndPPrime) {
             EXPECT_EQ(found.p, expected.p);
             EXPECT_EQ(found.unit, expected.unit);
             EXPECT_EQ(found.walked, expected.walked) << "every Y of the units up to Y, once";
-            // Tested: the sieve's survivors up to Y, Y included, whatever the tests take together.
-            const TSieveForm form(FromMpz(FromText(c.r)), FromMpz(FromText(c.s)), settings.Bound);
+            // Tested: the sieve's survivors up to Y, Y included, whatever the tests take together;
+            // the deep primes strike too where S = 1 and the start lies above them.
+            const bool deep = settings.DeepBound != 0 && std::string(c.s) == "1" &&
+                              mpz_sizeinbase(start.get_mpz_t(), 2) > 32;
+            const TSieveForm form(
+                FromMpz(FromText(c.r)), FromMpz(FromText(c.s)),
+                deep ? static_cast<std::uint32_t>(settings.DeepBound) : settings.Bound);
             const TSieveInterval interval(form, FromMpz(start));
             std::vector<std::uint32_t> survivors;
             interval.Survivors(0, static_cast<std::uint32_t>(expected.walked), survivors);
