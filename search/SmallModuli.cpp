@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "SmallModuliLanes.h"
+
 namespace {
 
 __extension__ typedef unsigned __int128 Wide;  // GCC and Clang on 64-bit targets
@@ -39,8 +41,16 @@ Limbs ShiftedLimbs(const TFGInt& x, unsigned shift) {
 }  // namespace
 
 TSmallModuli::TSmallModuli(std::vector<std::uint32_t> moduli) : moduli_(std::move(moduli)) {
+    for (const std::uint32_t q : moduli_) {
+        if (q == 0) throw std::domain_error("TSmallModuli: a modulus is zero");
+        odd_ = odd_ && q % 2 == 1 && q >= 3;
+    }
+}
+
+void TSmallModuli::AllowLanesForTesting(bool allowed) { AllowModuliLanesForTesting(allowed); }
+
+void TSmallModuli::MakeGroups() const {
     for (std::size_t first = 0; first < moduli_.size();) {
-        if (moduli_[first] == 0) throw std::domain_error("TSmallModuli: a modulus is zero");
         std::uint64_t product = 1;
         std::size_t end = first;
         while (end < moduli_.size() && static_cast<Wide>(product) * moduli_[end] >> 64 == 0)
@@ -61,6 +71,13 @@ void TSmallModuli::Remainders(const TFGInt& x, std::size_t count,
 void TSmallModuli::Remainders(const TFGInt& x, std::size_t first, std::size_t count,
                               std::vector<std::uint32_t>& residues) const {
     residues.resize(count);
+    if (odd_ && RemaindersInLanes(x, moduli_.data() + first, count, residues.data())) return;
+    std::call_once(groupsMade_, [this] { MakeGroups(); });
+    RemaindersByGroups(x, first, count, residues);
+}
+
+void TSmallModuli::RemaindersByGroups(const TFGInt& x, std::size_t first, std::size_t count,
+                                      std::vector<std::uint32_t>& residues) const {
     const std::size_t end = first + count;
     std::array<Limbs, 64> shifted;  // x shifted by each amount a group needs, made on first use
     const auto limbsOf = [&](unsigned shift) -> const Limbs& {

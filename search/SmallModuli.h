@@ -7,9 +7,13 @@
 // (Moller and Granlund, "Improved division by invariant integers", IEEE Trans. Computers 2011,
 // algorithm 4), which needs m normalised to its top bit: the pass reads x shifted left by as
 // many bits, and the remainder is shifted back at the end.
+//
+// Where every modulus is odd and the processor has AVX-512 IFMA, the remainders are taken in its
+// lanes instead, eight moduli a vector (SmallModuliLanes.h); the groups are then never made.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "FGInt.h"
@@ -27,6 +31,9 @@ public:
     void Remainders(const TFGInt& x, std::size_t first, std::size_t count,
                     std::vector<std::uint32_t>& residues) const;
 
+    // false keeps every TSmallModuli on the groups' road (for tests).
+    static void AllowLanesForTesting(bool allowed);
+
 private:
     struct Group {
         std::uint64_t divisor;     // the product m, shifted left until its top bit is set
@@ -36,6 +43,12 @@ private:
         std::size_t end;
     };
 
+    void MakeGroups() const;
+    void RemaindersByGroups(const TFGInt& x, std::size_t first, std::size_t count,
+                            std::vector<std::uint32_t>& residues) const;
+
     std::vector<std::uint32_t> moduli_;
-    std::vector<Group> groups_;
+    bool odd_ = true;  // every modulus odd and 3 or more: the lanes can take them
+    mutable std::once_flag groupsMade_;
+    mutable std::vector<Group> groups_;
 };

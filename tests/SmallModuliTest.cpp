@@ -2,7 +2,8 @@
 // whose product m fits a limb is one pass of two-by-one divisions by d = m shifted to its top
 // bit, with v = floor((2^128 - 1) / d) - 2^64. Random values rarely need the second correction of
 // a step, and a dropped one shows only when the next step starts from its remainder, so the
-// values below are built to need it.
+// values below are built to need it. Odd moduli take AVX-512 IFMA lanes where the processor has
+// them: those tests run on both roads.
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -33,7 +34,7 @@ void ExpectRemainders(const TSmallModuli& moduli, const mpz_class& x) {
     std::vector<std::uint32_t> residues;
     moduli.Remainders(FromMpz(x), moduli.Moduli().size(), residues);
     for (std::size_t k = 0; k < residues.size(); ++k) {
-        const mpz_class expected = x % moduli.Moduli()[k];
+        const mpz_class expected = abs(x) % moduli.Moduli()[k];
         ASSERT_EQ(residues[k], expected.get_ui())
             << "x = " << x.get_str(16) << " mod " << moduli.Moduli()[k];
     }
@@ -63,6 +64,7 @@ TEST(SmallModuli, StepsThatNeedTheSecondCorrectionAgainstGmp) {
     for (int twice = 0; twice < 2; ++twice)
         for (const auto& group : groups) all.insert(all.end(), group.begin(), group.end());
     const TSmallModuli moduli(all);
+    TSmallModuli::AllowLanesForTesting(false);
     std::mt19937_64 engine(TestSeed());
     for (const auto& group : groups) {
         mpz_class m = 1;
@@ -88,6 +90,7 @@ TEST(SmallModuli, StepsThatNeedTheSecondCorrectionAgainstGmp) {
         }
         ASSERT_EQ(found, 20) << "too few steps that need the correction for m = " << m;
     }
+    TSmallModuli::AllowLanesForTesting(true);
 }
 
 // Random values of 1 to 40 limbs over the sieve's kind of moduli (the odd primes from 3),
@@ -100,10 +103,44 @@ TEST(SmallModuli, RandomValuesAgainstGmp) {
         if (prime) primes.push_back(n);
     }
     const TSmallModuli moduli(primes);
+    for (const bool lanes : {true, false}) {
+        SCOPED_TRACE(lanes ? "lanes" : "groups");
+        TSmallModuli::AllowLanesForTesting(lanes);
+        std::mt19937_64 engine(TestSeed());
+        ExpectRemainders(moduli, 0);
+        ExpectRemainders(moduli, 2);
+        for (int i = 0; i < 300; ++i) ExpectRemainders(moduli, RandomLimbValue(engine, 40));
+    }
+    TSmallModuli::AllowLanesForTesting(true);
+}
+
+// Odd moduli in lanes (eight a vector, 64 a pass) and by groups: small primes and odd
+// composites, moduli just below 2^32 and 3, a count that leaves a pass part-filled, blocks from
+// inside a pass; values with a digit of all ones (the largest sum a step of the lanes takes), at
+// the 52-bit digits' edges, negative, zero.
+TEST(SmallModuli, OddModuliOnBothRoadsAgainstGmp) {
+    std::vector<std::uint32_t> odd = {
+        3, 9, 15, 4095, 65537, 4294967291u, 4294967295u, 4294967293u, 2147483647u, 2147483649u};
+    for (std::uint32_t n = 5; odd.size() < 3 * 64 + 13; n += 2) odd.push_back(n);
+    const TSmallModuli moduli(odd);
     std::mt19937_64 engine(TestSeed());
-    ExpectRemainders(moduli, 0);
-    ExpectRemainders(moduli, 2);
-    for (int i = 0; i < 300; ++i) ExpectRemainders(moduli, RandomLimbValue(engine, 40));
+    std::vector<mpz_class> values = {0,
+                                     1,
+                                     2,
+                                     (mpz_class(1) << 52) - 1,
+                                     mpz_class(1) << 52,
+                                     (mpz_class(1) << 104) - 1,
+                                     (mpz_class(1) << 104) + 1,
+                                     (mpz_class(1) << 8192) - 1,
+                                     -((mpz_class(1) << 300) + 7)};
+    for (const int limbs : {1, 2, 13, 40, 128, 129})
+        for (int i = 0; i < 5; ++i) values.push_back(RandomLimbValue(engine, limbs));
+    for (const bool lanes : {true, false}) {
+        SCOPED_TRACE(lanes ? "lanes" : "groups");
+        TSmallModuli::AllowLanesForTesting(lanes);
+        for (const mpz_class& x : values) ExpectRemainders(moduli, x);
+    }
+    TSmallModuli::AllowLanesForTesting(true);
 }
 
 }  // namespace
