@@ -9,13 +9,14 @@
 //
 //     FloorBench [--sizes=512,1024,2048,3072] [--seconds=S] [--threads=T] [--fgprime=PATH]
 //                [--bound-sizes=512,1024,2048] [--bounds=16,18,20,22,24,26] [--bound-seconds=S]
-//                [--skip-floor] [--skip-bounds]
+//                [--deep-bounds=0,28,30,32] [--skip-floor] [--skip-bounds]
 //
 // Each size runs four phases of S seconds of wall time (4, 6, 10 and 16 s by default) on T
 // threads (6): the walks in-process, the GMP search, `fgprime -j 1` processes and `openssl`
 // processes, each keeping T of them busy; whatever is under way at the end is cut, and its time
 // and survivors count. The bounds' walks are started for --bound-seconds and then walked to
-// their primes.
+// their primes; --deep-bounds takes every table bound with each of those deep bounds (0: none, the
+// default: today's), the deep window built by the walk's own thread.
 //
 // Times are CPU times of the thread (or of the child process) that did the work: the machine is
 // shared, and a walk's CPU time is what it costs on one core whatever else runs. The time per
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -203,12 +205,17 @@ double SurvivingShare(std::uint32_t bound) {
 
 // Survivors expected per safe prime: odd Y per safe prime by Hardy and Littlewood's conjecture
 // (Y and 2Y + 1 both prime for an odd Y with chance 4 C2 / (ln Y ln P), C2 the twin prime
-// constant), times the share that survives the sieve.
-double ExpectedSurvivors(int l, std::uint32_t bound) {
+// constant), times the share that survives the sieve: past 2^26 (deep bounds), by Mertens'
+// theorem, the product falls as 1 / (ln bound)^2.
+double ExpectedSurvivors(int l, std::uint64_t bound) {
     const double ln2 = std::log(2.0);
     const double lnY = (l - 1.5) * ln2;
     const double lnP = (l - 0.5) * ln2;
-    return SurvivingShare(bound) * lnY * lnP / (4 * 0.6601618158468696);
+    constexpr std::uint32_t kCounted = 1u << 26;
+    const double share = bound <= kCounted ? SurvivingShare(static_cast<std::uint32_t>(bound))
+                                           : SurvivingShare(kCounted) *
+                                                 std::pow(26 * ln2 / std::log(double(bound)), 2);
+    return share * lnY * lnP / (4 * 0.6601618158468696);
 }
 
 // The odd primes below a bound.
@@ -682,13 +689,15 @@ void PrintFloorTables(const std::vector<SizeReport>& reports) {
 
 // The sieve's bound: for each bound, the same walks (the same starts, so the same primes), their
 // survivors and CPU time per prime, and the sieve's own costs.
-void MeasureBounds(int l, const std::vector<int>& boundBits, double startFor, int threads) {
+void MeasureBounds(int l, const std::vector<int>& boundBits, const std::vector<int>& deepBits,
+                   double startFor, int threads) {
     std::cerr << "Bounds at " << l << " bits, walks started for " << startFor << " s\n";
     constexpr std::size_t kMostWalks = 10000;
     const TSieveSettings current = SettingsOf(l);
     const MersenneSource source(static_cast<std::uint64_t>(l) * 104729);
     struct Column {
         std::uint32_t bound = 0;
+        std::uint64_t deepBound = 0;
         double formSeconds = 0;
         double intervalSeconds = 0;
         double chunkSeconds = 0;
@@ -699,11 +708,20 @@ void MeasureBounds(int l, const std::vector<int>& boundBits, double startFor, in
     gmp_randclass random(gmp_randinit_mt);
     random.seed(static_cast<unsigned long>(l));
     const mpz_class low = TwoTo(static_cast<unsigned long>(l - 2));
-    for (const int bits : boundBits) {
+    std::vector<std::pair<int, int>> pairs;  // table bound, deep bound (-1: today's)
+    for (const int bits : boundBits)
+        for (const int deep : deepBits.empty() ? std::vector<int>{-1} : deepBits)
+            pairs.emplace_back(bits, deep);
+    for (const auto& [bits, deep] : pairs) {
         Column& column = columns.emplace_back();
         column.bound = bits >= 32 ? 0xFFFFFFFFu : 1u << bits;
         TSieveSettings settings = current;
         settings.Bound = column.bound;
+        if (deep >= 0) {
+            settings.DeepBound = deep == 0 ? 0 : std::uint64_t{1} << deep;
+            settings.DeepWindow = std::min(1u << 25, current.ChunkLength * current.Chunks);
+        }
+        column.deepBound = settings.DeepBound;
         // The table once (three times, the median) and the sieve of a start (five starts).
         std::vector<double> forms, intervals, chunks;
         for (int rep = 0; rep < 3; ++rep) {
@@ -762,7 +780,8 @@ void MeasureBounds(int l, const std::vector<int>& boundBits, double startFor, in
             }
     const Column* reference = nullptr;
     for (const Column& column : columns)
-        if (column.bound == current.Bound) reference = &column;
+        if (column.bound == current.Bound && column.deepBound == current.DeepBound)
+            reference = &column;
     const auto total = [](const Column& column, auto field) {
         double sum = 0;
         for (const WalkRecord& w : column.walks) sum += field(w);
@@ -773,7 +792,11 @@ void MeasureBounds(int l, const std::vector<int>& boundBits, double startFor, in
     const auto units = [](const WalkRecord& w) { return static_cast<double>(w.units); };
     std::cout << "### Sieve bound at " << l << " bits (" << primes
               << " walks, each under every bound; chunks of " << current.ChunkLength
-              << " Y; today's bound 2^" << std::log2(current.Bound) << ")\n\n"
+              << " Y; today's bound 2^" << std::log2(current.Bound) << ", deep "
+              << (current.DeepBound == 0
+                      ? "none"
+                      : "2^" + std::to_string(std::bit_width(current.DeepBound) - 1))
+              << ")\n\n"
               << "| bound | survivors per prime | expected | time per prime | table once | one "
                  "prime + table | sieve of a start | sieve of a chunk | sieve per prime | "
                  "survivors / today's | time / today's |\n"
@@ -783,10 +806,13 @@ void MeasureBounds(int l, const std::vector<int>& boundBits, double startFor, in
         const double perPrime = total(column, seconds) / n;
         const double sievePerPrime =
             column.intervalSeconds + column.chunkSeconds * total(column, units) / n;
-        std::cout << "| 2^" << std::log2(column.bound) << " | "
-                  << Fixed(total(column, tested) / n, 0) << " | "
-                  << Fixed(ExpectedSurvivors(l, column.bound), 0) << " | " << Time(perPrime)
-                  << " | " << Time(column.formSeconds) << " | "
+        std::cout << "| 2^" << std::log2(column.bound);
+        if (column.deepBound != 0) std::cout << ", deep 2^" << std::bit_width(column.deepBound) - 1;
+        std::cout << " | " << Fixed(total(column, tested) / n, 0) << " | "
+                  << Fixed(ExpectedSurvivors(
+                               l, column.deepBound != 0 ? column.deepBound : column.bound),
+                           0)
+                  << " | " << Time(perPrime) << " | " << Time(column.formSeconds) << " | "
                   << Time(perPrime + column.formSeconds) << " | " << Time(column.intervalSeconds)
                   << " | " << Time(column.chunkSeconds) << " | " << Time(sievePerPrime) << " | ";
         if (reference != nullptr)
@@ -804,8 +830,9 @@ int main(int argc, char** argv) {
     std::vector<int> sizes{512, 1024, 2048, 3072};
     std::vector<int> boundSizes{512, 1024, 2048};
     std::vector<int> bounds{16, 18, 20, 22, 24, 26};
-    double phaseSeconds = 0;  // 0: a default per size
-    double boundSeconds = 0;  // 0: a default per size
+    std::vector<int> deepBounds;  // none: today's
+    double phaseSeconds = 0;      // 0: a default per size
+    double boundSeconds = 0;      // 0: a default per size
     int threads = 6;
     std::string fgprime;
     bool floor = true, bound = true;
@@ -827,6 +854,8 @@ int main(int argc, char** argv) {
             boundSizes = ParseList(value("--bound-sizes"));
         else if (!value("--bounds").empty())
             bounds = ParseList(value("--bounds"));
+        else if (!value("--deep-bounds").empty())
+            deepBounds = ParseList(value("--deep-bounds"));
         else if (!value("--bound-seconds").empty())
             boundSeconds = std::stod(value("--bound-seconds"));
         else if (a == "--skip-floor")
@@ -837,7 +866,8 @@ int main(int argc, char** argv) {
             std::cerr << "usage: FloorBench [--sizes=512,1024,2048,3072] [--seconds=S] "
                          "[--threads=T] [--fgprime=PATH] "
                          "[--bound-sizes=512,1024,2048] [--bounds=16,18,20,22,24,26] "
-                         "[--bound-seconds=S] [--skip-floor] [--skip-bounds]\n";
+                         "[--bound-seconds=S] [--deep-bounds=0,28,30,32] [--skip-floor] "
+                         "[--skip-bounds]\n";
             return 2;
         }
     }
@@ -858,7 +888,7 @@ int main(int argc, char** argv) {
     }
     if (bound)
         for (const int l : boundSizes)
-            MeasureBounds(l, bounds,
+            MeasureBounds(l, bounds, deepBounds,
                           boundSeconds > 0 ? boundSeconds
                           : l <= 512       ? 10
                           : l <= 1024      ? 15

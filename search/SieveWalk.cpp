@@ -187,7 +187,7 @@ bool TSieveWalk::TestY(const TFGInt& y, std::int32_t rounds, bool trialDivisionD
 
 bool TSieveWalk::StrikeDeep(const Interval& interval, std::uint64_t first,
                             std::vector<std::uint32_t>& survivors, const TStopCheck& stop) const {
-    // The start lies above every deep prime from 2^32 on; below, the deep sieve is not worth it.
+    // A start of 33 bits or more lies above every deep prime; smaller ones do not need them.
     const std::uint64_t low = interval.sieve->SievedBelow();
     if (survivors.empty() || !FGIntIsOne(s_) || settings_.DeepBound <= low ||
         FGIntBitLength(interval.start) <= 32)

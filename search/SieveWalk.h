@@ -1,9 +1,9 @@
 // The sieved road to a probable prime P = R*Y^S + 1. A walk starts at an odd Y drawn uniformly
 // from a range and goes upward, Y, Y + 2, Y + 4, ...; a sieve (Sieve.h) strikes out every Y for
-// which Y or P has a small prime factor; each survivor is put to Y's probable-prime test (trial
-// division where the sieve did not reach 10000, five Miller-Rabin rounds), P's Fermat bases 2..6
-// and the confirmation of Y and P (CandidateConfirmation.h), and the first one to pass them all
-// gives the prime.
+// which Y or P has a small prime factor (for S = 1 at large sizes, every prime up to 2^32:
+// DeepSieve.h); each survivor is put to Y's probable-prime test (trial division where the sieve
+// did not reach 10000, five Miller-Rabin rounds), P's Fermat bases 2..6 and the confirmation of
+// Y and P (CandidateConfirmation.h), and the first one to pass them all gives the prime.
 //
 // Every prime of a search has its own walk (TWalkId), so that the primes of one run are as
 // independent as the draws of separate runs. A walk is cut into units for parallel searches: unit

@@ -41,25 +41,30 @@ std::vector<std::uint32_t> Without(const std::vector<std::uint32_t>& all,
     return rest;
 }
 
-// R = 2; an R with the window's small primes in it (no P-residue for them); a 300-bit R. The
-// window is longer than the smallest deep primes, which strike it several times.
+// R = 2; an R with some of the deep primes in it (no P-residue for them); a 300-bit R. The
+// window is longer than the smallest deep primes, which strike it several times; the primes from
+// 3 (the smallest, which the slices' prime sieve starts from a pattern of), and from a table's
+// bound over two slices.
 TEST(DeepSieve, StrikesWhatADeeperTableStrikes) {
     gmp_randclass gmp(gmp_randinit_default);
     gmp.seed(static_cast<unsigned long>(TestSeed()));
     const mpz_class bigEven = (mpz_class(1) << 300) - 2 * mpz_class("98765432123456789");
     const mpz_class rs[] = {2, mpz_class(2) * 4099 * 4111 * 4127, bigEven};
     constexpr std::uint32_t kLength = 20000;
-    for (const mpz_class& r : rs) {
-        SCOPED_TRACE("R = " + r.get_str());
-        const mpz_class start = gmp.get_z_bits(400) | 1;
-        const std::vector<std::uint32_t> table =
-            SurvivorsOf(TSieveForm(FromMpz(r), FGIntOf(1), kTableBound), start, kLength);
-        const std::vector<std::uint32_t> deeper =
-            SurvivorsOf(TSieveForm(FromMpz(r), FGIntOf(1), kDeepBound), start, kLength);
-        TDeepSieveWindow window(FromMpz(start), FromMpz(r), kLength, kTableBound, kDeepBound);
-        ASSERT_TRUE(window.Build({}));
-        EXPECT_EQ(StruckAmong(window, table), Without(table, deeper));
-    }
+    const std::pair<std::uint32_t, std::uint32_t> ranges[] = {{3, 1u << 16},
+                                                              {kTableBound, kDeepBound}};
+    for (const auto& [low, high] : ranges)
+        for (const mpz_class& r : rs) {
+            SCOPED_TRACE("primes from " + std::to_string(low) + ", R = " + r.get_str());
+            const mpz_class start = gmp.get_z_bits(400) | 1;
+            const std::vector<std::uint32_t> table =
+                SurvivorsOf(TSieveForm(FromMpz(r), FGIntOf(1), low), start, kLength);
+            const std::vector<std::uint32_t> deeper =
+                SurvivorsOf(TSieveForm(FromMpz(r), FGIntOf(1), high), start, kLength);
+            TDeepSieveWindow window(FromMpz(start), FromMpz(r), kLength, low, high);
+            ASSERT_TRUE(window.Build({}));
+            EXPECT_EQ(StruckAmong(window, table), Without(table, deeper));
+        }
 }
 
 bool IsPrime(std::uint64_t n) { return mpz_probab_prime_p(mpz_class(n).get_mpz_t(), 30) != 0; }
