@@ -267,29 +267,34 @@ TEST(SieveWalk, GroupsDrawAnEvenRThatGivesPItsSize) {
 }
 
 // Units taken in increasing order by several threads, as the scheduler hands them out, give what
-// each gives alone; the later units of an interval wait for its first to draw the start.
+// each gives alone (the prime and the survivors tested); the later units of an interval wait for
+// its first to draw the start, and those of a deep window share out its primes.
 TEST(SieveWalk, UnitsOnManyThreadsGiveWhatEachGivesAlone) {
     const MersenneSource source(TestSeed());
-    const TSieveWalk walk(FromMpz(2), FromMpz(1), RangeOfBitSize(64), kSmall, source);
-    constexpr std::uint64_t kUnits = 160;  // five intervals
-    const auto unitText = [&walk](std::uint64_t unit) {
-        const TUnitResult result = walk.TestUnit({7, 0}, unit, {});
-        return result.Verdict == TVerdict::Passed ? ToMpz(result.Found.P).get_str()
-                                                  : std::string("-");
-    };
-    std::vector<std::string> alone(kUnits);
-    for (std::uint64_t unit = 0; unit < kUnits; ++unit) alone[unit] = unitText(unit);
-    walk.EndWalk({7, 0});
+    for (const auto& [settings, name] : {std::pair{kSmall, "table"}, std::pair{kDeep, "deep"}}) {
+        SCOPED_TRACE(name);
+        const TSieveWalk walk(FromMpz(2), FromMpz(1), RangeOfBitSize(64), settings, source);
+        constexpr std::uint64_t kUnits = 160;  // five intervals
+        const auto unitText = [&walk](std::uint64_t unit) {
+            const TUnitResult result = walk.TestUnit({7, 0}, unit, {});
+            return std::to_string(result.Counts.Tested) + " " +
+                   (result.Verdict == TVerdict::Passed ? ToMpz(result.Found.P).get_str()
+                                                       : std::string("-"));
+        };
+        std::vector<std::string> alone(kUnits);
+        for (std::uint64_t unit = 0; unit < kUnits; ++unit) alone[unit] = unitText(unit);
+        walk.EndWalk({7, 0});
 
-    std::vector<std::string> together(kUnits);
-    std::atomic<std::uint64_t> next{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t)
-        threads.emplace_back([&] {
-            for (std::uint64_t unit; (unit = next++) < kUnits;) together[unit] = unitText(unit);
-        });
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(together, alone);
+        std::vector<std::string> together(kUnits);
+        std::atomic<std::uint64_t> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t)
+            threads.emplace_back([&] {
+                for (std::uint64_t unit; (unit = next++) < kUnits;) together[unit] = unitText(unit);
+            });
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(together, alone);
+    }
 }
 
 TEST(SieveWalk, StopsWhenAsked) {
