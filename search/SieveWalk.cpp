@@ -37,12 +37,17 @@ TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t
                                      : 1u << 26;
     // Each prime of the table costs a remainder of R: a long R asks for fewer of them.
     if (rBits >= 512) settings.Bound = std::min(settings.Bound, 1u << 19);
-    settings.ChunkLength = pBits <= 1536 ? 1u << 14 : pBits <= 3072 ? 1u << 15 : 1u << 16;
+    // Above 3072 bits a unit's tests take a second or more, which the units below the one that
+    // passes must still finish: shorter units again.
+    settings.ChunkLength = pBits <= 1536 || pBits > 3072 ? 1u << 14 : 1u << 15;
     const int intervalBits = std::clamp(n - 8, kSmallestIntervalBits, 30);
     settings.ChunkLength = std::min(settings.ChunkLength, 1u << intervalBits);
     settings.Chunks = (1u << intervalBits) / settings.ChunkLength;
-    if (pBits > 3072 && rBits < 512) {
-        settings.DeepBound = std::uint64_t{1} << 32;
+    // The deep primes for S = 1, up to where a window's remainders of its start by each of them
+    // stop paying for the survivors they strike (a loss at 2048 bits).
+    if (pBits > 2560 && rBits < 512) {
+        const int deepBits = pBits <= 3072 ? 28 : pBits <= 5120 ? 30 : pBits <= 7168 ? 31 : 32;
+        settings.DeepBound = std::uint64_t{1} << deepBits;
         settings.DeepWindow = std::min(1u << 25, settings.ChunkLength * settings.Chunks);
     }
     return settings;

@@ -47,8 +47,9 @@ struct TSieveSettings {
 // Settings measured on this machine for Y of up to n bits, P of about pBits bits and R of rBits:
 // a deeper sieve where each test of a survivor costs more (but not so deep that building its
 // table, one remainder of R and one of each start per prime, outweighs what it saves), chunks that
-// keep a unit's sieving small beside its tests yet give every thread work for one prime, and an
-// interval of 2^(n-8) Y (2^13 at least, 2^30 at most).
+// keep a unit's sieving small beside its tests yet give every thread work for one prime, an
+// interval of 2^(n-8) Y (2^13 at least, 2^30 at most), and above 2560 bits (R below 512 bits)
+// deep primes up to 2^28 to 2^32 in windows of 2^25 Y.
 TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t rBits);
 
 // The Y a walk may take, and how its R is found.

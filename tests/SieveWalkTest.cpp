@@ -322,14 +322,18 @@ TEST(SieveWalk, TestsOnlyTheYTheRangeAdmits) {
 }
 
 // The bound covers the trial-division table at every size, and an interval is 2^(n-8) Y within
-// 2^13 and 2^30.
+// 2^13 and 2^30; deep primes lie beyond the table, below 2^32, in windows of whole units.
 TEST(SieveWalk, SettingsOfEverySize) {
-    for (const std::int32_t n : {2, 14, 15, 16, 20, 21, 22, 64, 512, 2048, 16384}) {
+    for (const std::int32_t n : {2, 14, 15, 16, 20, 21, 22, 64, 512, 2048, 3071, 4096, 16384}) {
         const TSieveSettings settings = SieveSettingsFor(n, 2 * n, 2);
         EXPECT_GE(settings.Bound, 10000u) << n;
-        EXPECT_EQ(std::uint64_t{settings.ChunkLength} * settings.Chunks,
-                  std::uint64_t{1} << std::clamp(n - 8, 13, 30))
-            << n;
+        const std::uint64_t interval = std::uint64_t{settings.ChunkLength} * settings.Chunks;
+        EXPECT_EQ(interval, std::uint64_t{1} << std::clamp(n - 8, 13, 30)) << n;
+        if (settings.DeepBound == 0) continue;
+        EXPECT_GT(settings.DeepBound, settings.Bound) << n;
+        EXPECT_LE(settings.DeepBound, std::uint64_t{1} << 32) << n;
+        EXPECT_EQ(settings.DeepWindow % settings.ChunkLength, 0u) << n;
+        EXPECT_LE(settings.DeepWindow, interval) << n;
     }
 }
 
