@@ -529,7 +529,8 @@ SizeReport MeasureSize(int l, int threads, const std::string& fgprime, double ph
     SizeReport report;
     report.l = l;
     report.settings = SettingsOf(l);
-    report.expectedSurvivors = ExpectedSurvivors(l, report.settings.Bound);
+    report.expectedSurvivors = ExpectedSurvivors(
+        l, report.settings.DeepBound != 0 ? report.settings.DeepBound : report.settings.Bound);
     std::cerr << "P of " << l << " bits, two phases of " << 2 * phaseSeconds << " s on " << threads
               << " threads: walks, GMP searches and powers";
 
@@ -628,8 +629,10 @@ void PrintFloorTables(const std::vector<SizeReport>& reports) {
     for (const SizeReport& r : reports) {
         const Totals ours = TotalsOf(r.walks);
         const Totals gmp = TotalsOf(r.gmp);
-        std::cout << "| " << r.l << " | 2^" << std::log2(r.settings.Bound) << " | " << ours.primes
-                  << " | " << MeanWithInterval(ours.testedPerPrime) << " | "
+        std::cout << "| " << r.l << " | 2^" << std::log2(r.settings.Bound);
+        if (r.settings.DeepBound != 0)
+            std::cout << ", deep 2^" << std::bit_width(r.settings.DeepBound) - 1;
+        std::cout << " | " << ours.primes << " | " << MeanWithInterval(ours.testedPerPrime) << " | "
                   << Fixed(Median(ours.testedPerPrime), 0) << " | " << Fixed(r.expectedSurvivors, 0)
                   << " | " << gmp.primes << ", " << MeanWithInterval(gmp.testedPerPrime) << " |\n";
     }
