@@ -63,6 +63,12 @@ search/SieveWalk.cpp|if (!fermat[asked.size() + g]) continue;|if (!fermat[g]) co
 bignum/limbs/FGIntFermatLanes.cpp|t[2 * k - 1] = t[0];||FermatTestsTest
 search/SmallModuli.cpp|for (std::size_t k = std::max(group.first, first); k < group.end && k < end; ++k)|for (std::size_t k = std::max(group.first, first); k + 1 < group.end && k < end; ++k)|SmallModuliTest SieveTest
 search/SmallModuli.cpp|r[c] = RemainderStep(r[c], (*limbs[c])[i], groups_[g + c].divisor,|r[c] = RemainderStep(r[c], (*limbs[c])[i], groups_[g].divisor,|SmallModuliTest
+search/SmallModuliLanes.cpp|u[c] = _mm512_madd52hi_epu64(_mm512_srli_epi64(low, 52), m, lanes[c].q);|u[c] = _mm512_madd52hi_epu64(_mm512_srli_epi64(low, 53), m, lanes[c].q);|SmallModuliTest
+search/SmallModuliLanes.cpp|if ((k >> bit) & 1) c = MontgomeryProduct(c, b, lane);|if ((k >> bit) & 1 && bit > 0) c = MontgomeryProduct(c, b, lane);|SmallModuliTest
+search/DeepSieve.cpp|OddPrimesBetween(low, std::min(low + kSliceSpan, high_), sievingPrimes_, primes);|OddPrimesBetween(low, std::min(low + kSliceSpan - 2, high_), sievingPrimes_, primes);|DeepSieveTest
+search/DeepSieve.cpp|if (p >= segmentLow && p < segmentHigh) composite[(p - segmentLow) / 2] = 0;|if (p > segmentHigh) composite[0] = 0;|DeepSieveTest
+search/DeepSieve.cpp|strike(q[k], startResidues[k], 0);|if (k % 2 == 0) strike(q[k], startResidues[k], 0);|DeepSieveTest
+search/SieveWalk.cpp|std::erase_if(survivors, [&](std::uint32_t i) { return window->Struck(shift + i); });|std::erase_if(survivors, [&](std::uint32_t i) { return window->Struck(i + 0 * shift); });|SieveWalkTest
 EOF
 
 copy=build/plant
