@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "Road.h"
 
@@ -79,8 +81,38 @@ struct TSearchOutcome {
     bool WorkersStillRunning = false;
 };
 
+// The search's worker threads, which can be made ahead of it, while the road is being built: they
+// wait until Start gives them their work, all at once. Threads never started end when this is
+// destroyed.
+class TSearchThreads {
+public:
+    // std::system_error when a thread cannot be made.
+    explicit TSearchThreads(unsigned count);
+    ~TSearchThreads();
+    TSearchThreads(const TSearchThreads&) = delete;
+    TSearchThreads& operator=(const TSearchThreads&) = delete;
+
+    unsigned Count() const { return static_cast<unsigned>(threads_.size()); }
+    // Runs `work` on every thread; once only.
+    void Start(const std::function<void()>& work);
+    // Waits for the threads to end, or leaves them running.
+    void Join();
+    void Detach();
+
+private:
+    struct TGate;
+    void Open(const std::function<void()>& work);
+
+    std::shared_ptr<TGate> gate_;  // shared with the threads, which may outlive this
+    std::vector<std::thread> threads_;
+};
+
 // Searches until the K primes are reported, the deadline passes or `interrupted` says yes (it is
 // asked on every thread). At an early end every prime found and not yet reported (waiting for a
-// lower number) is reported too, in number order.
+// lower number) is reported too, in number order. The workers are `threads`, made for
+// settings.Jobs, or threads of its own.
+TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSettings& settings,
+                         std::function<bool()> interrupted, TSearchListener& listener,
+                         TSearchThreads& threads);
 TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSettings& settings,
                          std::function<bool()> interrupted, TSearchListener& listener);

@@ -141,4 +141,26 @@ TEST(Scheduler, TheDeadlineEndsASearchThatFindsNothing) {
     EXPECT_FALSE(outcome.WorkersStillRunning);
 }
 
+// Threads made ahead, as fgprime makes them while its road is built, wait for the search and all
+// take part in it; threads never started (fgprime refused the options) end when destroyed.
+TEST(SearchThreads, MadeAheadWaitForTheSearchOrEndUnstarted) {
+    const Deadline bound(60, "threads made ahead of the search");
+    { const TSearchThreads unstarted(8); }
+    TSearchThreads threads(6);
+    std::this_thread::sleep_for(20ms);  // every thread waiting
+    auto road = std::make_shared<ScrambledRoad>(Kind::SlowLowest);
+    Collector collector;
+    TScheduleSettings settings;
+    settings.Count = 10;
+    settings.Jobs = threads.Count();
+    const TSearchOutcome outcome = RunSearch(
+        road, settings, [] { return false; }, collector, threads);
+    EXPECT_EQ(outcome.End, TSearchEnd::Complete);
+    EXPECT_FALSE(outcome.WorkersStillRunning);  // every thread ran the work, and ended
+    ASSERT_EQ(collector.primes.size(), 10u);
+    for (std::uint64_t number = 0; number < 10; ++number)
+        EXPECT_EQ(collector.primes[number],
+                  1000 * number + 10 * ScrambledRoad::PassingUnit(number));
+}
+
 }  // namespace
