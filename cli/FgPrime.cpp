@@ -266,6 +266,11 @@ int Search(const TOptions& options) {
     settings.Count = options.Count;
     settings.Jobs = options.Jobs;
     settings.Deadline = deadline;
+    // Once the last line is out the process ends, without the millisecond or two the workers take
+    // to stop. Sanitizers check the process as it ends: there the workers stop first.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    settings.LeaveWorkers = true;
+#endif
     const TSearchOutcome outcome = RunSearch(
         preparation->Road, settings, [] { return CaughtStopSignal() != 0; }, printer, *threads);
     progress.Clear();
@@ -283,8 +288,8 @@ int Search(const TOptions& options) {
         code = kFailure;
         break;
     }
-    // Returning would destroy what a worker still inside a long step reads; everything written
-    // went straight to its descriptor.
+    // Returning would destroy what a worker still running reads (left, or inside a long step);
+    // everything written went straight to its descriptor.
     if (outcome.WorkersStillRunning) std::_Exit(code);
     return code;
 }

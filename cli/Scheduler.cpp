@@ -379,7 +379,9 @@ TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSetti
     }
     outcome.Reported = reporter.Found();
     outcome.WorkersStillRunning =
-        !shared->changed.wait_for(lock, kGrace, [&] { return shared->running == 0; });
+        settings.LeaveWorkers
+            ? shared->running != 0
+            : !shared->changed.wait_for(lock, kGrace, [&] { return shared->running == 0; });
     lock.unlock();
     if (outcome.WorkersStillRunning)
         threads.Detach();

@@ -25,6 +25,9 @@ struct TScheduleSettings {
     std::uint64_t Count = 1;
     unsigned Jobs = 1;
     std::optional<TClock::time_point> Deadline;
+    // Return at the end without waiting for the workers to stop (WorkersStillRunning tells whether
+    // they had), for a caller that then ends the process.
+    bool LeaveWorkers = false;
 };
 
 // How many walks in a row may repeat primes reported before: past it the sizes hold fewer
