@@ -300,20 +300,18 @@ TSearchThreads::TSearchThreads(unsigned count) : gate_(std::make_shared<TGate>()
                 if (work) work();
             });
     } catch (...) {
-        Open({});
+        Start({});
         Join();
         throw;
     }
 }
 
 TSearchThreads::~TSearchThreads() {
-    Open({});
+    Start({});
     Join();
 }
 
-void TSearchThreads::Start(const std::function<void()>& work) { Open(work); }
-
-void TSearchThreads::Open(const std::function<void()>& work) {
+void TSearchThreads::Start(const std::function<void()>& work) {
     const std::lock_guard lock(gate_->mutex);
     if (gate_->open) return;
     gate_->work = work;

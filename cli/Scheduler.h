@@ -96,7 +96,7 @@ public:
     TSearchThreads& operator=(const TSearchThreads&) = delete;
 
     unsigned Count() const { return static_cast<unsigned>(threads_.size()); }
-    // Runs `work` on every thread; once only.
+    // Runs `work` on every thread; the first call only (none: the threads end).
     void Start(const std::function<void()>& work);
     // Waits for the threads to end, or leaves them running.
     void Join();
@@ -104,7 +104,6 @@ public:
 
 private:
     struct TGate;
-    void Open(const std::function<void()>& work);
 
     std::shared_ptr<TGate> gate_;  // shared with the threads, which may outlive this
     std::vector<std::thread> threads_;
