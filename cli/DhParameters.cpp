@@ -1,51 +1,6 @@
 #include "DhParameters.h"
 
-#include <openssl/bio.h>
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/param_build.h>
-#include <openssl/pem.h>
-
-#include <memory>
-#include <vector>
-
-namespace {
-
-[[noreturn]] void ThrowLibcryptoError(const char* step) {
-    std::string reason = step;
-    if (const unsigned long code = ERR_get_error(); code != 0) {
-        char text[256];
-        ERR_error_string_n(code, text, sizeof text);
-        reason += ": ";
-        reason += text;
-    }
-    ERR_clear_error();
-    throw DhEncodingError("cannot encode the Diffie-Hellman parameters (" + reason + ")");
-}
-
-template <typename T, void (*Free)(T*)>
-struct Freer {
-    void operator()(T* p) const { Free(p); }
-};
-using BigNum = std::unique_ptr<BIGNUM, Freer<BIGNUM, BN_free>>;
-using ParamBuilder = std::unique_ptr<OSSL_PARAM_BLD, Freer<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>>;
-using Params = std::unique_ptr<OSSL_PARAM, Freer<OSSL_PARAM, OSSL_PARAM_free>>;
-using KeyContext = std::unique_ptr<EVP_PKEY_CTX, Freer<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
-using Key = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY, EVP_PKEY_free>>;
-using Bio = std::unique_ptr<BIO, Freer<BIO, BIO_free_all>>;
-
-void Push(OSSL_PARAM_BLD* builder, const char* name, const TFGInt& value,
-          std::vector<BigNum>& keep) {
-    std::vector<std::uint8_t> bytes;
-    FGIntToBigEndianBytes(value, bytes);
-    keep.emplace_back(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
-    if (!keep.back() || !OSSL_PARAM_BLD_push_BN(builder, name, keep.back().get()))
-        ThrowLibcryptoError("building the parameters");
-}
-
-}  // namespace
+#include "Pem.h"
 
 bool IsSafePrimeForm(const TFGInt& r, const TFGInt& s) {
     std::uint64_t rWord = 0;  // |R| = 2, |S| = 1
@@ -88,26 +43,15 @@ TDhParameters DhParametersOf(const TFGInt& p, const TFGInt& y, const TFGInt& r, 
 }
 
 std::string DhParametersPem(const TDhParameters& parameters) {
-    ParamBuilder builder(OSSL_PARAM_BLD_new());
-    if (!builder) ThrowLibcryptoError("building the parameters");
-    std::vector<BigNum> keep;
-    Push(builder.get(), OSSL_PKEY_PARAM_FFC_P, parameters.P, keep);
-    if (!parameters.SafePrime) Push(builder.get(), OSSL_PKEY_PARAM_FFC_Q, parameters.Q, keep);
-    Push(builder.get(), OSSL_PKEY_PARAM_FFC_G, parameters.G, keep);
-    const Params params(OSSL_PARAM_BLD_to_param(builder.get()));
-    if (!params) ThrowLibcryptoError("building the parameters");
-
-    const KeyContext context(
-        EVP_PKEY_CTX_new_from_name(nullptr, parameters.SafePrime ? "DH" : "DHX", nullptr));
-    EVP_PKEY* raw = nullptr;
-    if (!context || EVP_PKEY_fromdata_init(context.get()) <= 0 ||
-        EVP_PKEY_fromdata(context.get(), &raw, EVP_PKEY_KEY_PARAMETERS, params.get()) <= 0)
-        ThrowLibcryptoError("making the key parameters");
-    const Key key(raw);
-
-    const Bio bio(BIO_new(BIO_s_mem()));
-    if (!bio || !PEM_write_bio_Parameters(bio.get(), key.get())) ThrowLibcryptoError("writing PEM");
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio.get(), &data);
-    return std::string(data, static_cast<std::size_t>(length));
+    const auto magnitude = [](const TFGInt& value) {
+        TMagnitude bytes;
+        FGIntToBigEndianBytes(value, bytes);
+        return bytes;
+    };
+    // PKCS#3 DHParameter: SEQUENCE { p, g }, without the optional privateValueLength. X9.42
+    // DomainParameters: SEQUENCE { p, g, q }, without the optional j and validationParms.
+    std::vector<TMagnitude> integers = {magnitude(parameters.P), magnitude(parameters.G)};
+    if (!parameters.SafePrime) integers.push_back(magnitude(parameters.Q));
+    return PemBlock(parameters.SafePrime ? "DH PARAMETERS" : "X9.42 DH PARAMETERS",
+                    DerSequenceOfIntegers(integers));
 }

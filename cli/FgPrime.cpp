@@ -175,11 +175,12 @@ TPreparation Prepare(const TOptions& options, TRoadInputs& inputs, const TRandom
     return preparation;
 }
 
-// Runs `work` on a thread of its own while this one watches `ending`: the work's result, or
-// nothing once `ending` says yes first (the work is then left running; the process must end by
-// std::_Exit). A power of a huge number asks no stop check inside.
+// Runs `work` on a thread of its own while this one does `meanwhile`, then watches `ending`: the
+// work's result, or nothing once `ending` says yes first (the work is then left running; the
+// process must end by std::_Exit). A power of a huge number asks no stop check inside.
 template <typename T>
-std::optional<T> Watched(std::function<T()> work, const std::function<bool()>& ending) {
+std::optional<T> Watched(std::function<T()> work, const std::function<void()>& meanwhile,
+                         const std::function<bool()>& ending) {
     struct Shared {
         std::mutex mutex;
         std::condition_variable done;
@@ -200,10 +201,17 @@ std::optional<T> Watched(std::function<T()> work, const std::function<bool()>& e
         shared->error = error;
         shared->done.notify_all();
     }).detach();
+    std::exception_ptr meanwhileError;  // raised once the work no longer runs
+    try {
+        meanwhile();
+    } catch (...) {
+        meanwhileError = std::current_exception();
+    }
     std::unique_lock lock(shared->mutex);
     while (!shared->done.wait_for(lock, std::chrono::milliseconds(20),
                                   [&] { return shared->result || shared->error; }))
         if (ending()) return std::nullopt;
+    if (meanwhileError) std::rethrow_exception(meanwhileError);
     if (shared->error) std::rethrow_exception(shared->error);
     return std::move(shared->result);
 }
@@ -231,8 +239,11 @@ int Search(const TOptions& options) {
     else
         random = std::make_unique<TEntropySource>();
 
+    // The workers are made while the road's sieve table is built, which takes about as long.
+    std::optional<TSearchThreads> threads;
     const std::optional<TPreparation> preparation =
-        Watched<TPreparation>([&] { return Prepare(options, inputs, *random, ending); }, ending);
+        Watched<TPreparation>([&] { return Prepare(options, inputs, *random, ending); },
+                              [&] { threads.emplace(options.Jobs); }, ending);
     if (!preparation || preparation->Stopped) std::_Exit(endCode());  // nothing written yet
     if (!preparation->Complaint.empty()) {
         Complain(preparation->Complaint);
@@ -255,8 +266,13 @@ int Search(const TOptions& options) {
     settings.Count = options.Count;
     settings.Jobs = options.Jobs;
     settings.Deadline = deadline;
+    // Once the last line is out the process ends, without the millisecond or two the workers take
+    // to stop. Sanitizers check the process as it ends: there the workers stop first.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    settings.LeaveWorkers = true;
+#endif
     const TSearchOutcome outcome = RunSearch(
-        preparation->Road, settings, [] { return CaughtStopSignal() != 0; }, printer);
+        preparation->Road, settings, [] { return CaughtStopSignal() != 0; }, printer, *threads);
     progress.Clear();
 
     int code = kFound;
@@ -272,8 +288,8 @@ int Search(const TOptions& options) {
         code = kFailure;
         break;
     }
-    // Returning would destroy what a worker still inside a long step reads; everything written
-    // went straight to its descriptor.
+    // Returning would destroy what a worker still running reads (left, or inside a long step);
+    // everything written went straight to its descriptor.
     if (outcome.WorkersStillRunning) std::_Exit(code);
     return code;
 }

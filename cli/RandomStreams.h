@@ -2,7 +2,8 @@
 // (getrandom(2)): no two runs, walks or units share a draw. With one, a deterministic stream per
 // draw: ChaCha20's key stream under SHA-256(master key, stream id), the master key being
 // SHA-256 of the seed and of a text naming every option that shapes the search, so that two
-// different requests share no stream even with the same seed. Both from libcrypto.
+// different requests share no stream even with the same seed. Both are our own (Sha256.h,
+// ChaCha20.h), written to give the streams libcrypto gave.
 #pragma once
 
 #include <array>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <latch>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -45,10 +44,6 @@ struct TShared {
     std::uint64_t end = 0;  // First + Count
     std::size_t mostWalks = 0;
 
-    // Opened once every worker exists. Created while the first ones were already at work, the
-    // later workers started milliseconds late here (a new thread's stack is mapped while the
-    // working threads' page faults hold the process's memory map), a whole search at 512 bits.
-    std::latch started{1};
     std::atomic<bool> ending{false};
     std::atomic<std::uint64_t> tested{0};
     std::atomic<std::uint64_t> turnedDownByYTest{0};
@@ -118,7 +113,6 @@ void Settle(TShared& shared, TWalkState& walk, std::uint64_t unit, TCandidateRes
 }
 
 void Work(const std::shared_ptr<TShared>& shared) {
-    shared->started.wait();
     try {
         std::unique_lock lock(shared->mutex);
         while (!shared->ending.load()) {
@@ -282,8 +276,68 @@ TSearchEnd Coordinate(TShared& shared, TReporter& reporter, TSearchListener& lis
 
 }  // namespace
 
+struct TSearchThreads::TGate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::function<void()> work;  // none: end without working
+};
+
+// Every thread exists before any works: created while the first ones were already at work, the
+// later workers started milliseconds late (a new thread's stack is mapped while the working
+// threads' page faults hold the process's memory map), a whole search at 512 bits.
+TSearchThreads::TSearchThreads(unsigned count) : gate_(std::make_shared<TGate>()) {
+    threads_.reserve(count);
+    try {
+        for (unsigned i = 0; i < count; ++i)
+            threads_.emplace_back([gate = gate_] {
+                std::function<void()> work;
+                {
+                    std::unique_lock lock(gate->mutex);
+                    gate->opened.wait(lock, [&gate] { return gate->open; });
+                    work = gate->work;
+                }
+                if (work) work();
+            });
+    } catch (...) {
+        Start({});
+        Join();
+        throw;
+    }
+}
+
+TSearchThreads::~TSearchThreads() {
+    Start({});
+    Join();
+}
+
+void TSearchThreads::Start(const std::function<void()>& work) {
+    const std::lock_guard lock(gate_->mutex);
+    if (gate_->open) return;
+    gate_->work = work;
+    gate_->open = true;
+    gate_->opened.notify_all();
+}
+
+void TSearchThreads::Join() {
+    for (std::thread& thread : threads_)
+        if (thread.joinable()) thread.join();
+}
+
+void TSearchThreads::Detach() {
+    for (std::thread& thread : threads_)
+        if (thread.joinable()) thread.detach();
+}
+
 TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSettings& settings,
                          std::function<bool()> interrupted, TSearchListener& listener) {
+    TSearchThreads threads(settings.Jobs);
+    return RunSearch(std::move(road), settings, std::move(interrupted), listener, threads);
+}
+
+TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSettings& settings,
+                         std::function<bool()> interrupted, TSearchListener& listener,
+                         TSearchThreads& threads) {
     auto shared = std::make_shared<TShared>();
     shared->road = std::move(road);
     shared->settings = settings;
@@ -292,12 +346,10 @@ TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSetti
     shared->nextNumber = settings.First;
     // Enough walks for every thread, and some resolved ones waiting for a slow lower number.
     shared->mostWalks = 4 * std::size_t{settings.Jobs} + 4;
-    shared->running = settings.Jobs;
+    shared->running = threads.Count();
 
     const TClock::time_point start = TClock::now();
-    std::vector<std::thread> workers;
-    for (unsigned j = 0; j < settings.Jobs; ++j) workers.emplace_back(Work, shared);
-    shared->started.count_down();
+    threads.Start([shared] { Work(shared); });
 
     TReporter reporter(listener, start, settings.Count);
     TSearchOutcome outcome;
@@ -325,13 +377,13 @@ TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSetti
     }
     outcome.Reported = reporter.Found();
     outcome.WorkersStillRunning =
-        !shared->changed.wait_for(lock, kGrace, [&] { return shared->running == 0; });
+        settings.LeaveWorkers
+            ? shared->running != 0
+            : !shared->changed.wait_for(lock, kGrace, [&] { return shared->running == 0; });
     lock.unlock();
-    for (std::thread& worker : workers) {
-        if (outcome.WorkersStillRunning)
-            worker.detach();
-        else
-            worker.join();
-    }
+    if (outcome.WorkersStillRunning)
+        threads.Detach();
+    else
+        threads.Join();
     return outcome;
 }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "Road.h"
 
@@ -23,6 +25,9 @@ struct TScheduleSettings {
     std::uint64_t Count = 1;
     unsigned Jobs = 1;
     std::optional<TClock::time_point> Deadline;
+    // Return at the end without waiting for the workers to stop (WorkersStillRunning tells whether
+    // they had), for a caller that then ends the process.
+    bool LeaveWorkers = false;
 };
 
 // How many walks in a row may repeat primes reported before: past it the sizes hold fewer
@@ -79,8 +84,37 @@ struct TSearchOutcome {
     bool WorkersStillRunning = false;
 };
 
+// The search's worker threads, which can be made ahead of it, while the road is being built: they
+// wait until Start gives them their work, all at once. Threads never started end when this is
+// destroyed.
+class TSearchThreads {
+public:
+    // std::system_error when a thread cannot be made.
+    explicit TSearchThreads(unsigned count);
+    ~TSearchThreads();
+    TSearchThreads(const TSearchThreads&) = delete;
+    TSearchThreads& operator=(const TSearchThreads&) = delete;
+
+    unsigned Count() const { return static_cast<unsigned>(threads_.size()); }
+    // Runs `work` on every thread; the first call only (none: the threads end).
+    void Start(const std::function<void()>& work);
+    // Waits for the threads to end, or leaves them running.
+    void Join();
+    void Detach();
+
+private:
+    struct TGate;
+
+    std::shared_ptr<TGate> gate_;  // shared with the threads, which may outlive this
+    std::vector<std::thread> threads_;
+};
+
 // Searches until the K primes are reported, the deadline passes or `interrupted` says yes (it is
 // asked on every thread). At an early end every prime found and not yet reported (waiting for a
-// lower number) is reported too, in number order.
+// lower number) is reported too, in number order. The workers are `threads`, made for
+// settings.Jobs, or threads of its own.
+TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSettings& settings,
+                         std::function<bool()> interrupted, TSearchListener& listener,
+                         TSearchThreads& threads);
 TSearchOutcome RunSearch(std::shared_ptr<const TRoad> road, const TScheduleSettings& settings,
                          std::function<bool()> interrupted, TSearchListener& listener);

@@ -27,10 +27,12 @@ arch=$(dpkg --print-architecture)
 [ "$(field Section)" = math ] || fail "Section: $(field Section)"
 field Maintainer | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' || fail "Maintainer: $(field Maintainer)"
 [ -z "$(field Homepage)" ] || fail "Homepage: $(field Homepage), where none was meant"
-# dpkg-shlibdeps found what the two programs link.
-for library in libc6 libstdc++6 libssl3 libqt6widgets6; do
-  field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxF "$library" || fail "Depends lacks $library: $(field Depends)"
+# dpkg-shlibdeps found what the two programs link, and no OpenSSL: fgprime encodes on its own.
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+for library in libc6 libstdc++6 libqt6widgets6; do
+  grep -qxF "$library" <<<"$depends" || fail "Depends lacks $library: $(field Depends)"
 done
+! grep -qxF libssl3 <<<"$depends" || fail "Depends names libssl3: $(field Depends)"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "the Description has no long part"
 
 # Exactly these files, nothing of the tests or benchmarks.

@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkgconf          # toolchain
   qt6-base-dev                           # the windowing platform
   libcli11-dev nlohmann-json3-dev        # fgprime's options and JSON output
-  libssl-dev                             # fgprime's encoder of Diffie-Hellman parameters
+  libssl-dev                             # the tests compare fgprime's SHA-256, ChaCha20, PEM with it
   openssl                                # the tests check those parameters with it
   libgtest-dev libbenchmark-dev          # tests and benchmarks
   libgmp-dev                             # the tests' and benchmarks' reference arithmetic

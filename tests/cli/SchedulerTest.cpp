@@ -141,4 +141,62 @@ TEST(Scheduler, TheDeadlineEndsASearchThatFindsNothing) {
     EXPECT_FALSE(outcome.WorkersStillRunning);
 }
 
+// Unit 0 passes once units 1 to 3 are in a step that asks no stop check.
+class LongStepRoad : public TRoad {
+public:
+    TCandidateResult TestUnit(const TWalkId& /*walk*/, std::uint64_t unit,
+                              const TStopCheck& /*stop*/) const override {
+        TCandidateResult result;
+        if (unit > 0) {
+            ++inLongStep_;
+            std::this_thread::sleep_for(300ms);  // within the half second a search waits
+            return result;
+        }
+        while (inLongStep_.load() < 3) std::this_thread::sleep_for(1ms);
+        result.Verdict = TVerdict::Passed;
+        FGIntFromUInt64(7, result.Record.P);
+        return result;
+    }
+
+private:
+    mutable std::atomic<int> inLongStep_{0};
+};
+
+// Told to leave its workers, the search returns as soon as its prime is reported, with the
+// workers still in their long steps.
+TEST(Scheduler, LeftWorkersAreNotWaitedFor) {
+    const Deadline bound(60, "a search that leaves its workers");
+    Collector collector;
+    TScheduleSettings settings;
+    settings.Jobs = 4;
+    settings.LeaveWorkers = true;
+    const TSearchOutcome outcome = RunSearch(
+        std::make_shared<LongStepRoad>(), settings, [] { return false; }, collector);
+    EXPECT_EQ(outcome.End, TSearchEnd::Complete);
+    EXPECT_EQ(collector.primes, std::vector<std::uint64_t>{7});
+    EXPECT_TRUE(outcome.WorkersStillRunning);
+}
+
+// Threads made ahead, as fgprime makes them while its road is built, wait for the search and all
+// take part in it; threads never started (fgprime refused the options) end when destroyed.
+TEST(SearchThreads, MadeAheadWaitForTheSearchOrEndUnstarted) {
+    const Deadline bound(60, "threads made ahead of the search");
+    { const TSearchThreads unstarted(8); }
+    TSearchThreads threads(6);
+    std::this_thread::sleep_for(20ms);  // every thread waiting
+    auto road = std::make_shared<ScrambledRoad>(Kind::SlowLowest);
+    Collector collector;
+    TScheduleSettings settings;
+    settings.Count = 10;
+    settings.Jobs = threads.Count();
+    const TSearchOutcome outcome = RunSearch(
+        road, settings, [] { return false; }, collector, threads);
+    EXPECT_EQ(outcome.End, TSearchEnd::Complete);
+    EXPECT_FALSE(outcome.WorkersStillRunning);  // every thread ran the work, and ended
+    ASSERT_EQ(collector.primes.size(), 10u);
+    for (std::uint64_t number = 0; number < 10; ++number)
+        EXPECT_EQ(collector.primes[number],
+                  1000 * number + 10 * ScrambledRoad::PassingUnit(number));
+}
+
 }  // namespace
