@@ -240,7 +240,7 @@ TEST(SieveWalk, EveryWalkDrawsItsOwnStart) {
 }
 
 // Groups: Y of exactly N bits, an even R drawn per start, P = R*Y + 1 of exactly L bits, both
-// prime.
+// prime; with deep primes (struck by each interval's own R) the same primes.
 TEST(SieveWalk, GroupsDrawAnEvenRThatGivesPItsSize) {
     const MersenneSource source(TestSeed());
     const struct {
@@ -252,10 +252,17 @@ TEST(SieveWalk, GroupsDrawAnEvenRThatGivesPItsSize) {
         TWalkRange range = OneStart(mpz_class(1) << (c.n - 1), (mpz_class(1) << c.n) - 1);
         range.StartHigh = FromMpz((mpz_class(1) << c.n) - 1);
         range.GroupPBits = c.l;
-        const TSieveWalk walk(FromMpz(0), FromMpz(1), range, SieveSettingsFor(c.n, c.l, c.l - c.n),
-                              source);
+        const TSieveSettings settings = SieveSettingsFor(c.n, c.l, c.l - c.n);
+        TSieveSettings deep = settings;
+        deep.DeepBound = std::uint64_t{1} << 20;
+        deep.DeepWindow = 4 * settings.ChunkLength;
+        const TSieveWalk walk(FromMpz(0), FromMpz(1), range, settings, source);
+        const TSieveWalk deepWalk(FromMpz(0), FromMpz(1), range, deep, source);
         for (std::uint64_t prime = 0; prime < 3; ++prime) {
             const Found found = WalkInOrder(walk, {prime, 0});
+            const Found deepFound = WalkInOrder(deepWalk, {prime, 0});
+            EXPECT_EQ(deepFound.p, found.p);
+            EXPECT_LE(deepFound.tested, found.tested);
             EXPECT_EQ(mpz_sizeinbase(found.y.get_mpz_t(), 2), static_cast<std::size_t>(c.n));
             EXPECT_EQ(mpz_sizeinbase(found.p.get_mpz_t(), 2), static_cast<std::size_t>(c.l));
             EXPECT_EQ(found.r % 2, 0);
