@@ -730,12 +730,14 @@ TEST(FgPrime, PemParametersPassOpenSslsChecksAndHoldTheirPrimes) {
 
 // OpenSSH's moduli lines: the time, type 2, tests 6, the trials, the size less one, the generator
 // ssh-keygen chooses (2 for P = 11 mod 24, 5 for P = 23 mod 24 with P = 2, 3 mod 5: it drops the
-// other safe primes) and P in hex, a safe prime of exactly the size asked for.
+// other safe primes) and P in hex, a safe prime of exactly the size asked for. Some 60% of the
+// lines take 2: forty drawn primes all show one generator once in about 10^9 runs (twelve did once
+// in 450).
 TEST(FgPrime, ModuliLinesHoldSafePrimesWithTheirGenerators) {
-    const ProcessRun run = RunFgPrime({"--p-bits", "512", "--count", "12", "--format", "moduli"});
+    const ProcessRun run = RunFgPrime({"--p-bits", "512", "--count", "40", "--format", "moduli"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 12u);
+    ASSERT_EQ(lines.size(), 40u);
     std::set<std::string> generators;
     for (const std::string& line : lines) {
         const std::vector<std::string> fields = Words(line);
@@ -756,7 +758,7 @@ TEST(FgPrime, ModuliLinesHoldSafePrimesWithTheirGenerators) {
         EXPECT_EQ(fields[5], generator) << line;
         generators.insert(fields[5]);
     }
-    EXPECT_EQ(generators.size(), 2u) << "twelve primes show both generators";
+    EXPECT_EQ(generators.size(), 2u) << "forty primes show both generators";
 }
 
 }  // namespace
