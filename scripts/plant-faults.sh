@@ -66,7 +66,7 @@ search/SmallModuli.cpp|r[c] = RemainderStep(r[c], (*limbs[c])[i], groups_[g + c]
 search/SmallModuliLanes.cpp|u[c] = _mm512_madd52hi_epu64(_mm512_srli_epi64(low, 52), m, lanes[c].q);|u[c] = _mm512_madd52hi_epu64(_mm512_srli_epi64(low, 53), m, lanes[c].q);|SmallModuliTest
 search/SmallModuliLanes.cpp|if ((k >> bit) & 1) c = MontgomeryProduct(c, b, lane);|if ((k >> bit) & 1 && bit > 0) c = MontgomeryProduct(c, b, lane);|SmallModuliTest
 search/DeepSieve.cpp|OddPrimesBetween(low, std::min(low + kSliceSpan, high_), sievingPrimes_, primes);|OddPrimesBetween(low, std::min(low + kSliceSpan - 2, high_), sievingPrimes_, primes);|DeepSieveTest
-search/DeepSieve.cpp|if (p >= segmentLow && p < segmentHigh) composite[(p - segmentLow) / 2] = 0;|if (p > segmentHigh) composite[0] = 0;|DeepSieveTest
+search/OddPrimes.cpp|if (p >= segmentLow && p < segmentHigh) composite[(p - segmentLow) / 2] = 0;|if (p > segmentHigh) composite[0] = 0;|SieveTest DeepSieveTest
 search/DeepSieve.cpp|strike(q[k], startResidues[k], 0);|if (k % 2 == 0) strike(q[k], startResidues[k], 0);|DeepSieveTest
 search/SieveWalk.cpp|std::erase_if(survivors, [&](std::uint32_t i) { return window->Struck(shift + i); });|std::erase_if(survivors, [&](std::uint32_t i) { return window->Struck(i + 0 * shift); });|SieveWalkTest
 EOF

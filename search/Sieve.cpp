@@ -11,6 +11,7 @@
 #endif
 
 #include "ModularRoots.h"
+#include "OddPrimes.h"
 
 namespace {
 
@@ -19,35 +20,6 @@ __extension__ typedef unsigned __int128 Wide;  // GCC and Clang on 64-bit target
 // a mod q for a < 2^32, with magic = floor((2^64 - 1) / q) + 1.
 std::uint32_t FastRemainder(std::uint32_t a, std::uint32_t q, std::uint64_t magic) {
     return static_cast<std::uint32_t>((static_cast<Wide>(magic * a) * q) >> 64);
-}
-
-// The odd primes below bound, by the sieve of Eratosthenes over the odd numbers, a segment that
-// stays in the first-level cache at a time: the primes up to the square root strike out their odd
-// multiples from p^2 on, each resuming in the next segment where it stopped.
-std::vector<std::uint32_t> OddPrimesBelow(std::uint32_t bound) {
-    constexpr std::uint64_t kSegment = 1 << 15;  // odd numbers per segment
-    std::vector<std::uint32_t> primes;
-    std::vector<std::uint64_t> next;  // per prime so far with p^2 < bound: its next odd multiple
-    std::vector<std::uint8_t> composite(kSegment);
-    for (std::uint64_t low = 3; low < bound; low += 2 * kSegment) {
-        const std::uint64_t high = std::min<std::uint64_t>(low + 2 * kSegment, bound);
-        std::fill(composite.begin(), composite.end(), 0);
-        for (std::size_t k = 0; k < next.size(); ++k) {
-            const std::uint64_t step = 2 * std::uint64_t{primes[k]};
-            std::uint64_t multiple = next[k];
-            for (; multiple < high; multiple += step) composite[(multiple - low) / 2] = 1;
-            next[k] = multiple;
-        }
-        for (std::uint64_t n = low; n < high; n += 2) {
-            if (composite[(n - low) / 2]) continue;
-            primes.push_back(static_cast<std::uint32_t>(n));
-            if (n * n >= bound) continue;
-            std::uint64_t multiple = n * n;  // beyond n, so still ahead in this segment
-            for (; multiple < high; multiple += 2 * n) composite[(multiple - low) / 2] = 1;
-            next.push_back(multiple);
-        }
-    }
-    return primes;
 }
 
 std::atomic<bool> vectorsAllowed{true};
@@ -201,12 +173,8 @@ TSieveInterval::TSieveInterval(const TSieveForm& form, const TFGInt& start) : fo
         form.Primes().Remainders(start, block, count, startResidues);
         for (std::size_t k = block; k < block + count; ++k) {
             const std::uint32_t q = primes[k], y0 = startResidues[k - block];
-            for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t) {
-                // start + 2i = rho (mod q): i = x/2 for x = rho - start, made even by adding q
-                const std::uint32_t x = residues[t] >= y0 ? residues[t] - y0 : residues[t] + q - y0;
-                firstIndex_[t] =
-                    x % 2 == 0 ? x / 2 : static_cast<std::uint32_t>((x + std::uint64_t{q}) / 2);
-            }
+            for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t)
+                firstIndex_[t] = FirstIndexOfResidue(q, y0, residues[t]);
         }
     }
 }

@@ -190,7 +190,7 @@ bool TSieveWalk::TestY(const TFGInt& y, std::int32_t rounds, bool trialDivisionD
     return ok;
 }
 
-bool TSieveWalk::StrikeDeep(const Interval& interval, std::uint64_t first,
+bool TSieveWalk::StrikeDeep(const Interval& interval, const TFGInt& r, std::uint64_t first,
                             std::vector<std::uint32_t>& survivors, const TStopCheck& stop) const {
     // A start of 33 bits or more lies above every deep prime; smaller ones do not need them.
     const std::uint64_t low = interval.sieve->SievedBelow();
@@ -209,8 +209,7 @@ bool TSieveWalk::StrikeDeep(const Interval& interval, std::uint64_t first,
             FGIntSum(interval.start, offset, start);
             const auto length = static_cast<std::uint32_t>(
                 std::min<std::uint64_t>(settings_.DeepWindow, interval.length - windowFirst));
-            slot = std::make_shared<TDeepSieveWindow>(
-                start, range_.GroupPBits == 0 ? r_ : interval.r, length, low, settings_.DeepBound);
+            slot = std::make_shared<TDeepSieveWindow>(start, r, length, low, settings_.DeepBound);
         }
         window = slot;
     }
@@ -238,7 +237,7 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
         std::min<std::uint64_t>(settings_.ChunkLength, interval->length - first));
     std::vector<std::uint32_t> survivors;
     interval->sieve->Survivors(static_cast<std::uint32_t>(first), count, survivors);
-    if (!StrikeDeep(*interval, first, survivors, stop)) {
+    if (!StrikeDeep(*interval, r, first, survivors, stop)) {
         result.Verdict = TVerdict::Stopped;
         return result;
     }

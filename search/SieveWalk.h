@@ -119,9 +119,9 @@ private:
     // awaited. Null when stopped first.
     std::shared_ptr<const Interval> IntervalFor(const TWalkId& walk, std::uint64_t index, bool draw,
                                                 const TStopCheck& stop) const;
-    // Strikes from the unit's survivors those the deep primes strike (none where the walk has no
-    // deep sieve); false when stopped first.
-    bool StrikeDeep(const Interval& interval, std::uint64_t first,
+    // Strikes from the unit's survivors those the deep primes strike for the interval's R (none
+    // where the walk has no deep sieve); false when stopped first.
+    bool StrikeDeep(const Interval& interval, const TFGInt& r, std::uint64_t first,
                     std::vector<std::uint32_t>& survivors, const TStopCheck& stop) const;
     void Draw(const TWalkId& walk, std::uint64_t index, Interval& interval) const;
     bool TestY(const TFGInt& y, std::int32_t rounds, bool trialDivisionDone,
