@@ -55,6 +55,10 @@ bignum/limbs/FGIntMontgomeryIfma.cpp|if (round.above != 0) PropagateCarries(z, b
 bignum/limbs/FGIntMontgomeryIfma.cpp|sums.lowB = _mm512_mask_madd52lo_epu64(sums.lowB, 0x80, v3, digit(3));||FastPathTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|Subtract(a, twice);|(void)twice;|FastPathTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|if (taking == 0) continue;|continue;|FastPathTest
+bignum/limbs/FGIntMontgomeryIfma.cpp|upper.highB = _mm512_madd52hi_epu64(upper.highB, v2, e1);||FastPathTest
+bignum/limbs/FGIntMontgomeryIfma.cpp|upper.highC = _mm512_madd52hi_epu64(upper.highC, next, e);||FastPathTest
+bignum/limbs/FGIntMontgomeryIfma.cpp|AddBlock(x, y, d0 + 8, first(d0 + 8), std::min(low + 8, end(d0 + 8)), upper);|AddBlock(x, y, d0 + 8, first(d0 + 8), std::min(low + 7, end(d0 + 8)), upper);|FastPathTest
+bignum/limbs/FGIntMontgomeryIfma.cpp|AddBlock(x, x, d0 + 8, first(d0 + 8), std::min(low + 8, split + 4), upper);|AddBlock(x, x, d0 + 8, first(d0 + 8), std::min(low + 7, split + 4), upper);|FastPathTest
 bignum/limbs/FGIntLimbKernels.h|if (carry != 0 \|\| AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);|if ((void)carry, AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);|FastPathTest
 bignum/limbs/FGIntFermatLanes.cpp|if (set != 0) DoubleLanes(k, set, x);|if (set != 0) DoubleLanes(k, set & 0x7F, x);|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t b = bits - 1; b < kDigitBits * k; ++b) {|for (std::size_t b = bits - 1; b + 1 < kDigitBits * k; ++b) {|FermatTestsTest

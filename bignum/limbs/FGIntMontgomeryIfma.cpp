@@ -194,6 +194,42 @@ FGINT_IFMA_INLINE void AddBlock(const Limb* x, const Limb* y, std::ptrdiff_t d0,
         last(sums.lowC, sums.highC);
 }
 
+// AddBlock for the blocks d0 and d0 + 8 at once: digit y_j of the lower and y_(j+8) of the upper
+// meet the same vectors of x, so that a load of x serves four products where it served two, which
+// the loads' bandwidth, not the multipliers, bounded (Zen 4: 0.75 of the multipliers' pace
+// before). Takes y_j .. y_(end-1) to the lower block and y_(j+8) .. y_(end+7) to the upper, two
+// digits a step on four sums of each.
+FGINT_IFMA_INLINE void AddBlockPair(const Limb* x, const Limb* y, std::ptrdiff_t d0,
+                                    std::ptrdiff_t j, std::ptrdiff_t end, BlockSums& lower,
+                                    BlockSums& upper) {
+    if (j >= end) return;
+    __m512i current = _mm512_loadu_si512(x + d0 - j);
+    const auto digit = [y](std::ptrdiff_t i)
+                           FGINT_IFMA { return _mm512_set1_epi64(static_cast<long long>(y[i])); };
+    for (; j + 1 < end; j += 2) {
+        const __m512i v1 = _mm512_loadu_si512(x + d0 - j - 1);
+        const __m512i v2 = _mm512_loadu_si512(x + d0 - j - 2);
+        const __m512i b0 = digit(j), b1 = digit(j + 1), e0 = digit(j + 8), e1 = digit(j + 9);
+        lower.lowA = _mm512_madd52lo_epu64(lower.lowA, current, b0);
+        lower.highA = _mm512_madd52hi_epu64(lower.highA, v1, b0);
+        upper.lowA = _mm512_madd52lo_epu64(upper.lowA, current, e0);
+        upper.highA = _mm512_madd52hi_epu64(upper.highA, v1, e0);
+        lower.lowB = _mm512_madd52lo_epu64(lower.lowB, v1, b1);
+        lower.highB = _mm512_madd52hi_epu64(lower.highB, v2, b1);
+        upper.lowB = _mm512_madd52lo_epu64(upper.lowB, v1, e1);
+        upper.highB = _mm512_madd52hi_epu64(upper.highB, v2, e1);
+        current = v2;
+    }
+    if (j < end) {
+        const __m512i next = _mm512_loadu_si512(x + d0 - j - 1);
+        const __m512i b = digit(j), e = digit(j + 8);
+        lower.lowC = _mm512_madd52lo_epu64(lower.lowC, current, b);
+        lower.highC = _mm512_madd52hi_epu64(lower.highC, next, b);
+        upper.lowC = _mm512_madd52lo_epu64(upper.lowC, current, e);
+        upper.highC = _mm512_madd52hi_epu64(upper.highC, next, e);
+    }
+}
+
 // z[0, 8 blocks) := lanes start .. start + 8 blocks - 1 of x*y, for x and y of k digits, x with
 // kDigitPad zero digits on each side, carried (the first round, from lane start) where carried is
 // true; returns the round. Each lane sums at most 2k halves of products, below 2k 2^52.
@@ -202,13 +238,30 @@ FGINT_IFMA CarryRound ProductLanes(const Limb* x, const Limb* y, std::size_t k, 
     const auto digits = static_cast<std::ptrdiff_t>(k);
     // The round is a local: the vector type may alias every store to z.
     CarryRound carry = StartCarry();
-    for (std::size_t r = 0; r < blocks; ++r) {
-        const auto d0 = static_cast<std::ptrdiff_t>(start + 8 * r);
-        BlockSums sums = NoSums();
-        AddBlock(x, y, d0, std::max<std::ptrdiff_t>(0, d0 - digits),
-                 std::min<std::ptrdiff_t>(digits, d0 + 8), sums);
+    const auto store = [&](std::size_t r, const BlockSums& sums) FGINT_IFMA {
         const __m512i lanes = Total(sums);
         _mm512_storeu_si512(z + 8 * r, carried ? CarryBlock(lanes, carry) : lanes);
+    };
+    // Block r takes the digits [first(r), end(r)) of y; of a pair, the upper block's first
+    // digits, up to 8, and the lower block's last ones go alone.
+    const auto first = [&](std::ptrdiff_t d0) { return std::max<std::ptrdiff_t>(0, d0 - digits); };
+    const auto end = [&](std::ptrdiff_t d0) { return std::min<std::ptrdiff_t>(digits, d0 + 8); };
+    std::size_t r = 0;
+    for (; r + 1 < blocks; r += 2) {
+        const auto d0 = static_cast<std::ptrdiff_t>(start + 8 * r);
+        const std::ptrdiff_t low = first(d0), shared = std::min(end(d0), end(d0 + 8) - 8);
+        BlockSums lower = NoSums(), upper = NoSums();
+        AddBlockPair(x, y, d0, low, shared, lower, upper);
+        AddBlock(x, y, d0, std::max(low, shared), end(d0), lower);
+        AddBlock(x, y, d0 + 8, first(d0 + 8), std::min(low + 8, end(d0 + 8)), upper);
+        store(r, lower);
+        store(r + 1, upper);
+    }
+    if (r < blocks) {
+        const auto d0 = static_cast<std::ptrdiff_t>(start + 8 * r);
+        BlockSums sums = NoSums();
+        AddBlock(x, y, d0, first(d0), end(d0), sums);
+        store(r, sums);
     }
     return carry;
 }
@@ -222,12 +275,11 @@ FGINT_IFMA CarryRound SquareLanes(const Limb* x, std::size_t k, std::size_t bloc
     const auto digits = static_cast<std::ptrdiff_t>(k);
     const __m512i pairs = _mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0);
     CarryRound carry = StartCarry();
-    for (std::size_t r = 0; r < blocks; ++r) {
-        const auto d0 = static_cast<std::ptrdiff_t>(8 * r);
-        // first <= 4r < k for every block of x^2; the digits from k up are the zero padding.
-        const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, d0 - digits), split = d0 / 2;
-        BlockSums sums = NoSums();
-        AddBlock(x, x, d0, first, split, sums);
+    // first <= 4r < k for every block r of x^2; the digits from k up are the zero padding.
+    const auto first = [&](std::ptrdiff_t d0) { return std::max<std::ptrdiff_t>(0, d0 - digits); };
+    // The corner and the squares of block r, and its store.
+    const auto finish = [&](std::size_t r, BlockSums& sums) FGINT_IFMA {
+        const auto d0 = static_cast<std::ptrdiff_t>(8 * r), split = d0 / 2;
         // x_(4r+3) has no high half in this block; one load of x a digit, as in AddBlock, and
         // four of the sums, two digits on each.
         const Limb* const corner = x + d0 - split;
@@ -250,6 +302,25 @@ FGINT_IFMA CarryRound SquareLanes(const Limb* x, std::size_t k, std::size_t bloc
         squares = _mm512_mask_madd52hi_epu64(squares, 0xAA, halves, halves);
         _mm512_storeu_si512(
             z + d0, CarryBlock(_mm512_add_epi64(_mm512_add_epi64(cross, cross), squares), carry));
+    };
+    // Block r takes the digits [first, 4r) below its corner; of a pair, as in ProductLanes, the
+    // upper block's first digits and the lower block's last four go alone.
+    std::size_t r = 0;
+    for (; r + 1 < blocks; r += 2) {
+        const auto d0 = static_cast<std::ptrdiff_t>(8 * r), split = d0 / 2;
+        const std::ptrdiff_t low = first(d0), shared = split - 4;
+        BlockSums lower = NoSums(), upper = NoSums();
+        AddBlockPair(x, x, d0, low, shared, lower, upper);
+        AddBlock(x, x, d0, std::max(low, shared), split, lower);
+        AddBlock(x, x, d0 + 8, first(d0 + 8), std::min(low + 8, split + 4), upper);
+        finish(r, lower);
+        finish(r + 1, upper);
+    }
+    if (r < blocks) {
+        BlockSums sums = NoSums();
+        const auto d0 = static_cast<std::ptrdiff_t>(8 * r);
+        AddBlock(x, x, d0, first(d0), d0 / 2, sums);
+        finish(r, sums);
     }
     return carry;
 }
