@@ -60,11 +60,14 @@ bignum/limbs/FGIntMontgomeryIfma.cpp|upper.highC = _mm512_madd52hi_epu64(upper.h
 bignum/limbs/FGIntMontgomeryIfma.cpp|AddBlock(x, y, d0 + 8, first(d0 + 8), std::min(low + 8, end(d0 + 8)), upper);|AddBlock(x, y, d0 + 8, first(d0 + 8), std::min(low + 7, end(d0 + 8)), upper);|FastPathTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|AddBlock(x, x, d0 + 8, first(d0 + 8), std::min(low + 8, split + 4), upper);|AddBlock(x, x, d0 + 8, first(d0 + 8), std::min(low + 7, split + 4), upper);|FastPathTest
 bignum/limbs/FGIntLimbKernels.h|if (carry != 0 \|\| AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);|if ((void)carry, AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);|FastPathTest
-bignum/limbs/FGIntFermatLanes.cpp|if (set != 0) DoubleLanes(k, set, x);|if (set != 0) DoubleLanes(k, set & 0x7F, x);|FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|if (set != 0) DoubleLanes<K>(c, set, x);|if (set != 0) DoubleLanes<K>(c, set & 0x7F, x);|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t b = bits - 1; b < kDigitBits * k; ++b) {|for (std::size_t b = bits - 1; b + 1 < kDigitBits * k; ++b) {|FermatTestsTest
 search/SieveWalk.cpp|counts.Tested += asked[a].tested;|counts.Tested += tested;|SieveWalkTest
 search/SieveWalk.cpp|if (!fermat[asked.size() + g]) continue;|if (!fermat[g]) continue;|SieveWalkTest
 bignum/limbs/FGIntFermatLanes.cpp|t[2 * k - 1] = t[0];||FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|column = _mm512_madd52lo_epu64(column, q[d], c.m[0]);  // 0 mod 2^52||FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|const std::size_t qEnd = d < k ? d : k;|const std::size_t qEnd = d < k ? d : k - 1;|FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t i = highFirst; 2 * i + 1 < d; ++i)|for (std::size_t i = highFirst; 2 * i + 2 < d; ++i)|FermatTestsTest
 search/SmallModuli.cpp|for (std::size_t k = std::max(group.first, first); k < group.end && k < end; ++k)|for (std::size_t k = std::max(group.first, first); k + 1 < group.end && k < end; ++k)|SmallModuliTest SieveTest
 search/SmallModuli.cpp|r[c] = RemainderStep(r[c], (*limbs[c])[i], groups_[g + c].divisor,|r[c] = RemainderStep(r[c], (*limbs[c])[i], groups_[g].divisor,|SmallModuliTest
 search/SmallModuliLanes.cpp|u[c] = _mm512_madd52hi_epu64(_mm512_srli_epi64(low, 52), m, lanes[c].q);|u[c] = _mm512_madd52hi_epu64(_mm512_srli_epi64(low, 53), m, lanes[c].q);|SmallModuliTest

@@ -3,8 +3,9 @@
 // here each lane holds a modulus of its own (lane l of vector j is digit j of modulus l), so that
 // every vpmadd52luq / vpmadd52huq does useful work in all eight lanes, and nothing has to move
 // between lanes, and a square costs little more than half a product. Measured against one
-// modulus at a time by its power of 2 on the Montgomery kernels: 0.39 of the time at 512 bits,
-// 0.48 at 1024, 0.79 at 2048 and 0.93 at 3072; past that (kMostLaneBits) one at a time wins.
+// modulus at a time by its power of 2 on the Montgomery kernels, a group of eight takes the time
+// of 1.2 powers at 512 bits, 2.3 at 1024, 6.9 at 2048 and 7.0 at 2560; past that (kMostLaneBits)
+// one at a time wins.
 //
 // Residues are k digits of 52 bits with R' = 2^(52k) and M < R'/16, so that a value below 4M
 // squares and reduces to below 2M, (16M^2 + R'M) / R' < 2M, and doubles to below 4M again: the
@@ -92,9 +93,9 @@ FGINT_LANES_INLINE void CrossRow(const __m512i* x, std::size_t k, std::size_t i,
     t[i + k] = _mm512_madd52hi_epu64(zero, xi, below);
 }
 
-// out := x^2 / R' mod M below 2M, for x below 4M; t holds 2k + 1 vectors. Cross products once,
-// doubled, the squares added, then the reduction.
-FGINT_LANES void SquareLanes(const LaneModuli& c, const __m512i* x, __m512i* out, __m512i* t) {
+// x := x^2 / R' mod M below 2M, for x below 4M, row by row; t holds 2k + 1 vectors. Cross
+// products once, doubled, the squares added, then the reduction.
+FGINT_LANES void SquareByRows(const LaneModuli& c, __m512i* x, __m512i* t) {
     const std::size_t k = c.k;
     t[0] = _mm512_setzero_si512();  // the columns no cross product reaches
     t[2 * k - 1] = t[0];
@@ -106,13 +107,66 @@ FGINT_LANES void SquareLanes(const LaneModuli& c, const __m512i* x, __m512i* out
         t[2 * i + 1] = _mm512_madd52hi_epu64(t[2 * i + 1], x[i], x[i]);
     }
     ReduceRows(c, t);
-    CarryLanes(t + k, k, out);
+    CarryLanes(t + k, k, x);
+}
+
+// x := x^2 / R' mod M below 2M, for x below 4M, column by column (Montgomery's reduction woven
+// into the square's product scanning): column d sums the halves of the cross products x_i x_j
+// (i < j) that fall in it, doubled, x_(d/2)^2's half and those of q_i m_j, and for d < k
+// q_d = (the column mod 2^52) M' clears its low 52 bits; from column k on, each column less its
+// carry is a digit of the result. The sums stay in registers: a row by row square and reduction
+// load and store a lane of t for every product, and those memory operations, not the
+// multipliers, bounded it. Each column's products go to four sums, so that its madds do not wait
+// on each other; only q_d waits on its column.
+template <std::size_t K>
+FGINT_LANES_INLINE void SquareByColumns(const LaneModuli& c, __m512i* x) {
+    const std::size_t k = K != 0 ? K : c.k;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
+    __m512i q[K != 0 ? K : kMostLaneDigits];
+    __m512i carry = zero;
+#pragma GCC unroll 64
+    for (std::size_t d = 0; d < 2 * k; ++d) {
+        // Low halves where i + j = d, high halves where i + j = d - 1; i, j < k.
+        const std::size_t lowFirst = d >= k ? d - k + 1 : 0, highFirst = d >= k ? d - k : 0;
+        const std::size_t qEnd = d < k ? d : k;
+        __m512i crossLow = zero, crossHigh = zero, qLow = zero, qHigh = zero;
+#pragma GCC unroll 64
+        for (std::size_t i = lowFirst; 2 * i < d; ++i)
+            crossLow = _mm512_madd52lo_epu64(crossLow, x[i], x[d - i]);
+#pragma GCC unroll 64
+        for (std::size_t i = highFirst; 2 * i + 1 < d; ++i)
+            crossHigh = _mm512_madd52hi_epu64(crossHigh, x[i], x[d - 1 - i]);
+#pragma GCC unroll 64
+        for (std::size_t i = lowFirst; i < qEnd; ++i)
+            qLow = _mm512_madd52lo_epu64(qLow, q[i], c.m[d - i]);
+#pragma GCC unroll 64
+        for (std::size_t i = highFirst; i < qEnd; ++i)
+            qHigh = _mm512_madd52hi_epu64(qHigh, q[i], c.m[d - 1 - i]);
+        const __m512i cross = _mm512_add_epi64(crossLow, crossHigh);
+        __m512i column = _mm512_add_epi64(_mm512_add_epi64(cross, cross),
+                                          _mm512_add_epi64(_mm512_add_epi64(qLow, qHigh), carry));
+        if (d % 2 == 0)
+            column = _mm512_madd52lo_epu64(column, x[d / 2], x[d / 2]);
+        else
+            column = _mm512_madd52hi_epu64(column, x[d / 2], x[d / 2]);
+        if (d < k) {
+            q[d] = _mm512_madd52lo_epu64(zero, column, c.mPrime);
+            column = _mm512_madd52lo_epu64(column, q[d], c.m[0]);  // 0 mod 2^52
+        } else {
+            x[d - k] = _mm512_and_si512(column, mask);  // x_(d-k) is no longer read
+        }
+        carry = _mm512_srli_epi64(column, kDigitBits);
+    }
 }
 
 // x := 2x in the lanes of `lanes`, for x below 2M there: below 4M.
-FGINT_LANES void DoubleLanes(std::size_t k, __mmask8 lanes, __m512i* x) {
+template <std::size_t K>
+FGINT_LANES_INLINE void DoubleLanes(const LaneModuli& c, __mmask8 lanes, __m512i* x) {
+    const std::size_t k = K != 0 ? K : c.k;
     const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
     __m512i carry = _mm512_setzero_si512();
+#pragma GCC unroll 64
     for (std::size_t j = 0; j < k; ++j) {
         const __m512i v = _mm512_add_epi64(_mm512_mask_add_epi64(x[j], lanes, x[j], x[j]), carry);
         x[j] = _mm512_and_si512(v, mask);
@@ -160,6 +214,70 @@ FGINT_LANES __m512i Column(const Limb (&values)[kLanes][kMostLaneDigits], std::s
     return _mm512_load_si512(column);
 }
 
+// x := 2^(M - 1) in Montgomery form, below 4M, for the lanes' moduli (count of them, n limbs
+// each, the longest of `bits` bits), from the top bit of the longest M down: x = 1, then per bit
+// x := x^2, and 2x where the bit is set. A shorter M's leading zeros keep its x at 1. M - 1 is M
+// with its lowest bit cleared. K: the digits, where the code is made for a length (0: c.k).
+template <std::size_t K>
+FGINT_LANES void PowerOfTwo(const LaneModuli& c, const Limb* moduli, std::size_t n,
+                            std::size_t count, std::size_t bits, __m512i* out) {
+    const std::size_t k = K != 0 ? K : c.k;
+    __m512i x[K != 0 ? K : kMostLaneDigits];  // in registers where K is small
+    __m512i t[K != 0 ? 1 : 2 * kMostLaneDigits + 1];
+    std::copy(c.one, c.one + k, x);
+    alignas(64) Limb words[kLanes];
+    for (std::size_t bit = bits; bit-- > 0;) {
+        if (bit == bits - 1 || bit % 64 == 63) {
+            for (std::size_t l = 0; l < kLanes; ++l) {
+                words[l] = moduli[(l < count ? l : 0) * n + bit / 64];
+                if (bit / 64 == 0) words[l] &= ~Limb{1};
+            }
+        }
+        if constexpr (K != 0)
+            SquareByColumns<K>(c, x);
+        else
+            SquareByRows(c, x, t);
+        const __mmask8 set = _mm512_test_epi64_mask(
+            _mm512_load_si512(words),
+            _mm512_set1_epi64(static_cast<long long>(Limb{1} << (bit % 64))));
+        if (set != 0) DoubleLanes<K>(c, set, x);
+    }
+    std::copy(x, x + k, out);
+}
+
+FGINT_LANES void PowerOfTwoLanes(const LaneModuli& c, const Limb* moduli, std::size_t n,
+                                 std::size_t count, std::size_t bits, __m512i* x) {
+    switch (c.k) {
+    case 3: return PowerOfTwo<3>(c, moduli, n, count, bits, x);
+    case 4: return PowerOfTwo<4>(c, moduli, n, count, bits, x);
+    case 5: return PowerOfTwo<5>(c, moduli, n, count, bits, x);
+    case 6: return PowerOfTwo<6>(c, moduli, n, count, bits, x);
+    case 7: return PowerOfTwo<7>(c, moduli, n, count, bits, x);
+    case 8: return PowerOfTwo<8>(c, moduli, n, count, bits, x);
+    case 9: return PowerOfTwo<9>(c, moduli, n, count, bits, x);
+    case 10: return PowerOfTwo<10>(c, moduli, n, count, bits, x);
+    case 11: return PowerOfTwo<11>(c, moduli, n, count, bits, x);
+    case 12: return PowerOfTwo<12>(c, moduli, n, count, bits, x);
+    case 13: return PowerOfTwo<13>(c, moduli, n, count, bits, x);
+    case 14: return PowerOfTwo<14>(c, moduli, n, count, bits, x);
+    case 15: return PowerOfTwo<15>(c, moduli, n, count, bits, x);
+    case 16: return PowerOfTwo<16>(c, moduli, n, count, bits, x);
+    case 17: return PowerOfTwo<17>(c, moduli, n, count, bits, x);
+    case 18: return PowerOfTwo<18>(c, moduli, n, count, bits, x);
+    case 19: return PowerOfTwo<19>(c, moduli, n, count, bits, x);
+    case 20: return PowerOfTwo<20>(c, moduli, n, count, bits, x);
+    case 21: return PowerOfTwo<21>(c, moduli, n, count, bits, x);
+    case 22: return PowerOfTwo<22>(c, moduli, n, count, bits, x);
+    case 23: return PowerOfTwo<23>(c, moduli, n, count, bits, x);
+    case 24: return PowerOfTwo<24>(c, moduli, n, count, bits, x);
+    case 25: return PowerOfTwo<25>(c, moduli, n, count, bits, x);
+    case 26: return PowerOfTwo<26>(c, moduli, n, count, bits, x);
+    case 27: return PowerOfTwo<27>(c, moduli, n, count, bits, x);
+    case 28: return PowerOfTwo<28>(c, moduli, n, count, bits, x);
+    default: return PowerOfTwo<0>(c, moduli, n, count, bits, x);
+    }
+}
+
 }  // namespace
 
 FGINT_LANES void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count,
@@ -184,26 +302,9 @@ FGINT_LANES void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::si
     }
     c.mPrime = _mm512_load_si512(inverses);
 
-    // 2^(M - 1) from the top bit of the longest M down: x = 1, then per bit x := x^2, and 2x
-    // where the bit is set. A shorter M's leading zeros keep its x at 1. M - 1 is M with its
-    // lowest bit cleared.
     __m512i x[kMostLaneDigits];
+    PowerOfTwoLanes(c, moduli, n, count, bits, x);
     __m512i t[2 * kMostLaneDigits + 1];
-    std::copy(c.one, c.one + k, x);
-    alignas(64) Limb words[kLanes];
-    for (std::size_t bit = bits; bit-- > 0;) {
-        if (bit == bits - 1 || bit % 64 == 63) {
-            for (std::size_t l = 0; l < kLanes; ++l) {
-                words[l] = moduli[(l < count ? l : 0) * n + bit / 64];
-                if (bit / 64 == 0) words[l] &= ~Limb{1};
-            }
-        }
-        SquareLanes(c, x, x, t);
-        const __mmask8 set = _mm512_test_epi64_mask(
-            _mm512_load_si512(words),
-            _mm512_set1_epi64(static_cast<long long>(Limb{1} << (bit % 64))));
-        if (set != 0) DoubleLanes(k, set, x);
-    }
     const __mmask8 one = LanesAtOne(c, x, t);
     for (std::size_t l = 0; l < count; ++l) passed[l] = ((one >> l) & 1) != 0;
 }

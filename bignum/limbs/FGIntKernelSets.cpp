@@ -86,11 +86,16 @@ const Kernels& KernelsFor(std::size_t n) {
 namespace {
 
 // The fewest moduli for which the eight lanes cost less than a power of 2 each on its own. A group
-// of eight, measured in times one such power: 3.6 at 256 bits, 3.1 at 512 and 768, 3.8 at 1024,
-// 4.3 at 1280, 5.1 at 1536, 5.4 at 1792, 6.3 from 2048 to 2560, 7.0 at 2816, 7.5 at 3072 (and 8.6
-// at 3328, 9.6 at 4096, past kMostLaneBits).
+// of eight, measured in times one such power: 1.7 at 256 bits, 1.2 at 512, 1.6 at 768, 2.3 at
+// 1024, 3.0 at 1280, 3.6 at 1400 (the last lengths squared column by column), 5.2 at 1536, 5.7
+// at 1792, 6.9 at 2048, 7.0 at 2560 (and 8.4 at 2816 and 3072, past kMostLaneBits).
 std::size_t FewestLaneModuli(std::size_t bits) {
-    return bits <= 1024 ? 4 : bits <= 1280 ? 5 : bits <= 1792 ? 6 : bits <= 2560 ? 7 : 8;
+    return bits <= 768    ? 2
+           : bits <= 1024 ? 3
+           : bits <= 1452 ? 4
+           : bits <= 1792 ? 6
+           : bits <= 2048 ? 7
+                          : 8;
 }
 
 }  // namespace

@@ -49,13 +49,13 @@ bool IfmaKernelsChosen();
 // The fastest kernels for n limbs that the process runs.
 const Kernels& KernelsFor(std::size_t n);
 
-// Moduli of up to this many bits (3116) take Fermat's test eight at once where the AVX-512
+// Moduli of up to this many bits (2596) take Fermat's test eight at once where the AVX-512
 // kernels run (FermatBase2Lanes); past it one modulus at a time costs less, its power of 2 filling
 // the vectors of the Montgomery kernels well.
 inline constexpr std::size_t kMostLaneBits = kDigitBits * kMostLaneDigits - 4;
 // passed[l] := 2^(m_l - 1) = 1 (mod m_l) for count <= 8 odd moduli m_l >= 3 of n limbs each
 // (moduli + l n), the longest of `bits` bits, when the AVX-512 kernels run, bits <= kMostLaneBits
-// and the moduli are enough to make the lanes pay (from four to eight, by length); else false,
+// and the moduli are enough to make the lanes pay (from two to eight, by length); else false,
 // with nothing written.
 bool FermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, std::size_t bits,
                       bool* passed);
