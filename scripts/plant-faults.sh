@@ -65,6 +65,9 @@ bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t b = bits - 1; b < kDigitBits 
 search/SieveWalk.cpp|counts.Tested += asked[a].tested;|counts.Tested += tested;|SieveWalkTest
 search/SieveWalk.cpp|if (!fermat[asked.size() + g]) continue;|if (!fermat[g]) continue;|SieveWalkTest
 bignum/limbs/FGIntFermatLanes.cpp|t[2 * k - 1] = t[0];||FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|t[i + k + 1] = _mm512_madd52hi_epu64(t[i + k + 1], q1, below);||FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|t[i + 2] = _mm512_add_epi64(t[i + 2], _mm512_srli_epi64(low1, kDigitBits));|t[i + 2] = _mm512_add_epi64(t[i + 2], _mm512_srli_epi64(low1, kDigitBits + 1));|FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|t[d] = _mm512_madd52hi_epu64(v, b, below2);|t[d] = v;|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|column = _mm512_madd52lo_epu64(column, q[d], c.m[0]);  // 0 mod 2^52||FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|const std::size_t qEnd = d < k ? d : k;|const std::size_t qEnd = d < k ? d : k - 1;|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t i = highFirst; 2 * i + 1 < d; ++i)|for (std::size_t i = highFirst; 2 * i + 2 < d; ++i)|FermatTestsTest

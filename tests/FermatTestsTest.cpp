@@ -35,18 +35,18 @@ mpz_class OddOfBits(gmp_randclass& random, unsigned long bits) {
 }
 
 // Primes and composites side by side, in groups of every length from 1 to 19 (whole and partial
-// vectors), at sizes up to the lanes' longest (2596 bits) and past it, and at the edges where the
-// digit count steps (52k - 4 bits and one more), for every count of digits that has code of its
-// own and the first that has not. Past 1300 bits the number that passes is a
-// Mersenne number 2^p - 1 of a prime p (a prime or a pseudoprime to base 2, every digit 2^52 - 1),
-// as a prime of that size would take GMP seconds to find.
+// vectors), at sizes up to 4156 bits, and at the edges where the digit count steps (52k - 4 bits
+// and one more), for every count of digits whose square has code of its own and the first that
+// has not. Past 1300 bits the numbers that pass are a Mersenne number 2^p - 1 of a prime p (a
+// prime or a pseudoprime to base 2, every digit 2^52 - 1) and, up to 2100 bits, one prime, as a
+// prime of the larger sizes would take GMP seconds to find.
 TEST_P(FermatBase2, PrimesAndCompositesOfEverySizeAgainstGmp) {
     gmp_randclass random(gmp_randinit_default);
     random.seed(static_cast<unsigned long>(TestSeed()));
     std::vector<unsigned long> sizes{2, 3, 30, 64, 65, 100, 256, 511, 512, 1023, 1024, 2048, 4096};
     for (unsigned long k = 2; k <= 29; ++k) sizes.push_back(52 * k - 4);
-    for (const unsigned long k : {2ul, 10ul, 20ul, 24ul, 28ul, 50ul}) sizes.push_back(52 * k - 3);
-    sizes.push_back(52 * 50 - 4);
+    for (const unsigned long k : {2ul, 10ul, 20ul, 24ul, 28ul, 60ul}) sizes.push_back(52 * k - 3);
+    sizes.push_back(52 * 80 - 4);
     for (const unsigned long bits : sizes) {
         SCOPED_TRACE(std::to_string(bits) + " bits");
         const bool large = bits > 1300;
@@ -59,6 +59,9 @@ TEST_P(FermatBase2, PrimesAndCompositesOfEverySizeAgainstGmp) {
                 while (mpz_probab_prime_p(mpz_class(p).get_mpz_t(), 30) == 0) --p;
                 n = (mpz_class(1) << p) - 1;
             }
+            // A Mersenne number's powers of 2 are sparse and leave some products at 0: up to
+            // 2100 bits a prime whose digits are not, too.
+            if (i == 7 && large && bits <= 2100) mpz_nextprime(n.get_mpz_t(), n.get_mpz_t());
             if (n < 3) n = 3;
             numbers.push_back(n);
         }

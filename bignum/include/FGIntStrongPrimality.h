@@ -28,7 +28,7 @@ bool StrongLucasTest(const TFGInt& n, bool& ok, const std::function<bool()>& sto
 
 // ok[i] := n[i] is a Fermat probable prime to base 2, 2^(n[i] - 1) = 1 (mod n[i]), for odd n[i] >=
 // 3 (else std::domain_error, ok unwritten). A sieve's filter: every prime passes, few composites
-// do. Up to eight at a time where the processor has AVX-512 IFMA and they have at most 2596 bits
+// do. Up to eight at a time where the processor has AVX-512 IFMA and they have at most 16636 bits
 // (neighbours in n within 64 bits of one length, and enough of them to pay), one at a time by
 // FGIntPowerMod otherwise, with the same answers.
 void FermatBase2Tests(const std::vector<TFGInt>& n, std::vector<bool>& ok);

@@ -4,8 +4,7 @@
 // every vpmadd52luq / vpmadd52huq does useful work in all eight lanes, and nothing has to move
 // between lanes, and a square costs little more than half a product. Measured against one
 // modulus at a time by its power of 2 on the Montgomery kernels, a group of eight takes the time
-// of 1.2 powers at 512 bits, 2.3 at 1024, 6.9 at 2048 and 7.0 at 2560; past that (kMostLaneBits)
-// one at a time wins.
+// of 1.3 powers at 512 bits, 2.2 at 1024, 4.4 at 2048, 5.6 at 3072, 6.3 at 4096 and 7.3 at 8192.
 //
 // Residues are k digits of 52 bits with R' = 2^(52k) and M < R'/16, so that a value below 4M
 // squares and reduces to below 2M, (16M^2 + R'M) / R' < 2M, and doubles to below 4M again: the
@@ -51,7 +50,35 @@ struct LaneModuli {
 FGINT_LANES void ReduceRows(const LaneModuli& c, __m512i* t) {
     const std::size_t k = c.k;
     const __m512i zero = _mm512_setzero_si512();
-    for (std::size_t i = 0; i < k; ++i) {
+    std::size_t i = 0;
+    // Two rows at a time where k allows: q_(i+1) once row i's halves have reached t_(i+1), then
+    // both rows' halves added to each lane of t with one load and one store (a row alone loads
+    // and stores it for every two products, and those memory operations bounded it).
+    for (; i + 1 < k; i += 2) {
+        const __m512i q0 = _mm512_madd52lo_epu64(zero, t[i], c.mPrime);
+        const __m512i low0 = _mm512_madd52lo_epu64(t[i], q0, c.m[0]);  // 0 mod 2^52
+        const __m512i next = _mm512_add_epi64(
+            _mm512_madd52hi_epu64(_mm512_madd52lo_epu64(t[i + 1], q0, c.m[1]), q0, c.m[0]),
+            _mm512_srli_epi64(low0, kDigitBits));
+        const __m512i q1 = _mm512_madd52lo_epu64(zero, next, c.mPrime);
+        const __m512i low1 = _mm512_madd52lo_epu64(next, q1, c.m[0]);  // 0 mod 2^52
+        __m512i below = c.m[1], below2 = c.m[0];                       // m_(j-1), m_(j-2)
+        for (std::size_t j = 2; j < k; ++j) {
+            const __m512i mj = c.m[j];
+            __m512i v = _mm512_madd52lo_epu64(t[i + j], q0, mj);
+            v = _mm512_madd52hi_epu64(v, q0, below);
+            v = _mm512_madd52lo_epu64(v, q1, below);
+            t[i + j] = _mm512_madd52hi_epu64(v, q1, below2);
+            below2 = below;
+            below = mj;
+        }
+        t[i + k] = _mm512_madd52hi_epu64(
+            _mm512_madd52lo_epu64(_mm512_madd52hi_epu64(t[i + k], q0, below), q1, below), q1,
+            below2);
+        t[i + k + 1] = _mm512_madd52hi_epu64(t[i + k + 1], q1, below);
+        t[i + 2] = _mm512_add_epi64(t[i + 2], _mm512_srli_epi64(low1, kDigitBits));
+    }
+    for (; i < k; ++i) {
         const __m512i q = _mm512_madd52lo_epu64(zero, t[i], c.mPrime);
         const __m512i low = _mm512_madd52lo_epu64(t[i], q, c.m[0]);  // 0 mod 2^52
         __m512i below = c.m[0];
@@ -93,14 +120,49 @@ FGINT_LANES_INLINE void CrossRow(const __m512i* x, std::size_t k, std::size_t i,
     t[i + k] = _mm512_madd52hi_epu64(zero, xi, below);
 }
 
+// CrossRow of rows i and i + 1 at once, for i + 5 <= k: both rows' halves added to each lane of
+// t with one load and one store. Row i + 1 reaches two columns past row i, which are new.
+template <bool kFirstRow>
+FGINT_LANES_INLINE void CrossRows(const __m512i* x, std::size_t k, std::size_t i, __m512i* t) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i a = x[i], b = x[i + 1];
+    const auto column = [&](std::size_t d) FGINT_LANES { return kFirstRow ? zero : t[d]; };
+    t[2 * i + 1] = _mm512_madd52lo_epu64(column(2 * i + 1), a, b);
+    t[2 * i + 2] =
+        _mm512_madd52lo_epu64(_mm512_madd52hi_epu64(column(2 * i + 2), a, b), a, x[i + 2]);
+    t[2 * i + 3] = _mm512_madd52lo_epu64(
+        _mm512_madd52lo_epu64(_mm512_madd52hi_epu64(column(2 * i + 3), a, x[i + 2]), a, x[i + 3]),
+        b, x[i + 2]);
+    __m512i below = x[i + 3], below2 = x[i + 2];  // x_(d-i-1), x_(d-i-2)
+    for (std::size_t d = 2 * i + 4; d < i + k; ++d) {
+        const __m512i xj = x[d - i];
+        __m512i v = _mm512_madd52lo_epu64(column(d), a, xj);
+        v = _mm512_madd52hi_epu64(v, a, below);
+        v = _mm512_madd52lo_epu64(v, b, below);
+        t[d] = _mm512_madd52hi_epu64(v, b, below2);
+        below2 = below;
+        below = xj;
+    }
+    t[i + k] = _mm512_madd52hi_epu64(
+        _mm512_madd52lo_epu64(_mm512_madd52hi_epu64(zero, a, below), b, below), b, below2);
+    t[i + k + 1] = _mm512_madd52hi_epu64(zero, b, below);
+}
+
 // x := x^2 / R' mod M below 2M, for x below 4M, row by row; t holds 2k + 1 vectors. Cross
 // products once, doubled, the squares added, then the reduction.
 FGINT_LANES void SquareByRows(const LaneModuli& c, __m512i* x, __m512i* t) {
     const std::size_t k = c.k;
     t[0] = _mm512_setzero_si512();  // the columns no cross product reaches
     t[2 * k - 1] = t[0];
-    if (k > 1) CrossRow<true>(x, k, 0, t);
-    for (std::size_t i = 1; i + 1 < k; ++i) CrossRow<false>(x, k, i, t);
+    std::size_t i = 0;
+    if (k >= 5) {
+        CrossRows<true>(x, k, 0, t);
+        for (i = 2; i + 5 <= k; i += 2) CrossRows<false>(x, k, i, t);
+    } else if (k > 1) {
+        CrossRow<true>(x, k, 0, t);
+        i = 1;
+    }
+    for (; i + 1 < k; ++i) CrossRow<false>(x, k, i, t);
     for (std::size_t d = 0; d < 2 * k; ++d) t[d] = _mm512_add_epi64(t[d], t[d]);
     for (std::size_t i = 0; i < k; ++i) {
         t[2 * i] = _mm512_madd52lo_epu64(t[2 * i], x[i], x[i]);

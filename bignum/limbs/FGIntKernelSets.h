@@ -49,9 +49,8 @@ bool IfmaKernelsChosen();
 // The fastest kernels for n limbs that the process runs.
 const Kernels& KernelsFor(std::size_t n);
 
-// Moduli of up to this many bits (2596) take Fermat's test eight at once where the AVX-512
-// kernels run (FermatBase2Lanes); past it one modulus at a time costs less, its power of 2 filling
-// the vectors of the Montgomery kernels well.
+// Moduli of up to this many bits (16636, past the window's longest Y) take Fermat's test eight at
+// once where the AVX-512 kernels run (FermatBase2Lanes).
 inline constexpr std::size_t kMostLaneBits = kDigitBits * kMostLaneDigits - 4;
 // passed[l] := 2^(m_l - 1) = 1 (mod m_l) for count <= 8 odd moduli m_l >= 3 of n limbs each
 // (moduli + l n), the longest of `bits` bits, when the AVX-512 kernels run, bits <= kMostLaneBits

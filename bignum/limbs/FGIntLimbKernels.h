@@ -100,7 +100,7 @@ void ToDigits(const Limb* limbs, std::size_t n, Limb* digits, std::size_t count)
 // limbs[0, n) := the number of digits[0, k), which fits.
 void FromDigits(const Limb* digits, std::size_t k, Limb* limbs, std::size_t n);
 // The longest moduli the lanes below take: 52 kMostLaneDigits - 4 bits.
-inline constexpr std::size_t kMostLaneDigits = 50;
+inline constexpr std::size_t kMostLaneDigits = 320;
 // passed[l] := 2^(m_l - 1) = 1 (mod m_l), for count <= 8 odd moduli m_l >= 3 of n limbs each
 // (moduli + l n), the longest of `bits` bits and at most 52 kMostLaneDigits - 4, all at once by
 // AVX-512 IFMA, one modulus a lane; only where IfmaKernels() is not null and the processor has
