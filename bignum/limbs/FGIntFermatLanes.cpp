@@ -10,8 +10,10 @@
 // squares and reduces to below 2M, (16M^2 + R'M) / R' < 2M, and doubles to below 4M again: the
 // power 2^e needs no comparison with M until its end. Everything here is variable-time.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
+#include <utility>
 
 #include "FGIntKernelSets.h"
 #include "FGIntLimbKernels.h"
@@ -180,12 +182,11 @@ FGINT_LANES void SquareByRows(const LaneModuli& c, __m512i* x, __m512i* t) {
 // load and store a lane of t for every product, and those memory operations, not the
 // multipliers, bounded it. Each column's products go to four sums, so that its madds do not wait
 // on each other; only q_d waits on its column.
-template <std::size_t K>
+template <std::size_t k>
 FGINT_LANES_INLINE void SquareByColumns(const LaneModuli& c, __m512i* x) {
-    const std::size_t k = K != 0 ? K : c.k;
     const __m512i zero = _mm512_setzero_si512();
     const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
-    __m512i q[K != 0 ? K : kMostLaneDigits];
+    __m512i q[k];
     __m512i carry = zero;
 #pragma GCC unroll 64
     for (std::size_t d = 0; d < 2 * k; ++d) {
@@ -307,37 +308,21 @@ FGINT_LANES void PowerOfTwo(const LaneModuli& c, const Limb* moduli, std::size_t
     std::copy(x, x + k, out);
 }
 
+// The longest moduli, in digits, whose square has code of its own (SquareByColumns): past them
+// the column form's loads and its code's length lose to the rows.
+constexpr std::size_t kMostColumnDigits = 28;
+
+template <std::size_t... K>
+constexpr auto PowersByDigits(std::index_sequence<K...>) {
+    return std::array{&PowerOfTwo<K>...};
+}
+
 FGINT_LANES void PowerOfTwoLanes(const LaneModuli& c, const Limb* moduli, std::size_t n,
                                  std::size_t count, std::size_t bits, __m512i* x) {
-    switch (c.k) {
-    case 3: return PowerOfTwo<3>(c, moduli, n, count, bits, x);
-    case 4: return PowerOfTwo<4>(c, moduli, n, count, bits, x);
-    case 5: return PowerOfTwo<5>(c, moduli, n, count, bits, x);
-    case 6: return PowerOfTwo<6>(c, moduli, n, count, bits, x);
-    case 7: return PowerOfTwo<7>(c, moduli, n, count, bits, x);
-    case 8: return PowerOfTwo<8>(c, moduli, n, count, bits, x);
-    case 9: return PowerOfTwo<9>(c, moduli, n, count, bits, x);
-    case 10: return PowerOfTwo<10>(c, moduli, n, count, bits, x);
-    case 11: return PowerOfTwo<11>(c, moduli, n, count, bits, x);
-    case 12: return PowerOfTwo<12>(c, moduli, n, count, bits, x);
-    case 13: return PowerOfTwo<13>(c, moduli, n, count, bits, x);
-    case 14: return PowerOfTwo<14>(c, moduli, n, count, bits, x);
-    case 15: return PowerOfTwo<15>(c, moduli, n, count, bits, x);
-    case 16: return PowerOfTwo<16>(c, moduli, n, count, bits, x);
-    case 17: return PowerOfTwo<17>(c, moduli, n, count, bits, x);
-    case 18: return PowerOfTwo<18>(c, moduli, n, count, bits, x);
-    case 19: return PowerOfTwo<19>(c, moduli, n, count, bits, x);
-    case 20: return PowerOfTwo<20>(c, moduli, n, count, bits, x);
-    case 21: return PowerOfTwo<21>(c, moduli, n, count, bits, x);
-    case 22: return PowerOfTwo<22>(c, moduli, n, count, bits, x);
-    case 23: return PowerOfTwo<23>(c, moduli, n, count, bits, x);
-    case 24: return PowerOfTwo<24>(c, moduli, n, count, bits, x);
-    case 25: return PowerOfTwo<25>(c, moduli, n, count, bits, x);
-    case 26: return PowerOfTwo<26>(c, moduli, n, count, bits, x);
-    case 27: return PowerOfTwo<27>(c, moduli, n, count, bits, x);
-    case 28: return PowerOfTwo<28>(c, moduli, n, count, bits, x);
-    default: return PowerOfTwo<0>(c, moduli, n, count, bits, x);
-    }
+    // Entry 0, PowerOfTwo<0>, squares by rows.
+    static constexpr auto kPowers =
+        PowersByDigits(std::make_index_sequence<kMostColumnDigits + 1>{});
+    kPowers[c.k < kPowers.size() ? c.k : 0](c, moduli, n, count, bits, x);
 }
 
 }  // namespace
