@@ -86,12 +86,14 @@ const Kernels& KernelsFor(std::size_t n) {
 namespace {
 
 // The fewest moduli for which the eight lanes cost less than a power of 2 each on its own. A group
-// of eight, measured in times one such power: 1.7 at 256 bits, 1.3 at 512, 1.6 at 768, 2.2 at
-// 1024, 3.1 at 1280, 3.9 at 1452 (the last length squared column by column) and 3.7-3.9 to 1792,
-// 4.3-4.5 at 2048, 4.9-5.1 at 2304 and 2560, 5.4-5.6 from 2816 to 3584, 6.3-6.4 at 4096 and 5120,
-// 6.9 at 6144, 7.1-7.5 from 8192 to 16384.
+// of eight, measured in times one such power: 1.3-3.8 up to 192 bits (where one limb or two take
+// the power quickly), 1.4-1.7 at 256 bits, 1.3 at 512, 1.6 at 768, 2.2 at 1024, 3.1 at 1280, 3.9
+// at 1452 (the last length squared column by column) and 3.7-3.9 to 1792, 4.3-4.5 at 2048,
+// 4.9-5.1 at 2304 and 2560, 5.4-5.6 from 2816 to 3584, 6.3-6.4 at 4096 and 5120, 6.9 at 6144,
+// 7.1-7.5 from 8192 to 16384.
 std::size_t FewestLaneModuli(std::size_t bits) {
-    return bits <= 768    ? 2
+    return bits <= 192    ? 4
+           : bits <= 768  ? 2
            : bits <= 1024 ? 3
            : bits <= 1792 ? 4
            : bits <= 2048 ? 5
