@@ -280,13 +280,13 @@ FGINT_LANES __m512i Column(const Limb (&values)[kLanes][kMostLaneDigits], std::s
 // x := 2^(M - 1) in Montgomery form, below 4M, for the lanes' moduli (count of them, n limbs
 // each, the longest of `bits` bits), from the top bit of the longest M down: x = 1, then per bit
 // x := x^2, and 2x where the bit is set. A shorter M's leading zeros keep its x at 1. M - 1 is M
-// with its lowest bit cleared. K: the digits, where the code is made for a length (0: c.k).
+// with its lowest bit cleared. K: the digits, where the code is made for a length (0: c.k, by
+// rows, in t of 2k + 1 vectors).
 template <std::size_t K>
 FGINT_LANES void PowerOfTwo(const LaneModuli& c, const Limb* moduli, std::size_t n,
-                            std::size_t count, std::size_t bits, __m512i* out) {
+                            std::size_t count, std::size_t bits, __m512i* out, __m512i* t) {
     const std::size_t k = K != 0 ? K : c.k;
     __m512i x[K != 0 ? K : kMostLaneDigits];  // in registers where K is small
-    __m512i t[K != 0 ? 1 : 2 * kMostLaneDigits + 1];
     std::copy(c.one, c.one + k, x);
     alignas(64) Limb words[kLanes];
     for (std::size_t bit = bits; bit-- > 0;) {
@@ -318,11 +318,11 @@ constexpr auto PowersByDigits(std::index_sequence<K...>) {
 }
 
 FGINT_LANES void PowerOfTwoLanes(const LaneModuli& c, const Limb* moduli, std::size_t n,
-                                 std::size_t count, std::size_t bits, __m512i* x) {
+                                 std::size_t count, std::size_t bits, __m512i* x, __m512i* t) {
     // Entry 0, PowerOfTwo<0>, squares by rows.
     static constexpr auto kPowers =
         PowersByDigits(std::make_index_sequence<kMostColumnDigits + 1>{});
-    kPowers[c.k < kPowers.size() ? c.k : 0](c, moduli, n, count, bits, x);
+    kPowers[c.k < kPowers.size() ? c.k : 0](c, moduli, n, count, bits, x, t);
 }
 
 }  // namespace
@@ -350,8 +350,8 @@ FGINT_LANES void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::si
     c.mPrime = _mm512_load_si512(inverses);
 
     __m512i x[kMostLaneDigits];
-    PowerOfTwoLanes(c, moduli, n, count, bits, x);
-    __m512i t[2 * kMostLaneDigits + 1];
+    __m512i t[2 * kMostLaneDigits + 1];  // the rows' columns, then LanesAtOne's
+    PowerOfTwoLanes(c, moduli, n, count, bits, x, t);
     const __mmask8 one = LanesAtOne(c, x, t);
     for (std::size_t l = 0; l < count; ++l) passed[l] = ((one >> l) & 1) != 0;
 }

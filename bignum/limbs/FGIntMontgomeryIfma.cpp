@@ -156,6 +156,11 @@ FGINT_IFMA_INLINE __m512i Total(const BlockSums& sums) {
     return _mm512_add_epi64(low, high);
 }
 
+// Digit i of y in every lane.
+FGINT_IFMA_INLINE __m512i Digit(const Limb* y, std::ptrdiff_t i) {
+    return _mm512_set1_epi64(static_cast<long long>(y[i]));
+}
+
 // Adds to the block of lanes d0 .. d0 + 7 the halves that y_j .. y_(end-1) give it, for x
 // padded by kDigitPad zero digits. The vector of x that gives y_j's high halves gives y_(j+1)'s
 // low ones: one load of x per digit, four digits a step on the eight sums.
@@ -163,14 +168,13 @@ FGINT_IFMA_INLINE void AddBlock(const Limb* x, const Limb* y, std::ptrdiff_t d0,
                                 std::ptrdiff_t end, BlockSums& sums) {
     if (j >= end) return;
     __m512i current = _mm512_loadu_si512(x + d0 - j);
-    const auto digit = [y](std::ptrdiff_t i)
-                           FGINT_IFMA { return _mm512_set1_epi64(static_cast<long long>(y[i])); };
     for (; j + 3 < end; j += 4) {
         const __m512i v1 = _mm512_loadu_si512(x + d0 - j - 1);
         const __m512i v2 = _mm512_loadu_si512(x + d0 - j - 2);
         const __m512i v3 = _mm512_loadu_si512(x + d0 - j - 3);
         const __m512i v4 = _mm512_loadu_si512(x + d0 - j - 4);
-        const __m512i b0 = digit(j), b1 = digit(j + 1), b2 = digit(j + 2), b3 = digit(j + 3);
+        const __m512i b0 = Digit(y, j), b1 = Digit(y, j + 1), b2 = Digit(y, j + 2),
+                      b3 = Digit(y, j + 3);
         sums.lowA = _mm512_madd52lo_epu64(sums.lowA, current, b0);
         sums.highA = _mm512_madd52hi_epu64(sums.highA, v1, b0);
         sums.lowB = _mm512_madd52lo_epu64(sums.lowB, v1, b1);
@@ -184,7 +188,7 @@ FGINT_IFMA_INLINE void AddBlock(const Limb* x, const Limb* y, std::ptrdiff_t d0,
     // Up to three digits more, each on sums of its own.
     const auto last = [&](__m512i& low, __m512i& high) FGINT_IFMA {
         const __m512i next = _mm512_loadu_si512(x + d0 - j - 1);
-        const __m512i b = digit(j);
+        const __m512i b = Digit(y, j);
         low = _mm512_madd52lo_epu64(low, current, b);
         high = _mm512_madd52hi_epu64(high, next, b);
         current = next;
@@ -204,12 +208,11 @@ FGINT_IFMA_INLINE void AddBlockPair(const Limb* x, const Limb* y, std::ptrdiff_t
                                     BlockSums& upper) {
     if (j >= end) return;
     __m512i current = _mm512_loadu_si512(x + d0 - j);
-    const auto digit = [y](std::ptrdiff_t i)
-                           FGINT_IFMA { return _mm512_set1_epi64(static_cast<long long>(y[i])); };
     for (; j + 1 < end; j += 2) {
         const __m512i v1 = _mm512_loadu_si512(x + d0 - j - 1);
         const __m512i v2 = _mm512_loadu_si512(x + d0 - j - 2);
-        const __m512i b0 = digit(j), b1 = digit(j + 1), e0 = digit(j + 8), e1 = digit(j + 9);
+        const __m512i b0 = Digit(y, j), b1 = Digit(y, j + 1), e0 = Digit(y, j + 8),
+                      e1 = Digit(y, j + 9);
         lower.lowA = _mm512_madd52lo_epu64(lower.lowA, current, b0);
         lower.highA = _mm512_madd52hi_epu64(lower.highA, v1, b0);
         upper.lowA = _mm512_madd52lo_epu64(upper.lowA, current, e0);
@@ -222,7 +225,7 @@ FGINT_IFMA_INLINE void AddBlockPair(const Limb* x, const Limb* y, std::ptrdiff_t
     }
     if (j < end) {
         const __m512i next = _mm512_loadu_si512(x + d0 - j - 1);
-        const __m512i b = digit(j), e = digit(j + 8);
+        const __m512i b = Digit(y, j), e = Digit(y, j + 8);
         lower.lowC = _mm512_madd52lo_epu64(lower.lowC, current, b);
         lower.highC = _mm512_madd52hi_epu64(lower.highC, next, b);
         upper.lowC = _mm512_madd52lo_epu64(upper.lowC, current, e);
@@ -285,9 +288,7 @@ FGINT_IFMA CarryRound SquareLanes(const Limb* x, std::size_t k, std::size_t bloc
         const Limb* const corner = x + d0 - split;
         const __m512i v0 = _mm512_loadu_si512(corner), v1 = _mm512_loadu_si512(corner - 1),
                       v2 = _mm512_loadu_si512(corner - 2), v3 = _mm512_loadu_si512(corner - 3);
-        const auto digit = [&](std::ptrdiff_t t) FGINT_IFMA {
-            return _mm512_set1_epi64(static_cast<long long>(x[split + t]));
-        };
+        const auto digit = [&](std::ptrdiff_t t) FGINT_IFMA { return Digit(x, split + t); };
         sums.lowA = _mm512_mask_madd52lo_epu64(sums.lowA, 0xFE, v0, digit(0));
         sums.highA = _mm512_mask_madd52hi_epu64(sums.highA, 0xFC, v1, digit(0));
         sums.lowB = _mm512_mask_madd52lo_epu64(sums.lowB, 0xF8, v1, digit(1));
