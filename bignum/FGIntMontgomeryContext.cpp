@@ -117,6 +117,15 @@ void MontgomeryContext::SquareChain(TFGInt& x, std::size_t count, std::string& b
     FromLimbs(limbs.data(), n, x);
 }
 
+bool MontgomeryContext::StrongLucas(const TFGInt& q, const TFGInt& d, std::size_t s,
+                                    const std::function<bool()>& stop, bool& ok) const {
+    Limbs qLimbs, dLimbs, work;
+    ReducedLimbs(q, qLimbs);
+    ToLimbs(d, 1, dLimbs);
+    return KernelsFor(constants_.n)
+        .strongLucas(constants_, qLimbs.data(), dLimbs, s, stop, ok, work);
+}
+
 const MontgomeryContext& CachedMontgomeryContext(const TFGInt& modulus) {
     constexpr std::size_t kEntries = 4;
     thread_local std::array<std::unique_ptr<MontgomeryContext>, kEntries> cache;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "FGInt.h"
@@ -27,6 +28,10 @@ public:
     void PowerOfTwo(const TFGInt& exponent, TFGInt& result) const;
     // x := x^2 mod M, count times, the lowest bit of each new x appended to bits ('0' or '1').
     void SquareChain(TFGInt& x, std::size_t count, std::string& bits) const;
+    // ok := M passes the strong Lucas test of P = 1 and Q = q (any integer), for M + 1 = 2^s d
+    // with d odd; false, ok unset, when `stop` said yes (asked every 64 bits of d).
+    bool StrongLucas(const TFGInt& q, const TFGInt& d, std::size_t s,
+                     const std::function<bool()>& stop, bool& ok) const;
 
 private:
     // x reduced into [0, M) as limbs: x itself or its remainder.

@@ -4,17 +4,8 @@
 // X_(k+1) = P*X_k - Q*X_(k-1) for X = U, V; D = P^2 - 4Q. For a prime n with (D/n) = -1,
 // n | U_(n+1); the strong form splits n + 1 = 2^s * d as Miller-Rabin splits n - 1. References:
 // R. Baillie and S. S. Wagstaff, Jr., "Lucas pseudoprimes", Math. Comp. 35 (1980) 1391-1417
-// (Selfridge's method A and the strong test); FIPS 186-4, C.3.3 (the doubling formulas below).
-//
-// The Lucas chain walks the bits of d from the top with
-//
-//     U_2k = U_k * V_k              V_2k = (V_k^2 + D * U_k^2) / 2
-//     U_(k+1) = (U_k + V_k) / 2     V_(k+1) = (D * U_k + V_k) / 2        (P = 1)
-//
-// all modulo the odd n, where halving is exact after adding n to an odd value. A step costs two
-// squares and a product, with two long divisions by n (V_k^2 + D * U_k^2 is reduced once), and
-// one more short one when the bit is set. After the chain, V_2k = V_k^2 - 2 Q^k carries on for
-// the powers of two.
+// (Selfridge's method A and the strong test); FIPS 186-4, C.3.3. The Lucas chain runs in
+// Montgomery form on the powers' kernels (limbs/FGIntLucasChain.h).
 #include "FGIntStrongPrimality.h"
 
 #include <array>
@@ -24,6 +15,7 @@
 
 #include "FGInt.h"
 #include "FGIntInternal.h"
+#include "FGIntMontgomeryContext.h"
 #include "FGIntRoots.h"
 
 namespace {
@@ -105,38 +97,6 @@ int Jacobi(std::int64_t d, const TFGInt& n) {
     return result;
 }
 
-// Arithmetic modulo an odd n on values in [0, n).
-
-void AddMod(TFGInt& a, const TFGInt& b, const TFGInt& n) {
-    FGIntIncrease(a, b);
-    if (FGIntCompareMagnitude(a, n) != foSmaller) FGIntDecrease(a, n);
-}
-
-void SubtractMod(TFGInt& a, const TFGInt& b, const TFGInt& n) {
-    if (FGIntCompareMagnitude(a, b) == foSmaller) FGIntIncrease(a, n);
-    FGIntDecrease(a, b);
-}
-
-void HalveMod(TFGInt& a, const TFGInt& n) {
-    if (FGIntIsOdd(a)) FGIntIncrease(a, n);
-    FGIntHalve(a);
-}
-
-// a := a + d*b (mod n) for a small signed d.
-void AddMultipleMod(TFGInt& a, std::int64_t d, const TFGInt& b, const TFGInt& n) {
-    TFGInt scaled;
-    FGIntDuplicate(b, scaled);
-    FGIntScaleBy(scaled, d < 0 ? -d : d);
-    TFGInt reduced;
-    FGIntRemainder(scaled, n, reduced);
-    if (d < 0)
-        SubtractMod(a, reduced, n);
-    else
-        AddMod(a, reduced, n);
-}
-
-constexpr std::size_t kStepsBetweenStopChecks = 64;
-
 // The strong Lucas test proper, for odd n >= 3 that is no square, given D with (D/n) = -1: true
 // with the verdict in ok, false when `stop` said yes.
 bool StrongLucasWithD(const TFGInt& n, std::int64_t d, bool& ok,
@@ -144,58 +104,13 @@ bool StrongLucasWithD(const TFGInt& n, std::int64_t d, bool& ok,
     // n + 1 = 2^s * odd
     TFGInt odd;
     FGIntSum(n, Constant(1), odd);
-    std::int64_t s = 0;
+    std::size_t s = 0;
     while (!FGIntIsOdd(odd)) {
         ++s;
         FGIntHalve(odd);
     }
-    std::string bits;
-    FGIntToBinaryText(odd, bits);
-
-    TFGInt u = Constant(1);  // U_1
-    TFGInt v = Constant(1);  // V_1 = P
-    TFGInt uu, vv, uv, sum;
-    for (std::size_t i = 1; i < bits.size(); ++i) {
-        if (i % kStepsBetweenStopChecks == 0 && stop && stop()) return false;
-        FGIntSquareOf(u, uu);
-        FGIntScaleBy(uu, d < 0 ? -d : d);
-        FGIntSquareOf(v, vv);
-        if (d < 0)
-            FGIntDifference(vv, uu, sum);
-        else
-            FGIntSum(vv, uu, sum);
-        FGIntRemainder(sum, n, vv);  // V^2 + D*U^2 reduced once
-        FGIntProductRemainder(u, v, n, uv);
-        std::swap(u, uv);
-        std::swap(v, vv);
-        HalveMod(v, n);
-        if (bits[i] == '1') {
-            FGIntSum(u, v, sum);  // below 2n
-            if (FGIntCompareMagnitude(sum, n) != foSmaller) FGIntDecrease(sum, n);
-            AddMultipleMod(v, d, u, n);
-            HalveMod(v, n);
-            HalveMod(sum, n);
-            std::swap(u, sum);
-        }
-    }
-    // U_d = 0, or V_(2^r d) = 0 for some 0 <= r < s, with V_2k = V_k^2 - 2 Q^k.
-    ok = FGIntIsZero(u) || FGIntIsZero(v);
-    TFGInt qPower, next;
-    if (!ok && s > 1) {
-        TFGInt q;
-        FGIntRemainder(Constant((1 - d) / 4), n, q);
-        FGIntMontgomeryPowerMod(q, odd, n, qPower);
-    }
-    for (std::int64_t r = 1; r < s && !ok; ++r) {
-        FGIntSquareRemainder(v, n, next);
-        SubtractMod(next, qPower, n);
-        SubtractMod(next, qPower, n);
-        std::swap(v, next);
-        ok = FGIntIsZero(v);
-        FGIntSquareRemainder(qPower, n, next);
-        std::swap(qPower, next);
-    }
-    return true;
+    return fgint_limbs::CachedMontgomeryContext(n).StrongLucas(Constant((1 - d) / 4), odd, s, stop,
+                                                               ok);
 }
 
 }  // namespace

@@ -34,8 +34,12 @@ search/PocklingtonProof.cpp|if (!FGIntIsOne(power)) {  // not even a Fermat prob
 search/PocklingtonProof.cpp|if (FGIntIsOne(b)) continue;  // a is a Y-th power modulo P: no news|if (FGIntIsOne(b)) break;|PocklingtonProofTest CandidateConfirmationTest
 search/PocklingtonProof.cpp|for (std::int64_t a = 2; a <= kPocklingtonLastBase; ++a) {|for (std::int64_t a = 2; a < 997; ++a) {|PocklingtonProofTest
 bignum/FGIntStrongPrimality.cpp|if (passed) {|if (true) {|StrongPrimalityTest
-bignum/FGIntStrongPrimality.cpp|ok = FGIntIsZero(u) \|\| FGIntIsZero(v);|ok = FGIntIsZero(v);|StrongPrimalityTest
-bignum/FGIntStrongPrimality.cpp|for (std::int64_t r = 1; r < s && !ok; ++r) {|for (std::int64_t r = 1; r + 1 < s && !ok; ++r) {|StrongPrimalityTest
+bignum/limbs/FGIntLucasChain.h|ok = std::equal(t, t + n, u) \|\| isZero(u);  // U_d = 0, or V_d = 0|ok = isZero(u);|StrongPrimalityTest
+bignum/limbs/FGIntLucasChain.h|for (std::size_t r = 1; r < s && !ok; ++r) {|for (std::size_t r = 1; r + 1 < s && !ok; ++r) {|StrongPrimalityTest
+bignum/limbs/FGIntLucasChain.h|field.Multiply(qk, u, qk, scratch);|field.Square(qk, qk, scratch);|StrongPrimalityTest
+bignum/limbs/FGIntLucasChain.h|field.Square(qk, qk, scratch);||StrongPrimalityTest|2
+bignum/limbs/FGIntLimbKernels.h|if (SubtractRows(z, x, y, c.n) != 0) AddRows(z, z, c.m.data(), c.n);|SubtractRows(z, x, y, c.n);|StrongPrimalityTest
+bignum/limbs/FGIntMontgomeryIfma.cpp|if (i < k && out[i] < b[i]) {  // a + 2M < 4M < R': k digits|if (false) {|StrongPrimalityTest
 bignum/FGIntStrongPrimality.cpp|if (IsBelow(n, 3) \|\| !FGIntIsOdd(n) \|\| IsPerfectSquare(n)) {|if (IsBelow(n, 3) \|\| !FGIntIsOdd(n) \|\| (false && IsPerfectSquare(n))) {|StrongPrimalityTest
 bignum/FGIntStrongPrimality.cpp|ok = Equals(n, d < 0 ? -d : d);|ok = false;|StrongPrimalityTest
 search/CandidateConfirmation.cpp|if (!ok) return reject(TConfirmationFailure::YTest);|if (!ok && confirmation.YTest == TYTest::ProvenBelow2To64) return reject(TConfirmationFailure::YTest);|CandidateConfirmationTest

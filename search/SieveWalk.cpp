@@ -27,6 +27,19 @@ std::uint64_t OddValuesUpTo(const TFGInt& start, const TFGInt& high, std::uint64
     return std::min(most, word / 2 + 1);
 }
 
+// Fermat's bases 2 to 6 for a P whose base 2 has passed in the lanes: once 2^M = 3^M = 1 (mod P),
+// so are 4^M and 6^M, which leaves bases 3 and 5 to power. `stop` is asked before each.
+TVerdict FermatVerdictAfterBase2(const TCandidate& candidate, const TStopCheck& stop) {
+    for (const std::uint64_t b : {3, 5}) {
+        if (stop && stop()) return TVerdict::Stopped;
+        TFGInt base, power;
+        FGIntFromUInt64(b, base);
+        FGIntPowerMod(base, candidate.M, candidate.P, power);
+        if (!FGIntIsOne(power)) return TVerdict::Rejected;
+    }
+    return TVerdict::Passed;
+}
+
 }  // namespace
 
 TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t rBits) {
@@ -245,8 +258,6 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
     const std::unique_ptr<TRandomBits> bases = random_.Stream({walk, TStreamKind::Bases, unit});
     TFGInt one, offset;
     FGIntFromUInt64(1, one);
-    TFermatHooks hooks;
-    hooks.Stop = stop;
     TSieveCounts& counts = result.Counts;
     counts.Walked += count;
     // Groups of eight take Fermat's test to base 2 together: the P of each Y that passed in one
@@ -286,7 +297,7 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
         for (std::size_t a = 0; a < asked.size(); ++a) {
             TCandidate& found = asked[a].candidate;
             if (!fermat[a] || !TestY(found.Y, 5, trialDivisionDone, *bases)) continue;
-            TVerdict verdict = FermatVerdict(found, hooks);
+            TVerdict verdict = FermatVerdictAfterBase2(found, stop);
             if (verdict == TVerdict::Passed) {
                 verdict = ConfirmCandidate(r, found, result.Confirmation, stop);
                 if (verdict == TVerdict::Rejected && counts.Unconfirmed++ == 0)

@@ -166,34 +166,39 @@ void LucasSequences(const mpz_class& k, const mpz_class& n, long q, mpz_class& u
     v = reduce(2 * a - c);
 }
 
-// Primes of 11 to 131 bits that pass the strong Lucas test by each of its conditions alone:
+// Primes of 11 to 131 bits, and of 1001 bits (where the chain runs on 52-bit digits if the
+// AVX-512 kernels do), that pass the strong Lucas test by each of its conditions alone:
 // U_d = 0, or V_(2^r d) = 0 for one r, first (r = 0), in the middle or last (r = s - 1) of
 // n + 1 = 2^s d. The fixture finds D by Selfridge's rule and checks the condition with GMP.
 TEST(StrongLucasTest, PrimesPassByEachConditionAlone) {
     const struct {
-        const char* n;
+        mpz_class n;
         int r;  // -1: U_d = 0
         int s;
     } cases[] = {
-        {"1009", -1, 1},
-        {"1021", 0, 1},
-        {"1511", 0, 3},
-        {"1051", 1, 2},
-        {"1439", 1, 5},
-        {"8191", 12, 13},
-        {"1099511627791", -1, 4},
-        {"1099511627803", 1, 2},
-        {"1099511693311", 11, 16},
-        {"1361129467683753853853498429727072845993", -1, 1},
-        {"1361129467683753853853498429727072846149", 0, 1},
-        {"1361129467683753853853498429727072849911", 0, 3},
-        {"1361129467683753853853498429727072846227", 1, 2},
-        {"1361129467683753853853498429727072847991", 1, 3},
-        {"1361129467683753853853498429727072917503", 10, 11},
-        {"1361129467683753853853498429727073083391", 10, 13},
+        {mpz_class("1009"), -1, 1},
+        {mpz_class("1021"), 0, 1},
+        {mpz_class("1511"), 0, 3},
+        {mpz_class("1051"), 1, 2},
+        {mpz_class("1439"), 1, 5},
+        {mpz_class("8191"), 12, 13},
+        {mpz_class("1099511627791"), -1, 4},
+        {mpz_class("1099511627803"), 1, 2},
+        {mpz_class("1099511693311"), 11, 16},
+        {mpz_class("1361129467683753853853498429727072845993"), -1, 1},
+        {mpz_class("1361129467683753853853498429727072846149"), 0, 1},
+        {mpz_class("1361129467683753853853498429727072849911"), 0, 3},
+        {mpz_class("1361129467683753853853498429727072846227"), 1, 2},
+        {mpz_class("1361129467683753853853498429727072847991"), 1, 3},
+        {mpz_class("1361129467683753853853498429727072917503"), 10, 11},
+        {mpz_class("1361129467683753853853498429727073083391"), 10, 13},
+        {(mpz_class(1) << 1000) + 297, -1, 1},
+        {(mpz_class(1) << 1000) + 10873, 0, 1},
+        {(mpz_class(1) << 1000) + 28983, 1, 3},
+        {(mpz_class(1) << 1000) + 5343, 4, 5},
     };
     for (const auto& c : cases) {
-        const mpz_class n(c.n);
+        const mpz_class& n = c.n;
         ASSERT_TRUE(GmpSaysPrime(n)) << c.n;
         long d = 5;
         while (mpz_si_kronecker(d, n.get_mpz_t()) != -1) d = d > 0 ? -(d + 2) : -d + 2;

@@ -10,10 +10,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "FGIntLucasChain.h"
 #include "FGIntWindowPower.h"
 
 namespace fgint_limbs {
@@ -67,11 +69,18 @@ using SquareChainRoutine = void (*)(const MontgomeryConstants& c, Limb* x, std::
 using PowerOfTwoRoutine = void (*)(const MontgomeryConstants& c, const Limbs& exponent, Limb* out,
                                    Limbs& work);
 
+// ok := the strong Lucas test's verdict for M + 1 = 2^s d, d odd (its limbs), with P = 1 and
+// Q = q mod M (n limbs, below M); false, ok unset, when stop said yes (FGIntLucasChain.h).
+using StrongLucasRoutine = bool (*)(const MontgomeryConstants& c, const Limb* q, const Limbs& d,
+                                    std::size_t s, const std::function<bool()>& stop, bool& ok,
+                                    Limbs& work);
+
 // What one kernel set offers for one length.
 struct Kernels {
     PowerRoutine power;
     SquareChainRoutine squareChain;
     PowerOfTwoRoutine powerOfTwo;
+    StrongLucasRoutine strongLucas;
 };
 
 // Entry n of the table: the routines over Field<n>, the Montgomery arithmetic unrolled for n
@@ -85,6 +94,10 @@ constexpr auto KernelTable(std::index_sequence<kN...>) {
            Limbs& work) { fgint_window::SquareChain(Field<kN>{c}, x, count, bits, work); },
         [](const MontgomeryConstants& c, const Limbs& exponent, Limb* out, Limbs& work) {
             fgint_window::PowerOfTwo(Field<kN>{c}, exponent, out, work);
+        },
+        [](const MontgomeryConstants& c, const Limb* q, const Limbs& d, std::size_t s,
+           const std::function<bool()>& stop, bool& ok, Limbs& work) {
+            return fgint_window::StrongLucas(Field<kN>{c}, q, d, s, stop, ok, work);
         }}...};
 }
 
@@ -149,6 +162,11 @@ inline Limb AddRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
 inline void DoubleModulo(const MontgomeryConstants& c, Limb* x) {
     const Limb carry = AddRows(x, x, x, c.n);
     if (carry != 0 || AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);
+}
+
+// z := x - y mod M for x, y < M of c.n limbs. z may be x or y.
+inline void SubtractModulo(const MontgomeryConstants& c, const Limb* x, const Limb* y, Limb* z) {
+    if (SubtractRows(z, x, y, c.n) != 0) AddRows(z, z, c.m.data(), c.n);
 }
 
 // t[0, 2n) := 2t + the squares a[i]^2 at limbs 2i, for t below 2^(128n - 1) and a result below

@@ -246,6 +246,7 @@ struct AdxField {
         Reduce<kN>(c, scratch, out);
     }
     void Double(Limb* a) const { DoubleModulo(c, a); }
+    void Difference(const Limb* a, const Limb* b, Limb* out) const { SubtractModulo(c, a, b, out); }
 };
 
 // The run-time length: the products of the limb arithmetic; scratch holds the whole product and
@@ -274,6 +275,7 @@ struct AdxField<0> {
         Reduce(scratch, out, scratch + 2 * c.n);
     }
     void Double(Limb* a) const { DoubleModulo(c, a); }
+    void Difference(const Limb* a, const Limb* b, Limb* out) const { SubtractModulo(c, a, b, out); }
     void Reduce(Limb* t, Limb* out, Limb* work) const {
         if (c.n >= kReductionByProductsLimbs && c.n % 2 == 0)
             ReduceByProducts(c, t, out, work);

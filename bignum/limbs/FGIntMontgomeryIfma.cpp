@@ -474,6 +474,24 @@ struct IfmaField {
         }
     }
 
+    // out := a - b, plus 2M where a < b, for a and b below 2M: below 2M again. out may be a.
+    FGINT_IFMA void Difference(const Limb* a, const Limb* b, Limb* out) const {
+        const std::size_t k = Digits();
+        if (out != a) std::copy(a, a + Size(), out);
+        std::size_t i = k;
+        while (i-- > 0 && out[i] == b[i]) {
+        }
+        if (i < k && out[i] < b[i]) {  // a + 2M < 4M < R': k digits
+            const Limb* const twice = c.digits.twiceM.data();
+            Limb carry = 0;
+            for (std::size_t j = 0; j < k; ++j) {
+                const Limb sum = out[j] + twice[j] + carry;
+                out[j] = sum & kDigitMask;
+                carry = sum >> kDigitBits;
+            }
+        }
+        Subtract(out, b);
+    }
     // a := a - M when a >= M, for a below 2M.
     void ReduceOnce(Limb* a) const {
         const std::size_t k = Digits();
@@ -530,7 +548,15 @@ void IfmaPowerOfTwo(const MontgomeryConstants& c, const Limbs& exponent, Limb* o
     FromDigits(values.data(), field.Digits(), out, c.n);
 }
 
-constexpr Kernels kIfmaKernels{IfmaPower, IfmaSquareChain, IfmaPowerOfTwo};
+bool IfmaStrongLucas(const MontgomeryConstants& c, const Limb* q, const Limbs& d, std::size_t s,
+                     const std::function<bool()>& stop, bool& ok, Limbs& work) {
+    const IfmaField field{c};
+    Limbs& values = DigitValues(field.Size());
+    ToDigits(q, c.n, values.data(), field.Digits());
+    return fgint_window::StrongLucas(field, values.data(), d, s, stop, ok, work);
+}
+
+constexpr Kernels kIfmaKernels{IfmaPower, IfmaSquareChain, IfmaPowerOfTwo, IfmaStrongLucas};
 
 }  // namespace
 

@@ -172,6 +172,7 @@ struct LimbField {
         MontgomeryLeave<kN>(c, a, out, scratch);
     }
     void Double(Limb* a) const { DoubleModulo(c, a); }
+    void Difference(const Limb* a, const Limb* b, Limb* out) const { SubtractModulo(c, a, b, out); }
 };
 
 constexpr auto kKernels = KernelTable<LimbField>(std::make_index_sequence<kLongestFixed + 1>());
