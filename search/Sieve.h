@@ -57,10 +57,11 @@ private:
 };
 
 // The least i >= 0 with start + 2i = rho (mod q), for an odd q and y0 = start mod q: i = x/2 for
-// x = rho - start (mod q), made even by adding q. Below q.
+// x = rho - start (mod q), made even by adding q; for an odd x that is (x - 1)/2 + (q + 1)/2,
+// chosen by a mask (the parity is a coin toss a branch would miss half the time). Below q.
 inline std::uint32_t FirstIndexOfResidue(std::uint32_t q, std::uint32_t y0, std::uint32_t rho) {
     const std::uint64_t x = rho >= y0 ? rho - y0 : std::uint64_t{rho} + q - y0;
-    return static_cast<std::uint32_t>(x % 2 == 0 ? x / 2 : (x + q) / 2);
+    return static_cast<std::uint32_t>((x >> 1) + (((std::uint64_t{q} + 1) >> 1) & (0 - (x & 1))));
 }
 
 // The sieve from one odd start: which of Y = start + 2i, 0 <= i < 2^32, survive.
