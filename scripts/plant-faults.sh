@@ -53,6 +53,10 @@ bignum/limbs/FGIntAdxRegisters.h|FGINT_REDUCTION4_PAIR(t2, t3, t4, t5, t6, t7)|F
 search/SieveWalk.cpp|std::min<std::uint64_t>(settings_.ChunkLength, interval->length - first));|std::min<std::uint64_t>(settings_.ChunkLength - 1, interval->length - first));|SieveWalkTest
 search/SieveWalk.cpp|FGIntSum(k, k, interval.r);|FGIntSum(k, word, interval.r);|SieveWalkTest
 cli/Scheduler.cpp|if (walk.cutoff.load() != kNone && walk.settledBelow > walk.cutoff.load()) {|if (walk.cutoff.load() != kNone) {|cli/SchedulerTest
+search/Sieve.cpp|offset = offset - step + (q & (0u - static_cast<std::uint32_t>(offset < step)));|offset = offset - step + (q & (0u - static_cast<std::uint32_t>(offset <= step)));|SieveTest
+search/Sieve.cpp|for (std::uint32_t b = 0; b < 64; b += q) everyQth \|= std::uint64_t{1} << b;|for (std::uint32_t b = 0; b < 63; b += q) everyQth \|= std::uint64_t{1} << b;|SieveTest
+search/Sieve.h|const std::uint64_t x = std::uint64_t{rho} - y0 + (q & below);|const std::uint64_t x = std::uint64_t{rho} - y0 + (q \| below);|SieveTest DeepSieveTest
+search/Sieve.h|return static_cast<std::uint32_t>((x >> 1) + (((std::uint64_t{q} + 1) >> 1) & (0 - (x & 1))));|return static_cast<std::uint32_t>((x >> 1) + ((std::uint64_t{q} >> 1) & (0 - (x & 1))));|SieveTest DeepSieveTest
 search/Sieve.cpp|for (; t < n; ++t) {|for (; t < n && false; ++t) {|SieveTest
 search/Sieve.cpp|found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hit)));|found += hit & 1;|SieveTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|if (round.above != 0) PropagateCarries(z, blocks);|if (round.above != 0 && blocks > 1000000) PropagateCarries(z, blocks);|FastPathTest
