@@ -54,7 +54,7 @@ search/SieveWalk.cpp|std::min<std::uint64_t>(settings_.ChunkLength, interval->le
 search/SieveWalk.cpp|FGIntSum(k, k, interval.r);|FGIntSum(k, word, interval.r);|SieveWalkTest
 cli/Scheduler.cpp|if (walk.cutoff.load() != kNone && walk.settledBelow > walk.cutoff.load()) {|if (walk.cutoff.load() != kNone) {|cli/SchedulerTest
 search/Sieve.cpp|offset = offset - step + (q & (0u - static_cast<std::uint32_t>(offset < step)));|offset = offset - step + (q & (0u - static_cast<std::uint32_t>(offset <= step)));|SieveTest
-search/Sieve.cpp|for (std::uint32_t b = 0; b < 64; b += q) everyQth \|= std::uint64_t{1} << b;|for (std::uint32_t b = 0; b < 63; b += q) everyQth \|= std::uint64_t{1} << b;|SieveTest
+search/Sieve.cpp|for (std::uint32_t b = 0; q < 64 && b < 64; b += q) everyQth \|= std::uint64_t{1} << b;|for (std::uint32_t b = 0; q < 64 && b < 63; b += q) everyQth \|= std::uint64_t{1} << b;|SieveTest
 search/Sieve.h|const std::uint64_t x = std::uint64_t{rho} - y0 + (q & below);|const std::uint64_t x = std::uint64_t{rho} - y0 + (q \| below);|SieveTest DeepSieveTest
 search/Sieve.h|return static_cast<std::uint32_t>((x >> 1) + (((std::uint64_t{q} + 1) >> 1) & (0 - (x & 1))));|return static_cast<std::uint32_t>((x >> 1) + ((std::uint64_t{q} >> 1) & (0 - (x & 1))));|SieveTest DeepSieveTest
 search/Sieve.cpp|for (; t < n; ++t) {|for (; t < n && false; ++t) {|SieveTest

@@ -202,32 +202,27 @@ void TSieveInterval::Survivors(std::uint32_t first, std::uint32_t count,
     }
 #endif
     // Primes below 64 strike every word: a residue's bits in word w are every q-th bit from
-    // (i0 - 64w) mod q, one shifted mask a word, where bit by bit each strike would wait for the
+    // (i - 64w) mod q, one shifted mask a word, where bit by bit each strike would wait for the
     // store of the one before into the same word.
-    std::size_t k = 0;
-    for (; k < once && primes[k] < 64; ++k) {
+    for (std::size_t k = 0; k < once; ++k) {
         const std::uint32_t q = primes[k];
         const std::uint32_t shift = FastRemainder(first, q, magic[k]);
-        const std::uint32_t step = 64 % q;
         std::uint64_t everyQth = 0;
-        for (std::uint32_t b = 0; b < 64; b += q) everyQth |= std::uint64_t{1} << b;
-        for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t) {
-            std::uint32_t offset = firstIndex_[t] >= shift ? firstIndex_[t] - shift
-                                                           : firstIndex_[t] + q - shift;
-            for (std::uint64_t& word : struck) {
-                word |= everyQth << offset;
-                offset = offset - step + (q & (0u - static_cast<std::uint32_t>(offset < step)));
-            }
-        }
-    }
-    for (; k < once; ++k) {
-        const std::uint32_t q = primes[k];
-        const std::uint32_t shift = FastRemainder(first, q, magic[k]);
+        for (std::uint32_t b = 0; q < 64 && b < 64; b += q) everyQth |= std::uint64_t{1} << b;
         for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t) {
             // the least i >= 0 with first + i = firstIndex (mod q)
             std::uint64_t i = firstIndex_[t] >= shift ? firstIndex_[t] - shift
                                                       : std::uint64_t{firstIndex_[t]} + q - shift;
-            for (; i < count; i += q) strike(i);
+            if (q >= 64) {
+                for (; i < count; i += q) strike(i);
+                continue;
+            }
+            const std::uint32_t step = 64 % q;
+            auto offset = static_cast<std::uint32_t>(i);
+            for (std::uint64_t& word : struck) {
+                word |= everyQth << offset;
+                offset = offset - step + (q & (0u - static_cast<std::uint32_t>(offset < step)));
+            }
         }
     }
     for (std::size_t w = 0; w < struck.size(); ++w) {
