@@ -122,29 +122,37 @@ void StrongProbablePrimeTest(const TFGInt& n, std::int64_t a, bool& ok) {
         throw std::domain_error(
             "StrongProbablePrimeTest: the candidate must be odd and at least 3, the base at "
             "least 2");
-    const TFGInt one = Constant(1);
-    TFGInt nMinusOne;
-    FGIntDifference(n, one, nMinusOne);
-    TFGInt d;
-    FGIntDuplicate(nMinusOne, d);
+    TFGInt d, z;
+    OddPartOfNMinusOne(n, d);
+    FGIntMontgomeryPowerMod(Constant(a), d, n, z);
+    ok = StrongProbablePrimeFromPower(n, z);
+}
+
+std::int64_t OddPartOfNMinusOne(const TFGInt& n, TFGInt& d) {
+    FGIntDifference(n, Constant(1), d);
     std::int64_t s = 0;
     while (!FGIntIsOdd(d)) {
         ++s;
         FGIntHalve(d);
     }
-    TFGInt z;
-    FGIntMontgomeryPowerMod(Constant(a), d, n, z);
-    ok = true;
+    return s;
+}
+
+bool StrongProbablePrimeFromPower(const TFGInt& n, const TFGInt& z) {
+    const TFGInt one = Constant(1);
+    TFGInt nMinusOne;
+    FGIntDifference(n, one, nMinusOne);
     if (FGIntCompareMagnitude(z, one) == foEqual || FGIntCompareMagnitude(z, nMinusOne) == foEqual)
-        return;
-    TFGInt next;
-    for (std::int64_t j = 1; j < s; ++j) {
-        FGIntSquareRemainder(z, n, next);
-        std::swap(z, next);
-        if (FGIntCompareMagnitude(z, nMinusOne) == foEqual) return;
-        if (FGIntCompareMagnitude(z, one) == foEqual) break;  // a square root of 1 other than -1
+        return true;
+    TFGInt square = z, next;
+    for (std::int64_t j = OddPartOfNMinusOne(n, next) - 1; j > 0; --j) {
+        FGIntSquareRemainder(square, n, next);
+        std::swap(square, next);
+        if (FGIntCompareMagnitude(square, nMinusOne) == foEqual) return true;
+        if (FGIntCompareMagnitude(square, one) == foEqual)
+            break;  // a square root of 1 other than -1
     }
-    ok = false;
+    return false;
 }
 
 void StrongLucasTest(const TFGInt& n, bool& ok) { StrongLucasTest(n, ok, {}); }

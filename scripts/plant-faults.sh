@@ -39,6 +39,11 @@ bignum/limbs/FGIntLucasChain.h|for (std::size_t r = 1; r < s && !ok; ++r) {|for 
 bignum/limbs/FGIntLucasChain.h|field.Multiply(qk, u, qk, scratch);|field.Square(qk, qk, scratch);|StrongPrimalityTest
 bignum/limbs/FGIntLucasChain.h|field.Square(qk, qk, scratch);||StrongPrimalityTest|2
 bignum/limbs/FGIntLimbKernels.h|if (SubtractRows(z, x, y, c.n) != 0) AddRows(z, z, c.m.data(), c.n);|SubtractRows(z, x, y, c.n);|StrongPrimalityTest
+bignum/limbs/FGIntFermatLanes.cpp|carry = _mm512_add_epi64(_mm512_madd52hi_epu64(zero, x[j], b),|carry = _mm512_add_epi64(_mm512_madd52lo_epu64(zero, x[j], b),|FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|x[j] = _mm512_mask_and_epi64(x[j], lanes, v, mask);|x[j] = _mm512_mask_and_epi64(x[j], lanes \| 1, v, mask);|FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|c.k = (bits + 30 + kDigitBits - 1) / kDigitBits;|c.k = (bits + 4 + kDigitBits - 1) / kDigitBits;|FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|if (std::equal(power, power + n, moduli + l * n)) std::fill(power, power + n, 0);  // M = 0||FermatTestsTest
+bignum/FGIntStrongPrimality.cpp|for (std::int64_t j = OddPartOfNMinusOne(n, next) - 1; j > 0; --j) {|for (std::int64_t j = OddPartOfNMinusOne(n, next) - 1; j > 1; --j) {|StrongPrimalityTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|if (i < k && out[i] < b[i]) {  // a + 2M < 4M < R': k digits|if (false) {|StrongPrimalityTest
 bignum/FGIntStrongPrimality.cpp|if (IsBelow(n, 3) \|\| !FGIntIsOdd(n) \|\| IsPerfectSquare(n)) {|if (IsBelow(n, 3) \|\| !FGIntIsOdd(n) \|\| (false && IsPerfectSquare(n))) {|StrongPrimalityTest
 bignum/FGIntStrongPrimality.cpp|ok = Equals(n, d < 0 ? -d : d);|ok = false;|StrongPrimalityTest
@@ -68,7 +73,8 @@ bignum/limbs/FGIntMontgomeryIfma.cpp|upper.highC = _mm512_madd52hi_epu64(upper.h
 bignum/limbs/FGIntMontgomeryIfma.cpp|AddBlock(x, y, d0 + 8, first(d0 + 8), std::min(low + 8, end(d0 + 8)), upper);|AddBlock(x, y, d0 + 8, first(d0 + 8), std::min(low + 7, end(d0 + 8)), upper);|FastPathTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|AddBlock(x, x, d0 + 8, first(d0 + 8), std::min(low + 8, split + 4), upper);|AddBlock(x, x, d0 + 8, first(d0 + 8), std::min(low + 7, split + 4), upper);|FastPathTest
 bignum/limbs/FGIntLimbKernels.h|if (carry != 0 \|\| AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);|if ((void)carry, AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);|FastPathTest
-bignum/limbs/FGIntFermatLanes.cpp|if (set != 0) DoubleLanes<K>(c, set, x);|if (set != 0) DoubleLanes<K>(c, set & 0x7F, x);|FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|DoubleLanes<K>(c, set, x);|DoubleLanes<K>(c, set & 0x7F, x);|FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t l = 0; l < count; ++l) exponents[l * n] &= ~Limb{1};||FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t b = bits - 1; b < kDigitBits * k; ++b) {|for (std::size_t b = bits - 1; b + 1 < kDigitBits * k; ++b) {|FermatTestsTest
 search/SieveWalk.cpp|counts.Tested += asked[a].tested;|counts.Tested += tested;|SieveWalkTest
 search/SieveWalk.cpp|if (!fermat[asked.size() + g]) continue;|if (!fermat[g]) continue;|SieveWalkTest

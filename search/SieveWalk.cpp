@@ -27,19 +27,6 @@ std::uint64_t OddValuesUpTo(const TFGInt& start, const TFGInt& high, std::uint64
     return std::min(most, word / 2 + 1);
 }
 
-// Fermat's bases 2 to 6 for a P whose base 2 has passed in the lanes: once 2^M = 3^M = 1 (mod P),
-// so are 4^M and 6^M, which leaves bases 3 and 5 to power. `stop` is asked before each.
-TVerdict FermatVerdictAfterBase2(const TCandidate& candidate, const TStopCheck& stop) {
-    for (const std::uint64_t b : {3, 5}) {
-        if (stop && stop()) return TVerdict::Stopped;
-        TFGInt base, power;
-        FGIntFromUInt64(b, base);
-        FGIntPowerMod(base, candidate.M, candidate.P, power);
-        if (!FGIntIsOne(power)) return TVerdict::Rejected;
-    }
-    return TVerdict::Passed;
-}
-
 }  // namespace
 
 TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t rBits) {
@@ -193,14 +180,33 @@ void TSieveWalk::EndWalk(const TWalkId& walk) const {
     intervals_.erase(first, last);
 }
 
-bool TSieveWalk::TestY(const TFGInt& y, std::int32_t rounds, bool trialDivisionDone,
-                       TRandomBits& bases) const {
+TVerdict TSieveWalk::TestYAndP(const TCandidate& candidate, bool trialDivisionDone,
+                               TRandomBits& bases, const TStopCheck& stop) const {
+    constexpr std::size_t kRounds = 5;
     bool ok = true;
-    if (!trialDivisionDone) FGIntTrialDivision(y, ok);
-    for (std::int32_t round = 0; round < rounds && ok; ++round)
-        StrongProbablePrimeTest(
-            y, SmallPrimeTable[static_cast<std::size_t>(DrawBelow(kTableBases, bases))], ok);
-    return ok;
+    if (!trialDivisionDone) FGIntTrialDivision(candidate.Y, ok);
+    if (!ok) return TVerdict::Rejected;
+    if (stop && stop()) return TVerdict::Stopped;
+    // Y's rounds a^d mod Y (Y - 1 = 2^s d), then P's Fermat bases: 2 passed in the lanes, and once
+    // 2 and 3 pass so do 4 and 6, which leaves 3 and 5.
+    TFGInt d;
+    OddPartOfNMinusOne(candidate.Y, d);
+    std::vector<TFGInt> moduli(kRounds, candidate.Y), exponents(kRounds, d), powers;
+    std::vector<std::int64_t> powerBases;
+    for (std::size_t round = 0; round < kRounds; ++round)
+        powerBases.push_back(
+            SmallPrimeTable[static_cast<std::size_t>(DrawBelow(kTableBases, bases))]);
+    for (const std::int64_t b : {3, 5}) {
+        moduli.push_back(candidate.P);
+        exponents.push_back(candidate.M);
+        powerBases.push_back(b);
+    }
+    SmallBasePowers(moduli, powerBases, exponents, powers);
+    for (std::size_t round = 0; round < kRounds; ++round)
+        if (!StrongProbablePrimeFromPower(candidate.Y, powers[round])) return TVerdict::Rejected;
+    for (std::size_t i = kRounds; i < powers.size(); ++i)
+        if (!FGIntIsOne(powers[i])) return TVerdict::Rejected;
+    return TVerdict::Passed;
 }
 
 bool TSieveWalk::StrikeDeep(const Interval& interval, const TFGInt& r, std::uint64_t first,
@@ -296,8 +302,8 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
         FermatBase2Tests(numbers, fermat);
         for (std::size_t a = 0; a < asked.size(); ++a) {
             TCandidate& found = asked[a].candidate;
-            if (!fermat[a] || !TestY(found.Y, 5, trialDivisionDone, *bases)) continue;
-            TVerdict verdict = FermatVerdictAfterBase2(found, stop);
+            if (!fermat[a]) continue;
+            TVerdict verdict = TestYAndP(found, trialDivisionDone, *bases, stop);
             if (verdict == TVerdict::Passed) {
                 verdict = ConfirmCandidate(r, found, result.Confirmation, stop);
                 if (verdict == TVerdict::Rejected && counts.Unconfirmed++ == 0)

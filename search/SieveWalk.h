@@ -124,8 +124,10 @@ private:
     bool StrikeDeep(const Interval& interval, const TFGInt& r, std::uint64_t first,
                     std::vector<std::uint32_t>& survivors, const TStopCheck& stop) const;
     void Draw(const TWalkId& walk, std::uint64_t index, Interval& interval) const;
-    bool TestY(const TFGInt& y, std::int32_t rounds, bool trialDivisionDone,
-               TRandomBits& bases) const;
+    // Y's trial division (unless done), five Miller-Rabin rounds of Y to bases drawn from `bases`
+    // and P's Fermat bases after 2, their powers side by side in the lanes where they run.
+    TVerdict TestYAndP(const TCandidate& candidate, bool trialDivisionDone, TRandomBits& bases,
+                       const TStopCheck& stop) const;
 
     TFGInt r_;
     TFGInt s_;

@@ -1,6 +1,6 @@
-// Fermat's test to base 2 for many numbers at once, on each kernel set (groups of four to eight
-// moduli a vector on the AVX-512 kernels, the power of 2 one by one otherwise), against GMP's
-// power.
+// Fermat's test to base 2 and powers of small bases for many numbers at once, on each kernel set
+// (groups of two to eight moduli a vector on the AVX-512 kernels, one by one otherwise), against
+// GMP's power.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -13,6 +13,8 @@ namespace {
 
 class FermatBase2 : public KernelSetTest {};
 FGINT_KERNEL_SETS(FermatBase2);
+class SmallBases : public KernelSetTest {};
+FGINT_KERNEL_SETS(SmallBases);
 
 void ExpectAsGmp(const std::vector<mpz_class>& numbers) {
     std::vector<TFGInt> n;
@@ -149,3 +151,108 @@ TEST(FermatBase2Tests, RefusesEvenAndSmallValuesAndWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PowerCase {
+    mpz_class n, exponent;
+    std::int64_t base;
+};
+
+void ExpectPowersAsGmp(const std::vector<PowerCase>& cases) {
+    std::vector<TFGInt> n, exponents, powers;
+    std::vector<std::int64_t> bases;
+    for (const PowerCase& c : cases) {
+        n.push_back(FromMpz(c.n));
+        exponents.push_back(FromMpz(c.exponent));
+        bases.push_back(c.base);
+    }
+    SmallBasePowers(n, bases, exponents, powers);
+    ASSERT_EQ(powers.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(ToMpz(powers[i]), GmpPowerMod(cases[i].base, cases[i].exponent, cases[i].n))
+            << cases[i].base << "^" << cases[i].exponent.get_str(16) << " mod "
+            << cases[i].n.get_str(16) << " (" << i << " of " << cases.size() << ")";
+}
+
+}  // namespace
+
+// Primes and composites with bases from 2 to 2^14 - 1 and exponents from 0 to n - 1 (some far
+// shorter than their n, which wait at 1 through the longer ones' top bits), in groups of every
+// length from 1 to 9, at sizes up to 4130 bits and at the edges where the lanes' digit count steps
+// (52k - 30 bits and one more), for lengths with a square of their own and by rows.
+TEST_P(SmallBases, PowersOfEverySizeAgainstGmp) {
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(static_cast<unsigned long>(TestSeed()));
+    std::vector<unsigned long> sizes{2, 3, 30, 64, 65, 192, 193, 511, 512, 1023, 1024, 2048};
+    for (const unsigned long k : {2ul, 10ul, 20ul, 28ul, 29ul, 40ul}) {
+        sizes.push_back(52 * k - 30);
+        sizes.push_back(52 * k - 29);
+    }
+    sizes.push_back(52 * 80 - 30);
+    for (const unsigned long bits : sizes) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        std::vector<PowerCase> cases;
+        for (int i = 0; i < 9; ++i) {
+            PowerCase c{OddOfBits(random, bits), 0, 2};
+            if (i % 3 == 0 && bits <= 1100) mpz_nextprime(c.n.get_mpz_t(), c.n.get_mpz_t());
+            if (c.n < 3) c.n = 3;
+            c.exponent = i == 0   ? mpz_class(c.n - 1)
+                         : i == 1 ? mpz_class(i)
+                         : i == 2 ? mpz_class(random.get_z_range(c.n) >> (bits / 2))
+                                  : mpz_class(random.get_z_range(c.n));
+            c.base = i == 3   ? (1 << 14) - 1
+                     : i == 4 ? 2
+                              : mpz_class(random.get_z_range(16382)).get_si() + 2;
+            cases.push_back(c);
+        }
+        for (std::size_t count = 1; count <= cases.size(); ++count)
+            ExpectPowersAsGmp(std::vector<PowerCase>(cases.begin(), cases.begin() + count));
+    }
+}
+
+// Powers that are 0 (n a power of the base) and 1 (exponent 0, and Fermat's n - 1 for primes),
+// side by side in one group; neighbours of different lengths share a group across a digit step.
+TEST_P(SmallBases, ZeroOneAndMixedLengths) {
+    gmp_randclass random(gmp_randinit_default);
+    random.seed(static_cast<unsigned long>(TestSeed()));
+    mpz_class prime = OddOfBits(random, 160);
+    mpz_nextprime(prime.get_mpz_t(), prime.get_mpz_t());
+    ExpectPowersAsGmp({{59049, 20, 3},
+                       {mpz_class(7) * 7 * 7 * 7 * 7, 9, 7},
+                       {prime, 0, 5},
+                       {prime, prime - 1, 16381},
+                       {3, 2, 2},
+                       {9, 5, 3}});
+    std::vector<PowerCase> cases;
+    for (unsigned long i = 0; i < 8; ++i) {
+        const mpz_class n = OddOfBits(random, 500 + 9 * i);
+        cases.push_back({n, random.get_z_range(n), static_cast<std::int64_t>(3 + 1000 * i)});
+    }
+    ExpectPowersAsGmp(cases);
+}
+
+TEST(SmallBasePowers, RefusesWhatItCannotTakeAndWritesNothing) {
+    const TFGInt seven = FGIntOf(7), three = FGIntOf(3);
+    const struct {
+        const char* what;
+        TFGInt n, exponent;
+        std::int64_t base;
+    } cases[] = {
+        {"an even n", FGIntOf(8), three, 3}, {"n = 1", FGIntOf(1), FGIntOf(0), 3},
+        {"base 1", seven, three, 1},         {"base 2^14", seven, three, 1 << 14},
+        {"exponent n", seven, seven, 3},     {"a negative exponent", seven, FGIntOf(-1), 3},
+    };
+    for (const auto& c : cases) {
+        std::vector<TFGInt> powers{seven};
+        EXPECT_THROW(SmallBasePowers({seven, c.n}, {2, c.base}, {three, c.exponent}, powers),
+                     std::domain_error)
+            << c.what;
+        ASSERT_EQ(powers.size(), 1u) << c.what;
+        EXPECT_EQ(ToMpz(powers[0]), 7) << c.what;
+    }
+    std::vector<TFGInt> powers{seven};
+    EXPECT_THROW(SmallBasePowers({seven}, {2, 3}, {three}, powers), std::domain_error);
+    SmallBasePowers({}, {}, {}, powers);
+    EXPECT_TRUE(powers.empty());
+}

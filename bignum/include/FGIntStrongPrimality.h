@@ -16,6 +16,11 @@
 // a^(2^j * d) = -1 (mod n) for some 0 <= j < s (so never when n divides a). n odd and >= 3,
 // a >= 2; else std::domain_error.
 void StrongProbablePrimeTest(const TFGInt& n, std::int64_t a, bool& ok);
+// The same test in two halves, for callers that form a^d themselves (as SmallBasePowers does for
+// several at once): s with n - 1 = 2^s * d and d odd, for odd n >= 3; then whether z = a^d mod n
+// makes n a strong probable prime to base a.
+std::int64_t OddPartOfNMinusOne(const TFGInt& n, TFGInt& d);
+bool StrongProbablePrimeFromPower(const TFGInt& n, const TFGInt& z);
 
 // ok := n is a strong Lucas probable prime with Selfridge's parameters (method A): D is the first
 // of 5, -7, 9, -11, 13, ... with Jacobi symbol (D/n) = -1, P = 1, Q = (1 - D)/4, and with
@@ -32,6 +37,13 @@ bool StrongLucasTest(const TFGInt& n, bool& ok, const std::function<bool()>& sto
 // (neighbours in n within 64 bits of one length, and enough of them to pay), one at a time by
 // FGIntPowerMod otherwise, with the same answers.
 void FermatBase2Tests(const std::vector<TFGInt>& n, std::vector<bool>& ok);
+
+// powers[i] := bases[i]^exponents[i] mod n[i] for odd n[i] >= 3, 2 <= bases[i] < 2^14 and
+// 0 <= exponents[i] < n[i] (else std::domain_error, powers unwritten): the first powers of
+// Miller-Rabin rounds and Fermat tests to small bases, grouped into the lanes as
+// FermatBase2Tests groups its numbers, one at a time by FGIntMontgomeryPowerMod otherwise.
+void SmallBasePowers(const std::vector<TFGInt>& n, const std::vector<std::int64_t>& bases,
+                     const std::vector<TFGInt>& exponents, std::vector<TFGInt>& powers);
 
 // ok := n passes Baillie-PSW: no factor among the primes below 100 (or n is one of them), a strong
 // probable prime to base 2, and a strong Lucas probable prime. No composite is known to pass.

@@ -8,7 +8,9 @@
 //
 // Residues are k digits of 52 bits with R' = 2^(52k) and M < R'/16, so that a value below 4M
 // squares and reduces to below 2M, (16M^2 + R'M) / R' < 2M, and doubles to below 4M again: the
-// power 2^e needs no comparison with M until its end. Everything here is variable-time.
+// power 2^e needs no comparison with M until its end. Powers of small bases b < 2^14 (one a
+// lane) take M < R'/2^30 instead, so that x b stays below 2bM and squares to below 2M again,
+// (4b^2 M^2 + R'M) / R' < 2M. Everything here is variable-time.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -237,17 +239,40 @@ FGINT_LANES_INLINE void DoubleLanes(const LaneModuli& c, __mmask8 lanes, __m512i
     }
 }
 
-// The lanes where x / R' mod M is 1, for x below 4M: the reduction of x alone is at most M
-// ((4M + R'M) / R' < M + 1), and M itself would be 0, which no power of 2 is.
-FGINT_LANES __mmask8 LanesAtOne(const LaneModuli& c, const __m512i* x, __m512i* t) {
+// x := x b in the lanes of `lanes`, b < 2^14 a lane, for x below 2M there: below 2bM, k digits
+// as M < R'/2^30 leaves room for. Digit j's product splits at 52 bits, its high part going up.
+template <std::size_t K>
+FGINT_LANES_INLINE void ScaleLanes(const LaneModuli& c, __mmask8 lanes, __m512i b, __m512i* x) {
+    const std::size_t k = K != 0 ? K : c.k;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kDigitMask));
+    __m512i carry = zero;
+#pragma GCC unroll 64
+    for (std::size_t j = 0; j < k; ++j) {
+        const __m512i v = _mm512_madd52lo_epu64(carry, x[j], b);
+        carry = _mm512_add_epi64(_mm512_madd52hi_epu64(zero, x[j], b),
+                                 _mm512_srli_epi64(v, kDigitBits));
+        x[j] = _mm512_mask_and_epi64(x[j], lanes, v, mask);
+    }
+}
+
+// t[0, k) := x / R' mod M for x below 4M (below 2bM for small bases): the reduction of x alone,
+// at most M ((4M + R'M) / R' < M + 1), which is M itself only where x = 0 (mod M).
+FGINT_LANES void LeaveLanes(const LaneModuli& c, const __m512i* x, __m512i* t) {
     const std::size_t k = c.k;
     const __m512i zero = _mm512_setzero_si512();
     for (std::size_t d = 0; d < k; ++d) t[d] = x[d];
     for (std::size_t d = k; d <= 2 * k; ++d) t[d] = zero;
     ReduceRows(c, t);
     CarryLanes(t + k, k, t);
+}
+
+// The lanes where x / R' mod M is 1, for x below 4M; M, left where x = 0, no power of 2 is.
+FGINT_LANES __mmask8 LanesAtOne(const LaneModuli& c, const __m512i* x, __m512i* t) {
+    LeaveLanes(c, x, t);
+    const __m512i zero = _mm512_setzero_si512();
     __mmask8 one = _mm512_cmpeq_epu64_mask(t[0], _mm512_set1_epi64(1));
-    for (std::size_t j = 1; j < k; ++j) one &= _mm512_cmpeq_epu64_mask(t[j], zero);
+    for (std::size_t j = 1; j < c.k; ++j) one &= _mm512_cmpeq_epu64_mask(t[j], zero);
     return one;
 }
 
@@ -277,25 +302,23 @@ FGINT_LANES __m512i Column(const Limb (&values)[kLanes][kMostLaneDigits], std::s
     return _mm512_load_si512(column);
 }
 
-// x := 2^(M - 1) in Montgomery form, below 4M, for the lanes' moduli (count of them, n limbs
-// each, the longest of `bits` bits), from the top bit of the longest M down: x = 1, then per bit
-// x := x^2, and 2x where the bit is set. A shorter M's leading zeros keep its x at 1. M - 1 is M
-// with its lowest bit cleared. K: the digits, where the code is made for a length (0: c.k, by
-// rows, in t of 2k + 1 vectors).
+// x := b^e in Montgomery form for the lanes' exponents e (count of them, n limbs each, the
+// longest of `bits` bits) and bases: 2, below 4M, where `bases` is null, else one a lane, below
+// 2bM. From the top bit of the longest e down: x = 1, then per bit x := x^2, and 2x or xb where
+// the bit is set; a shorter e's leading zeros keep its x at 1. K: the digits, where the code is
+// made for a length (0: c.k, by rows, in t of 2k + 1 vectors).
 template <std::size_t K>
-FGINT_LANES void PowerOfTwo(const LaneModuli& c, const Limb* moduli, std::size_t n,
-                            std::size_t count, std::size_t bits, __m512i* out, __m512i* t) {
+FGINT_LANES void LanePower(const LaneModuli& c, const Limb* exponents, std::size_t n,
+                           std::size_t count, std::size_t bits, const __m512i* bases, __m512i* out,
+                           __m512i* t) {
     const std::size_t k = K != 0 ? K : c.k;
     __m512i x[K != 0 ? K : kMostLaneDigits];  // in registers where K is small
     std::copy(c.one, c.one + k, x);
     alignas(64) Limb words[kLanes];
     for (std::size_t bit = bits; bit-- > 0;) {
-        if (bit == bits - 1 || bit % 64 == 63) {
-            for (std::size_t l = 0; l < kLanes; ++l) {
-                words[l] = moduli[(l < count ? l : 0) * n + bit / 64];
-                if (bit / 64 == 0) words[l] &= ~Limb{1};
-            }
-        }
+        if (bit == bits - 1 || bit % 64 == 63)
+            for (std::size_t l = 0; l < kLanes; ++l)
+                words[l] = exponents[(l < count ? l : 0) * n + bit / 64];
         if constexpr (K != 0)
             SquareByColumns<K>(c, x);
         else
@@ -303,7 +326,11 @@ FGINT_LANES void PowerOfTwo(const LaneModuli& c, const Limb* moduli, std::size_t
         const __mmask8 set = _mm512_test_epi64_mask(
             _mm512_load_si512(words),
             _mm512_set1_epi64(static_cast<long long>(Limb{1} << (bit % 64))));
-        if (set != 0) DoubleLanes<K>(c, set, x);
+        if (set == 0) continue;
+        if (bases == nullptr)
+            DoubleLanes<K>(c, set, x);
+        else
+            ScaleLanes<K>(c, set, *bases, x);
     }
     std::copy(x, x + k, out);
 }
@@ -314,29 +341,28 @@ constexpr std::size_t kMostColumnDigits = 28;
 
 template <std::size_t... K>
 constexpr auto PowersByDigits(std::index_sequence<K...>) {
-    return std::array{&PowerOfTwo<K>...};
+    return std::array{&LanePower<K>...};
 }
 
-FGINT_LANES void PowerOfTwoLanes(const LaneModuli& c, const Limb* moduli, std::size_t n,
-                                 std::size_t count, std::size_t bits, __m512i* x, __m512i* t) {
-    // Entry 0, PowerOfTwo<0>, squares by rows.
+FGINT_LANES void PowerLanes(const LaneModuli& c, const Limb* exponents, std::size_t n,
+                            std::size_t count, std::size_t bits, const __m512i* bases, __m512i* x,
+                            __m512i* t) {
+    // Entry 0, LanePower<0>, squares by rows.
     static constexpr auto kPowers =
         PowersByDigits(std::make_index_sequence<kMostColumnDigits + 1>{});
-    kPowers[c.k < kPowers.size() ? c.k : 0](c, moduli, n, count, bits, x, t);
+    kPowers[c.k < kPowers.size() ? c.k : 0](c, exponents, n, count, bits, bases, x, t);
 }
 
-}  // namespace
-
-FGINT_LANES void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count,
-                                      std::size_t bits, bool* passed) {
-    LaneModuli c;
-    c.k = (bits + 4 + kDigitBits - 1) / kDigitBits;
+// c := the lanes' moduli (count of them, n limbs each; the lanes past count repeat the first) in
+// c.k digits, with R' mod M and -M^-1 mod 2^52.
+FGINT_LANES void SetLaneModuli(const Limb* moduli, std::size_t n, std::size_t count,
+                               LaneModuli& c) {
     const std::size_t k = c.k;
     alignas(64) Limb digits[kLanes][kMostLaneDigits];
     alignas(64) Limb ones[kLanes][kMostLaneDigits];
     alignas(64) Limb inverses[kLanes];
     Limbs residue(n);
-    for (std::size_t l = 0; l < kLanes; ++l) {  // lanes past count repeat the first modulus
+    for (std::size_t l = 0; l < kLanes; ++l) {
         const Limb* const m = moduli + (l < count ? l : 0) * n;
         ToDigits(m, n, digits[l], k);
         RadixResidue(m, n, BitLength(m, n), k, residue.data());
@@ -348,12 +374,48 @@ FGINT_LANES void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::si
         c.one[j] = Column(ones, j);
     }
     c.mPrime = _mm512_load_si512(inverses);
+}
 
+}  // namespace
+
+FGINT_LANES void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count,
+                                      std::size_t bits, bool* passed) {
+    LaneModuli c;
+    c.k = (bits + 4 + kDigitBits - 1) / kDigitBits;
+    SetLaneModuli(moduli, n, count, c);
+    Limbs exponents(moduli, moduli + count * n);  // M - 1: M with its lowest bit cleared
+    for (std::size_t l = 0; l < count; ++l) exponents[l * n] &= ~Limb{1};
     __m512i x[kMostLaneDigits];
     __m512i t[2 * kMostLaneDigits + 1];  // the rows' columns, then LanesAtOne's
-    PowerOfTwoLanes(c, moduli, n, count, bits, x, t);
+    PowerLanes(c, exponents.data(), n, count, bits, nullptr, x, t);
     const __mmask8 one = LanesAtOne(c, x, t);
     for (std::size_t l = 0; l < count; ++l) passed[l] = ((one >> l) & 1) != 0;
+}
+
+FGINT_LANES void IfmaSmallBasePowerLanes(const Limb* moduli, const Limb* exponents,
+                                         const std::uint64_t* bases, std::size_t n,
+                                         std::size_t count, std::size_t bits, Limb* powers) {
+    LaneModuli c;
+    c.k = (bits + 30 + kDigitBits - 1) / kDigitBits;
+    SetLaneModuli(moduli, n, count, c);
+    alignas(64) Limb laneBases[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) laneBases[l] = bases[l < count ? l : 0];
+    const __m512i b = _mm512_load_si512(laneBases);
+    __m512i x[kMostLaneDigits];
+    __m512i t[2 * kMostLaneDigits + 1];
+    PowerLanes(c, exponents, n, count, bits, &b, x, t);
+    LeaveLanes(c, x, t);
+    alignas(64) Limb lanes[kLanes];
+    Limbs digits(c.k);
+    for (std::size_t l = 0; l < count; ++l) {
+        for (std::size_t j = 0; j < c.k; ++j) {
+            _mm512_store_si512(lanes, t[j]);
+            digits[j] = lanes[l];
+        }
+        Limb* const power = powers + l * n;
+        FromDigits(digits.data(), c.k, power, n);
+        if (std::equal(power, power + n, moduli + l * n)) std::fill(power, power + n, 0);  // M = 0
+    }
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -363,6 +425,8 @@ FGINT_LANES void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::si
 #else
 
 void IfmaFermatBase2Lanes(const Limb*, std::size_t, std::size_t, std::size_t, bool*) {}
+void IfmaSmallBasePowerLanes(const Limb*, const Limb*, const std::uint64_t*, std::size_t,
+                             std::size_t, std::size_t, Limb*) {}
 
 #endif
 

@@ -113,6 +113,15 @@ bool FermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, std:
     return true;
 }
 
+bool SmallBasePowerLanes(const Limb* moduli, const Limb* exponents, const std::uint64_t* bases,
+                         std::size_t n, std::size_t count, std::size_t bits, Limb* powers) {
+    if (KernelSetInUse() != KernelSet::Ifma || bits > kMostSmallBaseLaneBits ||
+        count < FewestLaneModuli(bits))
+        return false;
+    IfmaSmallBasePowerLanes(moduli, exponents, bases, n, count, bits, powers);
+    return true;
+}
+
 // a*a = 1 (mod 8) for odd a, and each Newton step x := x*(2 - a*x) doubles the number of correct
 // low bits: 3, 6, 12, 24, 48, 96.
 Limb NegatedInverse(Limb a) {

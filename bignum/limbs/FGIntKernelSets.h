@@ -59,4 +59,11 @@ inline constexpr std::size_t kMostLaneBits = kDigitBits * kMostLaneDigits - 4;
 bool FermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, std::size_t bits,
                       bool* passed);
 
+// The longest moduli the lanes take for powers of small bases (16610 bits).
+inline constexpr std::size_t kMostSmallBaseLaneBits = kDigitBits * kMostLaneDigits - 30;
+// powers[l] := b_l^(e_l) mod m_l as IfmaSmallBasePowerLanes has them, under the conditions of
+// FermatBase2Lanes with bits <= kMostSmallBaseLaneBits; else false, with nothing written.
+bool SmallBasePowerLanes(const Limb* moduli, const Limb* exponents, const std::uint64_t* bases,
+                         std::size_t n, std::size_t count, std::size_t bits, Limb* powers);
+
 }  // namespace fgint_limbs

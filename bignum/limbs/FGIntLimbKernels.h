@@ -120,6 +120,12 @@ inline constexpr std::size_t kMostLaneDigits = 320;
 // them.
 void IfmaFermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, std::size_t bits,
                           bool* passed);
+// powers[l] := b_l^(e_l) mod m_l (n limbs, powers + l n) for count <= 8 odd moduli m_l >= 3 of n
+// limbs each (moduli + l n), the longest of `bits` bits and at most 52 kMostLaneDigits - 30,
+// exponents e_l of at most `bits` bits (exponents + l n) and bases 2 <= b_l < 2^14, all at once
+// as IfmaFermatBase2Lanes takes its moduli; only where it may run.
+void IfmaSmallBasePowerLanes(const Limb* moduli, const Limb* exponents, const std::uint64_t* bases,
+                             std::size_t n, std::size_t count, std::size_t bits, Limb* powers);
 // True when the mulx/adcx/adox kernels run: they are the process's kernel set (ProcessKernelSet
 // in FGIntKernelSets.h) and UsePortableKernelsForTesting(true) is not in force.
 bool ProcessorKernelsChosen();
