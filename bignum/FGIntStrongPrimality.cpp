@@ -140,12 +140,12 @@ std::int64_t OddPartOfNMinusOne(const TFGInt& n, TFGInt& d) {
 
 bool StrongProbablePrimeFromPower(const TFGInt& n, const TFGInt& z) {
     const TFGInt one = Constant(1);
-    TFGInt nMinusOne;
+    TFGInt nMinusOne, d;
     FGIntDifference(n, one, nMinusOne);
     if (FGIntCompareMagnitude(z, one) == foEqual || FGIntCompareMagnitude(z, nMinusOne) == foEqual)
         return true;
     TFGInt square = z, next;
-    for (std::int64_t j = OddPartOfNMinusOne(n, next) - 1; j > 0; --j) {
+    for (std::int64_t j = OddPartOfNMinusOne(n, d) - 1; j > 0; --j) {
         FGIntSquareRemainder(square, n, next);
         std::swap(square, next);
         if (FGIntCompareMagnitude(square, nMinusOne) == foEqual) return true;

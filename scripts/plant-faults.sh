@@ -43,7 +43,7 @@ bignum/limbs/FGIntFermatLanes.cpp|carry = _mm512_add_epi64(_mm512_madd52hi_epu64
 bignum/limbs/FGIntFermatLanes.cpp|x[j] = _mm512_mask_and_epi64(x[j], lanes, v, mask);|x[j] = _mm512_mask_and_epi64(x[j], lanes \| 1, v, mask);|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|c.k = (bits + 30 + kDigitBits - 1) / kDigitBits;|c.k = (bits + 4 + kDigitBits - 1) / kDigitBits;|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|if (std::equal(power, power + n, moduli + l * n)) std::fill(power, power + n, 0);  // M = 0||FermatTestsTest
-bignum/FGIntStrongPrimality.cpp|for (std::int64_t j = OddPartOfNMinusOne(n, next) - 1; j > 0; --j) {|for (std::int64_t j = OddPartOfNMinusOne(n, next) - 1; j > 1; --j) {|StrongPrimalityTest
+bignum/FGIntStrongPrimality.cpp|for (std::int64_t j = OddPartOfNMinusOne(n, d) - 1; j > 0; --j) {|for (std::int64_t j = OddPartOfNMinusOne(n, d) - 1; j > 1; --j) {|StrongPrimalityTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|if (i < k && out[i] < b[i]) {  // a + 2M < 4M < R': k digits|if (false) {|StrongPrimalityTest
 bignum/FGIntStrongPrimality.cpp|if (IsBelow(n, 3) \|\| !FGIntIsOdd(n) \|\| IsPerfectSquare(n)) {|if (IsBelow(n, 3) \|\| !FGIntIsOdd(n) \|\| (false && IsPerfectSquare(n))) {|StrongPrimalityTest
 bignum/FGIntStrongPrimality.cpp|ok = Equals(n, d < 0 ? -d : d);|ok = false;|StrongPrimalityTest
