@@ -44,7 +44,7 @@ bignum/limbs/FGIntFermatLanes.cpp|x[j] = _mm512_mask_and_epi64(x[j], lanes, v, m
 bignum/limbs/FGIntFermatLanes.cpp|c.k = (bits + 30 + kDigitBits - 1) / kDigitBits;|c.k = (bits + 4 + kDigitBits - 1) / kDigitBits;|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|if (std::equal(power, power + n, moduli + l * n)) std::fill(power, power + n, 0);  // M = 0||FermatTestsTest
 bignum/FGIntStrongPrimality.cpp|for (std::int64_t j = OddPartOfNMinusOne(n, d) - 1; j > 0; --j) {|for (std::int64_t j = OddPartOfNMinusOne(n, d) - 1; j > 1; --j) {|StrongPrimalityTest
-bignum/limbs/FGIntMontgomeryIfma.cpp|if (i < k && out[i] < b[i]) {  // a + 2M < 4M < R': k digits|if (false) {|StrongPrimalityTest
+bignum/limbs/FGIntMontgomeryIfma.cpp|if (Below(out, b)) {  // a + 2M < 4M < R': k digits|if (false) {|StrongPrimalityTest
 bignum/FGIntStrongPrimality.cpp|if (IsBelow(n, 3) \|\| !FGIntIsOdd(n) \|\| IsPerfectSquare(n)) {|if (IsBelow(n, 3) \|\| !FGIntIsOdd(n) \|\| (false && IsPerfectSquare(n))) {|StrongPrimalityTest
 bignum/FGIntStrongPrimality.cpp|ok = Equals(n, d < 0 ? -d : d);|ok = false;|StrongPrimalityTest
 search/CandidateConfirmation.cpp|if (!ok) return reject(TConfirmationFailure::YTest);|if (!ok && confirmation.YTest == TYTest::ProvenBelow2To64) return reject(TConfirmationFailure::YTest);|CandidateConfirmationTest

@@ -102,22 +102,24 @@ std::size_t FewestLaneModuli(std::size_t bits) {
                           : 8;
 }
 
+// Whether count moduli of up to `bits` bits take the lanes: the AVX-512 kernels run, the lanes
+// reach that length (`most`) and the moduli are enough to pay.
+bool LanesTake(std::size_t count, std::size_t bits, std::size_t most) {
+    return KernelSetInUse() == KernelSet::Ifma && bits <= most && count >= FewestLaneModuli(bits);
+}
+
 }  // namespace
 
 bool FermatBase2Lanes(const Limb* moduli, std::size_t n, std::size_t count, std::size_t bits,
                       bool* passed) {
-    if (KernelSetInUse() != KernelSet::Ifma || bits > kMostLaneBits ||
-        count < FewestLaneModuli(bits))
-        return false;
+    if (!LanesTake(count, bits, kMostLaneBits)) return false;
     IfmaFermatBase2Lanes(moduli, n, count, bits, passed);
     return true;
 }
 
 bool SmallBasePowerLanes(const Limb* moduli, const Limb* exponents, const std::uint64_t* bases,
                          std::size_t n, std::size_t count, std::size_t bits, Limb* powers) {
-    if (KernelSetInUse() != KernelSet::Ifma || bits > kMostSmallBaseLaneBits ||
-        count < FewestLaneModuli(bits))
-        return false;
+    if (!LanesTake(count, bits, kMostSmallBaseLaneBits)) return false;
     IfmaSmallBasePowerLanes(moduli, exponents, bases, n, count, bits, powers);
     return true;
 }

@@ -478,10 +478,7 @@ struct IfmaField {
     FGINT_IFMA void Difference(const Limb* a, const Limb* b, Limb* out) const {
         const std::size_t k = Digits();
         if (out != a) std::copy(a, a + Size(), out);
-        std::size_t i = k;
-        while (i-- > 0 && out[i] == b[i]) {
-        }
-        if (i < k && out[i] < b[i]) {  // a + 2M < 4M < R': k digits
+        if (Below(out, b)) {  // a + 2M < 4M < R': k digits
             const Limb* const twice = c.digits.twiceM.data();
             Limb carry = 0;
             for (std::size_t j = 0; j < k; ++j) {
@@ -492,14 +489,18 @@ struct IfmaField {
         }
         Subtract(out, b);
     }
+    // a < b, for values of k digits: from the top digit down to the first that differs.
+    bool Below(const Limb* a, const Limb* b) const {
+        std::size_t i = Digits();
+        while (i-- > 0 && a[i] == b[i]) {
+        }
+        return i < Digits() && a[i] < b[i];
+    }
     // a := a - M when a >= M, for a below 2M.
     void ReduceOnce(Limb* a) const {
         const std::size_t k = Digits();
         const Limb* const m = c.digits.m.data() + kDigitPad;
-        std::size_t i = k;
-        while (i-- > 0 && a[i] == m[i]) {
-        }
-        if (i < k && a[i] < m[i]) return;  // a < M
+        if (Below(a, m)) return;
         Limb borrow = 0;
         for (std::size_t j = 0; j < k; ++j) {
             const Limb d = a[j] - m[j] - borrow;
