@@ -4,8 +4,11 @@
 // else one modular power at Y's size), so the floor of a prime is its survivors times one such
 // test; the time a prime takes is measured beside it, in-process over
 // the walk's own settings and as whole `fgprime` processes, and beside it `openssl prime
-// -generate -safe` and a plain search on GMP. Then the sieve's bound: survivors, time per prime
-// and the sieve's own costs for a range of bounds, on the very same walks.
+// -generate -safe` and a plain search on GMP. Beside the floor, the least a prime must cost: the
+// floor, the P of every Y that passes put to the same test, and the checks the prime itself
+// passes (the Miller-Rabin rounds of Y, P's further bases, Baillie-PSW of Y and Pocklington's
+// proof of P). Then the sieve's bound: survivors, time per prime and the sieve's own costs for a
+// range of bounds, on the very same walks.
 //
 //     FloorBench [--sizes=512,1024,2048,3072] [--seconds=S] [--threads=T] [--fgprime=PATH]
 //                [--bound-sizes=512,1024,2048] [--bounds=16,18,20,22,24,26] [--bound-seconds=S]
@@ -51,6 +54,7 @@
 #include <thread>
 #include <vector>
 
+#include "CandidateConfirmation.h"
 #include "FGInt.h"
 #include "FGIntGmp.h"
 #include "FGIntStrongPrimality.h"
@@ -148,6 +152,7 @@ struct WalkRecord {
     bool finished = false;  // it reached its prime before the deadline
     double seconds = 0;     // CPU time of the walk, from its first unit to its prime (or the end)
     std::uint64_t tested = 0;
+    std::uint64_t pTested = 0;  // P of the Y that passed Fermat's base 2, put to the same test
     std::uint64_t walked = 0;
     std::uint64_t units = 0;
     mpz_class y;
@@ -165,6 +170,7 @@ WalkRecord RunWalk(const TSieveWalk& walk, std::uint64_t prime, double deadline 
         }
         const TUnitResult result = walk.TestUnit(id, unit, {});
         record.tested += result.Counts.Tested;
+        record.pTested += result.Counts.PTested;
         record.walked += result.Counts.Walked;
         if (result.Verdict == TVerdict::Passed) {
             record.finished = true;
@@ -389,6 +395,38 @@ void SamplePowers(int bits, unsigned long base, std::uint64_t seed, PowerSamples
     }
 }
 
+// What the walk runs on the Y it finds beyond Fermat's base 2 of Y and of P (CPU seconds): five
+// Miller-Rabin rounds of Y and P's bases 3 and 5, their powers in one group as the walk forms
+// them (fixed bases here), then the confirmation: Y proven or put to Baillie-PSW, P proven by
+// Pocklington's theorem.
+double SecondsOfOwnChecks(const mpz_class& y) {
+    const TFGInt two = FGIntOf(2);
+    TCandidate candidate;
+    candidate.Y = FromMpz(y);
+    FGIntDuplicate(candidate.Y, candidate.YPowerS);
+    FGIntProduct(candidate.Y, two, candidate.M);
+    candidate.P = FromMpz(2 * y + 1);
+    const double start = ThreadSeconds();
+    TFGInt d;
+    OddPartOfNMinusOne(candidate.Y, d);
+    std::vector<TFGInt> moduli(5, candidate.Y), exponents(5, d), powers;
+    std::vector<std::int64_t> bases = {3, 5, 7, 11, 13, 3, 5};
+    moduli.resize(7, candidate.P);
+    exponents.resize(7, candidate.M);
+    SmallBasePowers(moduli, bases, exponents, powers);
+    bool passed = true;
+    for (std::size_t round = 0; round < 5; ++round)
+        passed = StrongProbablePrimeFromPower(candidate.Y, powers[round]) && passed;
+    TConfirmation confirmation;
+    passed = ConfirmCandidate(two, candidate, confirmation) == TVerdict::Passed && passed;
+    const double seconds = ThreadSeconds() - start;
+    if (!passed) {
+        std::cerr << "\na prime of the walks failed its own checks\n";
+        std::exit(1);
+    }
+    return seconds;
+}
+
 // Child processes: for each, its CPU time (user + system, from wait4), its wall time, whether it
 // ran to its end, and the lines it wrote.
 struct ChildRun {
@@ -491,6 +529,7 @@ struct SizeReport {
     std::vector<WalkRecord> walks;
     double expectedSurvivors = 0;
     PowerTimes atP, atY;
+    double ownChecks = 0;  // median over the primes found
     double fgprimeCpu = 0;
     int fgprimePrimes = 0;
     double opensslCpu = 0;
@@ -590,6 +629,13 @@ SizeReport MeasureSize(int l, int threads, const std::string& fgprime, double ph
             std::exit(1);
         }
     }
+    std::vector<mpz_class> found;
+    for (const WalkRecord& record : report.walks)
+        if (record.finished && found.size() < 48) found.push_back(record.y);
+    std::vector<double> ownChecks(found.size());
+    OnThreads(threads, found.size(),
+              [&](std::size_t k) { ownChecks[k] = SecondsOfOwnChecks(found[k]); });
+    report.ownChecks = Median(ownChecks);
 
     // Processes: half the slots fgprime (one process a slot, cut at the end), half openssl.
     const bool openssl = std::system("command -v openssl >/dev/null 2>&1") == 0;
@@ -686,6 +732,28 @@ void PrintFloorTables(const std::vector<SizeReport>& reports) {
             std::cout << "- | - | ";
         }
         std::cout << Time(gmpPerPrime) << " | " << Fixed(gmpPerPrime / perPrime, 2) << " |\n";
+    }
+    std::cout << "\n### The least a prime must cost: the floor, P's tests and the prime's own "
+                 "checks\n\n"
+                 "| P bits | P's tests per prime | time of them | the prime's own checks | "
+                 "least: ours | ÷ our floor | per prime ÷ least | fgprime -j 1 ÷ least |\n"
+                 "|---|---|---|---|---|---|---|---|\n";
+    for (const SizeReport& r : reports) {
+        const Totals ours = TotalsOf(r.walks);
+        double pTested = 0;
+        for (const WalkRecord& record : r.walks) pTested += static_cast<double>(record.pTested);
+        const double pPerPrime = pTested / ours.tested * r.expectedSurvivors;
+        const double ourFloor = r.expectedSurvivors * r.atY.fermat;
+        const double pTime = pPerPrime * r.atP.fermat;
+        const double least = ourFloor + pTime + r.ownChecks;
+        const double perPrime = ours.seconds / ours.tested * r.expectedSurvivors;
+        std::cout << "| " << r.l << " | " << Fixed(pPerPrime, 1) << " | " << Time(pTime) << " | "
+                  << Time(r.ownChecks) << " | " << Time(least) << " | "
+                  << Fixed(least / ourFloor, 2) << " | " << Fixed(perPrime / least, 2) << " | ";
+        if (r.fgprimePrimes > 0)
+            std::cout << Fixed(r.fgprimeCpu / r.fgprimePrimes / least, 2) << " |\n";
+        else
+            std::cout << "- |\n";
     }
     std::cout << "\n";
 }

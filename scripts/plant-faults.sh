@@ -59,7 +59,10 @@ search/SieveWalk.cpp|std::min<std::uint64_t>(settings_.ChunkLength, interval->le
 search/SieveWalk.cpp|FGIntSum(k, k, interval.r);|FGIntSum(k, word, interval.r);|SieveWalkTest
 cli/Scheduler.cpp|if (walk.cutoff.load() != kNone && walk.settledBelow > walk.cutoff.load()) {|if (walk.cutoff.load() != kNone) {|cli/SchedulerTest
 search/Sieve.cpp|offset = offset - step + (q & (0u - static_cast<std::uint32_t>(offset < step)));|offset = offset - step + (q & (0u - static_cast<std::uint32_t>(offset <= step)));|SieveTest
-search/Sieve.cpp|for (std::uint32_t b = 0; q < 64 && b < 64; b += q) everyQth \|= std::uint64_t{1} << b;|for (std::uint32_t b = 0; q < 64 && b < 63; b += q) everyQth \|= std::uint64_t{1} << b;|SieveTest
+search/Sieve.cpp|for (std::uint32_t b = 0; b < 64; b += q) everyQth \|= std::uint64_t{1} << b;|for (std::uint32_t b = 0; b < 63; b += q) everyQth \|= std::uint64_t{1} << b;|SieveTest
+search/Sieve.cpp|for (std::size_t w = j; w < words; w += q) struck[w] \|= masks[j];|for (std::size_t w = j; w + 1 < words; w += q) struck[w] \|= masks[j];|SieveTest
+search/Sieve.cpp|for (std::uint32_t hit = 0; hit < most; ++hit, i += q) strike(i);|for (std::uint32_t hit = 1; hit < most; ++hit, i += q) strike(i);|SieveTest
+search/Sieve.cpp|if (q < count \|\| i < count) strike(i);|if (q < count && i < count) strike(i);|SieveTest
 search/Sieve.h|const std::uint64_t x = std::uint64_t{rho} - y0 + (q & below);|const std::uint64_t x = std::uint64_t{rho} - y0 + (q \| below);|SieveTest DeepSieveTest
 search/Sieve.h|return static_cast<std::uint32_t>((x >> 1) + (((std::uint64_t{q} + 1) >> 1) & (0 - (x & 1))));|return static_cast<std::uint32_t>((x >> 1) + ((std::uint64_t{q} >> 1) & (0 - (x & 1))));|SieveTest DeepSieveTest
 search/Sieve.cpp|for (; t < n; ++t) {|for (; t < n && false; ++t) {|SieveTest
@@ -76,7 +79,8 @@ bignum/limbs/FGIntLimbKernels.h|if (carry != 0 \|\| AtLeast(x, c.m.data(), c.n))
 bignum/limbs/FGIntFermatLanes.cpp|DoubleLanes<K>(c, set, x);|DoubleLanes<K>(c, set & 0x7F, x);|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t l = 0; l < count; ++l) exponents[l * n] &= ~Limb{1};||FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t b = bits - 1; b < kDigitBits * k; ++b) {|for (std::size_t b = bits - 1; b + 1 < kDigitBits * k; ++b) {|FermatTestsTest
-search/SieveWalk.cpp|counts.Tested += asked[a].tested;|counts.Tested += tested;|SieveWalkTest
+search/SieveWalk.cpp|tally(asked[a].tested);|tally(tested);|SieveWalkTest
+search/SieveWalk.cpp|++pTested;||SieveWalkTest
 search/SieveWalk.cpp|if (!fermat[asked.size() + g]) continue;|if (!fermat[g]) continue;|SieveWalkTest
 bignum/limbs/FGIntFermatLanes.cpp|t[2 * k - 1] = t[0];||FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|t[i + k + 1] = _mm512_madd52hi_epu64(t[i + k + 1], q1, below);||FermatTestsTest

@@ -22,6 +22,11 @@ std::uint32_t FastRemainder(std::uint32_t a, std::uint32_t q, std::uint64_t magi
     return static_cast<std::uint32_t>((static_cast<Wide>(magic * a) * q) >> 64);
 }
 
+// floor(a / q) for a < 2^32, with the same magic.
+std::uint32_t FastQuotient(std::uint32_t a, std::uint64_t magic) {
+    return static_cast<std::uint32_t>((static_cast<Wide>(magic) * a) >> 64);
+}
+
 std::atomic<bool> vectorsAllowed{true};
 
 bool SieveVectorsAvailable() {
@@ -183,7 +188,9 @@ void TSieveInterval::Survivors(std::uint32_t first, std::uint32_t count,
                                std::vector<std::uint32_t>& survivors) const {
     survivors.clear();
     if (form_.EveryPEven() || count == 0) return;
-    std::vector<std::uint64_t> struck((count + 63) / 64, 0);
+    // The chunk's words, then as many again for the strikes past its end (below 2 count).
+    const std::size_t words = (count + 63) / 64;
+    std::vector<std::uint64_t> struck(2 * words, 0);
     const auto strike = [&struck](std::uint64_t i) {
         struck[i / 64] |= std::uint64_t{1} << (i % 64);
     };
@@ -201,34 +208,48 @@ void TSieveInterval::Survivors(std::uint32_t first, std::uint32_t count,
                             first, count, struck.data());
     }
 #endif
-    // Primes below 64 strike every word: a residue's bits in word w are every q-th bit from
-    // (i - 64w) mod q, one shifted mask a word, where bit by bit each strike would wait for the
-    // store of the one before into the same word.
     for (std::size_t k = 0; k < once; ++k) {
         const std::uint32_t q = primes[k];
         const std::uint32_t shift = FastRemainder(first, q, magic[k]);
-        std::uint64_t everyQth = 0;
-        for (std::uint32_t b = 0; q < 64 && b < 64; b += q) everyQth |= std::uint64_t{1} << b;
-        for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t) {
-            // the least i >= 0 with first + i = firstIndex (mod q)
-            std::uint64_t i = firstIndex_[t] >= shift ? firstIndex_[t] - shift
-                                                      : std::uint64_t{firstIndex_[t]} + q - shift;
-            if (q >= 64) {
-                for (; i < count; i += q) strike(i);
-                continue;
+        // the least i >= 0 with first + i = firstIndex (mod q)
+        const auto firstHit = [&](std::uint32_t t) {
+            return firstIndex_[t] >= shift ? firstIndex_[t] - shift
+                                           : std::uint64_t{firstIndex_[t]} + q - shift;
+        };
+        if (q >= 64) {
+            // Below count, a residue hits the chunk floor(count / q) times or once more (its
+            // first hit lies below q): as many strikes for every residue of the prime and its
+            // neighbours, which the branch predictor learns, the last maybe past the chunk.
+            const std::uint32_t most = FastQuotient(count, magic[k]);
+            for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t) {
+                std::uint64_t i = firstHit(t);
+                for (std::uint32_t hit = 0; hit < most; ++hit, i += q) strike(i);
+                if (q < count || i < count) strike(i);
             }
-            const std::uint32_t step = 64 % q;
-            auto offset = static_cast<std::uint32_t>(i);
-            for (std::uint64_t& word : struck) {
-                word |= everyQth << offset;
+            continue;
+        }
+        // Primes below 64 strike every word. A residue's bits in word w are every q-th bit from
+        // (i - 64w) mod q, which repeats every q words: so one mask of all the prime's residues
+        // per word of the first q, each struck into every q-th word. Bit by bit, each strike
+        // would wait for the store of the one before into the same word.
+        std::uint64_t everyQth = 0;
+        for (std::uint32_t b = 0; b < 64; b += q) everyQth |= std::uint64_t{1} << b;
+        const std::size_t period = std::min<std::size_t>(q, words);
+        std::uint64_t masks[64] = {};
+        const std::uint32_t step = 64 % q;
+        for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t) {
+            auto offset = static_cast<std::uint32_t>(firstHit(t));
+            for (std::size_t j = 0; j < period; ++j) {
+                masks[j] |= everyQth << offset;
                 offset = offset - step + (q & (0u - static_cast<std::uint32_t>(offset < step)));
             }
         }
+        for (std::size_t j = 0; j < period; ++j)
+            for (std::size_t w = j; w < words; w += q) struck[w] |= masks[j];
     }
-    for (std::size_t w = 0; w < struck.size(); ++w) {
+    for (std::size_t w = 0; w < words; ++w) {
         std::uint64_t open = ~struck[w];
-        if (w + 1 == struck.size() && count % 64 != 0)
-            open &= (std::uint64_t{1} << (count % 64)) - 1;
+        if (w + 1 == words && count % 64 != 0) open &= (std::uint64_t{1} << (count % 64)) - 1;
         for (; open != 0; open &= open - 1)
             survivors.push_back(static_cast<std::uint32_t>(64 * w) +
                                 static_cast<std::uint32_t>(__builtin_ctzll(open)));

@@ -280,10 +280,14 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
     std::vector<std::uint32_t> ySurvivors;
     std::vector<TFGInt> numbers;
     std::vector<bool> fermat;
-    std::uint64_t tested = 0;
+    std::uint64_t tested = 0, pTested = 0;
+    const auto tally = [&](std::uint64_t yTested) {
+        counts.Tested += yTested;
+        counts.PTested += pTested;
+    };
     for (std::size_t next = 0; next < survivors.size() || !waiting.empty();) {
         if (stop && stop()) {
-            counts.Tested += tested;
+            tally(tested);
             result.Verdict = TVerdict::Stopped;
             return result;
         }
@@ -302,6 +306,7 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
         FermatBase2Tests(numbers, fermat);
         for (std::size_t a = 0; a < asked.size(); ++a) {
             TCandidate& found = asked[a].candidate;
+            ++pTested;
             if (!fermat[a]) continue;
             TVerdict verdict = TestYAndP(found, trialDivisionDone, *bases, stop);
             if (verdict == TVerdict::Passed) {
@@ -310,13 +315,13 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
                     counts.FirstUnconfirmed = result.Confirmation.Failure;
             }
             if (verdict == TVerdict::Stopped) {
-                counts.Tested += tested;
+                tally(tested);
                 result.Verdict = verdict;
                 return result;
             }
             if (verdict == TVerdict::Passed) {
                 counts.Walked -= count - 1 - asked[a].survivor;
-                counts.Tested += asked[a].tested;
+                tally(asked[a].tested);
                 result.Verdict = verdict;
                 result.Found = std::move(found);
                 FGIntDuplicate(r, result.R);
@@ -336,6 +341,6 @@ TUnitResult TSieveWalk::TestUnit(const TWalkId& walk, std::uint64_t unit,
             FGIntSum(candidate.M, one, candidate.P);
         }
     }
-    counts.Tested += tested;
+    tally(tested);
     return result;
 }

@@ -74,8 +74,9 @@ TWalkRange RangeOfBitSize(std::int32_t n);
 
 // What a unit did, for the road's counters.
 struct TSieveCounts {
-    std::uint64_t Walked = 0;  // Y the unit covered, up to the one that passed
-    std::uint64_t Tested = 0;  // survivors of the sieve put to a probable-prime test
+    std::uint64_t Walked = 0;   // Y the unit covered, up to the one that passed
+    std::uint64_t Tested = 0;   // survivors of the sieve put to a probable-prime test
+    std::uint64_t PTested = 0;  // P of the Y that passed it, put to the same test
     // Survivors that passed the Fermat bases and failed the confirmation (it should be never),
     // and the check that turned the first of them down.
     std::uint64_t Unconfirmed = 0;

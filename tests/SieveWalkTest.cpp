@@ -2,6 +2,7 @@
 // and P = R*Y^S + 1 are prime, found in the unit that holds it, at the edges of units and of the
 // range, whatever the order and the threads the units run on; every prime its own walk; groups
 // whose R is drawn for each start.
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <stdexcept>
@@ -51,8 +52,9 @@ struct Found {
     mpz_class y;
     mpz_class p;
     mpz_class r;
-    std::uint64_t walked = 0;  // Y covered by all units up to the passing one
-    std::uint64_t tested = 0;  // the survivors among them put to a test
+    std::uint64_t walked = 0;   // Y covered by all units up to the passing one
+    std::uint64_t tested = 0;   // the survivors among them put to a test
+    std::uint64_t pTested = 0;  // the P of those that passed it, put to the same test
 };
 
 mpz_class FromText(const char* text) { return mpz_class(text); }
@@ -65,6 +67,7 @@ Found WalkInOrder(const TSieveWalk& walk, const TWalkId& id = {}) {
         const TUnitResult result = walk.TestUnit(id, unit, {});
         found.walked += result.Counts.Walked;
         found.tested += result.Counts.Tested;
+        found.pTested += result.Counts.PTested;
         EXPECT_EQ(result.Counts.Unconfirmed, 0u);
         if (result.Verdict == TVerdict::Passed) {
             found.unit = unit;
@@ -150,6 +153,16 @@ TEST(SieveWalk, FindsTheFirstYFromTheStartWithYAndPPrime) {
             std::vector<std::uint32_t> survivors;
             interval.Survivors(0, static_cast<std::uint32_t>(expected.walked), survivors);
             EXPECT_EQ(found.tested, survivors.size());
+            // and P's test for each of them whose Y passes Fermat's base 2, the prime's own last
+            const std::size_t yPassed =
+                std::count_if(survivors.begin(), survivors.end(), [&](std::uint32_t i) {
+                    const mpz_class y = start + 2 * mpz_class(std::to_string(i));
+                    mpz_class power;
+                    mpz_powm(power.get_mpz_t(), mpz_class(2).get_mpz_t(),
+                             mpz_class(y - 1).get_mpz_t(), y.get_mpz_t());
+                    return power == 1;
+                });
+            EXPECT_EQ(found.pTested, yPassed);
         }
 }
 
