@@ -63,6 +63,9 @@ search/Sieve.cpp|for (std::uint32_t b = 0; b < 64; b += q) everyQth \|= std::uin
 search/Sieve.cpp|for (std::size_t w = j; w < words; w += q) struck[w] \|= masks[j];|for (std::size_t w = j; w + 1 < words; w += q) struck[w] \|= masks[j];|SieveTest
 search/Sieve.cpp|for (std::uint32_t hit = 0; hit < most; ++hit, i += q) strike(i);|for (std::uint32_t hit = 1; hit < most; ++hit, i += q) strike(i);|SieveTest
 search/Sieve.cpp|if (q < count \|\| i < count) strike(i);|if (q < count && i < count) strike(i);|SieveTest
+search/Sieve.cpp|const std::uint64_t* const strikes = window->struck.data() + (first - number * span) / 64;|const std::uint64_t* const strikes = window->struck.data() + (first - number * span) / 64 + 1;|SieveTest SieveWalkTest
+search/Sieve.cpp|Strike(from, primeCount_, static_cast<std::uint32_t>(first), length, window->struck.data());|Strike(from + 1, primeCount_, static_cast<std::uint32_t>(first), length, window->struck.data());|SieveTest SieveWalkTest
+search/Sieve.cpp|const bool windowed = windowChunks_ > 1 && once < primeCount_ && first % count == 0 &&|const bool windowed = windowChunks_ > 1 && once < primeCount_ &&|SieveTest
 search/Sieve.h|const std::uint64_t x = std::uint64_t{rho} - y0 + (q & below);|const std::uint64_t x = std::uint64_t{rho} - y0 + (q \| below);|SieveTest DeepSieveTest
 search/Sieve.h|return static_cast<std::uint32_t>((x >> 1) + (((std::uint64_t{q} + 1) >> 1) & (0 - (x & 1))));|return static_cast<std::uint32_t>((x >> 1) + ((std::uint64_t{q} >> 1) & (0 - (x & 1))));|SieveTest DeepSieveTest
 search/Sieve.cpp|for (; t < n; ++t) {|for (; t < n && false; ++t) {|SieveTest

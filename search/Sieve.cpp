@@ -152,9 +152,18 @@ TSieveForm::TSieveForm(const TFGInt& r, const TFGInt& s, std::uint32_t bound,
                               primes[k]);
 }
 
-TSieveInterval::TSieveInterval(const TSieveForm& form, const TFGInt& start) : form_(form) {
+struct TSieveInterval::Window {
+    std::once_flag made;
+    std::vector<std::uint64_t> struck;  // as Strike leaves it for the window's Y
+};
+
+TSieveInterval::TSieveInterval(const TSieveForm& form, const TFGInt& start,
+                               std::uint32_t windowChunks)
+    : form_(form), windowChunks_(windowChunks) {
     if (start.Signum == fsNegative || !FGIntIsOdd(start))
         throw std::domain_error("TSieveInterval: the start must be odd and positive");
+    if (windowChunks == 0)
+        throw std::domain_error("TSieveInterval: a window holds one chunk at least");
     const std::vector<std::uint32_t>& primes = form.Primes().Moduli();
     // A start of 64 bits or more lies above every tabulated prime (all below 2^32), as the largest
     // word does.
@@ -184,31 +193,27 @@ TSieveInterval::TSieveInterval(const TSieveForm& form, const TFGInt& start) : fo
     }
 }
 
-void TSieveInterval::Survivors(std::uint32_t first, std::uint32_t count,
-                               std::vector<std::uint32_t>& survivors) const {
-    survivors.clear();
-    if (form_.EveryPEven() || count == 0) return;
-    // The chunk's words, then as many again for the strikes past its end (below 2 count).
+void TSieveInterval::Strike(std::size_t from, std::size_t to, std::uint32_t first,
+                            std::uint32_t count, std::uint64_t* struck) const {
     const std::size_t words = (count + 63) / 64;
-    std::vector<std::uint64_t> struck(2 * words, 0);
-    const auto strike = [&struck](std::uint64_t i) {
+    const auto strike = [struck](std::uint64_t i) {
         struck[i / 64] |= std::uint64_t{1} << (i % 64);
     };
     const std::vector<std::uint32_t>& primes = form_.Primes().Moduli();
     const std::vector<std::uint64_t>& magic = form_.Magic();
     const std::vector<std::uint32_t>& begin = form_.ResidueBegin();
-    // Primes from count up strike a chunk once at most per residue: by vectors where there are.
-    std::size_t once = primeCount_;
+    // Primes from count up strike once at most per residue: by vectors where there are.
+    std::size_t scalarTo = to;
 #if defined(__x86_64__)
     if (SieveVectorsAvailable()) {
-        once = static_cast<std::size_t>(
-            std::lower_bound(primes.begin(), primes.begin() + primeCount_, count) - primes.begin());
-        StrikeOnceByVectors(form_.ResidueModuli().data() + begin[once],
-                            firstIndex_.data() + begin[once], begin[primeCount_] - begin[once],
-                            first, count, struck.data());
+        scalarTo = static_cast<std::size_t>(
+            std::lower_bound(primes.begin() + from, primes.begin() + to, count) - primes.begin());
+        StrikeOnceByVectors(form_.ResidueModuli().data() + begin[scalarTo],
+                            firstIndex_.data() + begin[scalarTo], begin[to] - begin[scalarTo],
+                            first, count, struck);
     }
 #endif
-    for (std::size_t k = 0; k < once; ++k) {
+    for (std::size_t k = from; k < scalarTo; ++k) {
         const std::uint32_t q = primes[k];
         const std::uint32_t shift = FastRemainder(first, q, magic[k]);
         // the least i >= 0 with first + i = firstIndex (mod q)
@@ -246,6 +251,51 @@ void TSieveInterval::Survivors(std::uint32_t first, std::uint32_t count,
         }
         for (std::size_t j = 0; j < period; ++j)
             for (std::size_t w = j; w < words; w += q) struck[w] |= masks[j];
+    }
+}
+
+std::shared_ptr<const TSieveInterval::Window> TSieveInterval::WindowOf(std::size_t from,
+                                                                       std::uint32_t count,
+                                                                       std::uint64_t number) const {
+    // The units of a walk go upward, so the lowest windows are the ones done with.
+    constexpr std::size_t kKeptWindows = 4;
+    std::shared_ptr<Window> window;
+    {
+        const std::lock_guard lock(windowsMutex_);
+        std::shared_ptr<Window>& slot = windows_[{count, number}];
+        if (!slot) slot = std::make_shared<Window>();
+        window = slot;
+        while (windows_.size() > kKeptWindows) windows_.erase(windows_.begin());
+    }
+    std::call_once(window->made, [&] {
+        const std::uint64_t span = std::uint64_t{windowChunks_} * count, first = number * span;
+        const auto length =
+            static_cast<std::uint32_t>(std::min(span, (std::uint64_t{1} << 32) - first));
+        window->struck.assign(2 * ((std::size_t{length} + 63) / 64), 0);
+        Strike(from, primeCount_, static_cast<std::uint32_t>(first), length, window->struck.data());
+    });
+    return window;
+}
+
+void TSieveInterval::Survivors(std::uint32_t first, std::uint32_t count,
+                               std::vector<std::uint32_t>& survivors) const {
+    survivors.clear();
+    if (form_.EveryPEven() || count == 0) return;
+    // The chunk's words, then as many again for the strikes past its end (below 2 count).
+    const std::size_t words = (count + 63) / 64;
+    std::vector<std::uint64_t> struck(2 * words, 0);
+    const std::vector<std::uint32_t>& primes = form_.Primes().Moduli();
+    const auto once = static_cast<std::size_t>(
+        std::lower_bound(primes.begin(), primes.begin() + primeCount_, count) - primes.begin());
+    const std::uint64_t span = std::uint64_t{windowChunks_} * count;
+    const bool windowed = windowChunks_ > 1 && once < primeCount_ && first % count == 0 &&
+                          count % 64 == 0 && span <= std::uint64_t{1} << 22;
+    Strike(0, windowed ? once : primeCount_, first, count, struck.data());
+    if (windowed) {
+        const std::uint64_t number = first / span;
+        const std::shared_ptr<const Window> window = WindowOf(once, count, number);
+        const std::uint64_t* const strikes = window->struck.data() + (first - number * span) / 64;
+        for (std::size_t w = 0; w < words; ++w) struck[w] |= strikes[w];
     }
     for (std::size_t w = 0; w < words; ++w) {
         std::uint64_t open = ~struck[w];

@@ -14,6 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "FGInt.h"
@@ -67,15 +71,22 @@ inline std::uint32_t FirstIndexOfResidue(std::uint32_t q, std::uint32_t y0, std:
 }
 
 // The sieve from one odd start: which of Y = start + 2i, 0 <= i < 2^32, survive.
+//
+// The primes from a chunk's length up each strike a chunk once at most, and finding whether they
+// do costs as much for each of them whatever the chunk's length: so with windowChunks above 1,
+// they strike windowChunks chunks of the same length at once, for the chunks Survivors meets on
+// that grid (first a multiple of count, count a multiple of 64). Each window is made by the first
+// chunk that needs it and kept for the others, the last few windows at a time.
 class TSieveInterval {
 public:
-    // start odd and positive, else std::domain_error. The form must outlive the interval.
-    TSieveInterval(const TSieveForm& form, const TFGInt& start);
+    // start odd and positive, windowChunks >= 1, else std::domain_error. The form must outlive the
+    // interval.
+    TSieveInterval(const TSieveForm& form, const TFGInt& start, std::uint32_t windowChunks = 1);
 
     // Every odd prime below this was sieved: the form's primes below min(bound, start).
     std::uint32_t SievedBelow() const { return sievedBelow_; }
     // survivors := the i in [0, count) for which start + 2*(first + i) is not struck, ascending.
-    // first + count <= 2^32.
+    // first + count <= 2^32. May run on many threads at once.
     void Survivors(std::uint32_t first, std::uint32_t count,
                    std::vector<std::uint32_t>& survivors) const;
 
@@ -84,8 +95,20 @@ public:
     static void AllowVectorsForTesting(bool allowed);
 
 private:
+    struct Window;
+    // struck := struck, or the bits i < count of first + i that the primes [from, to) strike, in
+    // 2 ceil(count / 64) words (strikes past count land in the upper half).
+    void Strike(std::size_t from, std::size_t to, std::uint32_t first, std::uint32_t count,
+                std::uint64_t* struck) const;
+    // The strikes of the primes from `from` up on window `number` of chunks of count Y.
+    std::shared_ptr<const Window> WindowOf(std::size_t from, std::uint32_t count,
+                                           std::uint64_t number) const;
+
     const TSieveForm& form_;
     std::size_t primeCount_ = 0;  // the form's primes below the start
     std::uint32_t sievedBelow_ = 0;
+    std::uint32_t windowChunks_ = 1;
     std::vector<std::uint32_t> firstIndex_;  // per residue: the least i with Y = rho (mod q)
+    mutable std::mutex windowsMutex_;
+    mutable std::map<std::pair<std::uint32_t, std::uint64_t>, std::shared_ptr<Window>> windows_;
 };

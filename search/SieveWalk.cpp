@@ -43,6 +43,11 @@ TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t
     const int intervalBits = std::clamp(n - 8, kSmallestIntervalBits, 30);
     settings.ChunkLength = std::min(settings.ChunkLength, 1u << intervalBits);
     settings.Chunks = (1u << intervalBits) / settings.ChunkLength;
+    // Where a walk takes many chunks, the primes above a chunk's length strike several at once.
+    settings.WindowChunks = std::min(settings.Chunks, pBits <= 768    ? 1u
+                                                      : pBits <= 1536 ? 8u
+                                                      : pBits <= 3072 ? 16u
+                                                                      : 32u);
     // The deep primes for S = 1, up to where a window's remainders of its start by each of them
     // stop paying for the survivors they strike (a loss at 2048 bits).
     if (pBits > 2560 && rBits < 512) {
@@ -110,7 +115,8 @@ void TSieveWalk::Draw(const TWalkId& walk, std::uint64_t index, Interval& interv
     interval.length = OddValuesUpTo(interval.start, range_.High,
                                     std::uint64_t{settings_.ChunkLength} * settings_.Chunks);
     if (range_.GroupPBits == 0) {
-        interval.sieve = std::make_unique<TSieveInterval>(*form_, interval.start);
+        interval.sieve =
+            std::make_unique<TSieveInterval>(*form_, interval.start, settings_.WindowChunks);
         return;
     }
     // An even R = 2k with 2^(L-1) <= R*Y + 1 < 2^L for every Y of the interval, from the first
@@ -135,7 +141,8 @@ void TSieveWalk::Draw(const TWalkId& walk, std::uint64_t index, Interval& interv
     DrawBetween(low, high, *bits, k);
     FGIntSum(k, k, interval.r);
     interval.form = std::make_unique<TSieveForm>(interval.r, s_, settings_.Bound);
-    interval.sieve = std::make_unique<TSieveInterval>(*interval.form, interval.start);
+    interval.sieve =
+        std::make_unique<TSieveInterval>(*interval.form, interval.start, settings_.WindowChunks);
 }
 
 std::shared_ptr<const TSieveWalk::Interval> TSieveWalk::IntervalFor(const TWalkId& walk,

@@ -42,14 +42,16 @@ struct TSieveSettings {
     // DeepWindow Y (a multiple of ChunkLength) at a time (DeepSieve.h). 0: none.
     std::uint64_t DeepBound = 0;
     std::uint32_t DeepWindow = 0;
+    // The primes from ChunkLength up strike this many chunks at once (TSieveInterval).
+    std::uint32_t WindowChunks = 1;
 };
 
 // Settings measured on this machine for Y of up to n bits, P of about pBits bits and R of rBits:
 // a deeper sieve where each test of a survivor costs more (but not so deep that building its
 // table, one remainder of R and one of each start per prime, outweighs what it saves), chunks that
 // keep a unit's sieving small beside its tests yet give every thread work for one prime, an
-// interval of 2^(n-8) Y (2^13 at least, 2^30 at most), and above 2560 bits (R below 512 bits)
-// deep primes up to 2^28 to 2^32 in windows of 2^25 Y.
+// interval of 2^(n-8) Y (2^13 at least, 2^30 at most), windows of 8 to 32 chunks above 768 bits,
+// and above 2560 bits (R below 512 bits) deep primes up to 2^28 to 2^32 in windows of 2^25 Y.
 TSieveSettings SieveSettingsFor(std::int32_t n, std::int64_t pBits, std::int64_t rBits);
 
 // The Y a walk may take, and how its R is found.

@@ -99,6 +99,46 @@ TEST_P(SieveRoads, SurvivorsAreExactlyTheYWithoutSmallFactorsInYOrP) {
     }
 }
 
+// Windows of three chunks of 256 Y, which the primes from 256 up strike at once: met in no order,
+// again after the interval let them go (it keeps the last few), and at the top of the indices,
+// where the last window holds one chunk; and chunks off that grid, which go alone. Each leaves
+// what it leaves alone, and one what GMP leaves.
+TEST_P(SieveRoads, WindowsOfChunksLeaveWhatEachChunkLeavesAlone) {
+    gmp_randclass gmp(gmp_randinit_default);
+    gmp.seed(static_cast<unsigned long>(TestSeed()));
+    const unsigned long bound = 1500;
+    constexpr std::uint32_t kChunk = 256, kTop = 4294967296u - kChunk;
+    const std::pair<std::uint32_t, std::uint32_t> chunks[] = {{5 * kChunk, kChunk},
+                                                              {0, kChunk},
+                                                              {kChunk, kChunk},
+                                                              {9 * kChunk, kChunk},
+                                                              {2 * kChunk, kChunk},
+                                                              {14 * kChunk, kChunk},
+                                                              {12 * kChunk, kChunk},
+                                                              {4 * kChunk, kChunk},
+                                                              {kTop, kChunk},
+                                                              {kTop - kChunk, kChunk},
+                                                              {kTop - 2 * kChunk, kChunk},
+                                                              {100, kChunk},
+                                                              {7 * kChunk, 200}};
+    for (const Form& form : Forms()) {
+        const TSieveForm sieveForm(FromMpz(form.r), FromMpz(form.s), bound);
+        const mpz_class start = gmp.get_z_bits(200) | 1;
+        const TSieveInterval alone(sieveForm, FromMpz(start)),
+            windowed(sieveForm, FromMpz(start), 3);
+        for (const auto& [first, count] : chunks) {
+            std::vector<std::uint32_t> expected, survivors;
+            alone.Survivors(first, count, expected);
+            windowed.Survivors(first, count, survivors);
+            ASSERT_EQ(survivors, expected) << form.name << ", chunk at " << first;
+        }
+        std::vector<std::uint32_t> survivors;
+        windowed.Survivors(4 * kChunk, kChunk, survivors);
+        ASSERT_EQ(survivors, ExpectedSurvivors(form.r, form.s, start, bound, 4 * kChunk, kChunk))
+            << form.name;
+    }
+}
+
 // Deep tables, as the walks use them, with chunks of their lengths (and odd ones), at the start,
 // mid-interval and against the top of the 2^32 indices: both roads leave the same survivors, and
 // the first survivors are free of the table's primes in Y and in P.
@@ -236,6 +276,7 @@ TEST(Sieve, RefusesFormsAndStartsOutsideItsDomain) {
     const TSieveForm form(FGIntOf(2), FGIntOf(1), 100);
     EXPECT_THROW(TSieveInterval(form, FGIntOf(1000)), std::domain_error);
     EXPECT_THROW(TSieveInterval(form, FGIntOf(-1001)), std::domain_error);
+    EXPECT_THROW(TSieveInterval(form, FGIntOf(1001), 0), std::domain_error);
 }
 
 }  // namespace

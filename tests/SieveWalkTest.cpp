@@ -42,6 +42,8 @@ const TSieveSettings kSmall = {2000, 256, 32};
 const TSieveSettings kLongUnits = {2000, 2048, 4};
 // The deep primes from 2000 to 2^20, in windows of four units: a walk may meet several windows.
 const TSieveSettings kDeep = {2000, 256, 32, 1u << 20, 1024};
+// The primes from 256 up strike windows of three units.
+const TSieveSettings kWindows = {2000, 256, 32, 0, 0, 3};
 
 // A walk finds its prime in a few hundred units at these sizes; a fault that lets it find none
 // must fail the test, not hang it.
@@ -118,7 +120,7 @@ TEST(SieveWalk, FindsTheFirstYFromTheStartWithYAndPPrime) {
     const MersenneSource source(TestSeed());
     for (const auto& [settings, units] :
          {std::pair{kSmall, "short units"}, std::pair{kLongUnits, "long units"},
-          std::pair{kDeep, "deep primes"}})
+          std::pair{kDeep, "deep primes"}, std::pair{kWindows, "windows"}})
         for (const WalkCase& c : kCases) {
             SCOPED_TRACE(std::string(c.name) + ", " + units);
             const TWalkRange bitSize = RangeOfBitSize(c.bits);
@@ -288,10 +290,12 @@ TEST(SieveWalk, GroupsDrawAnEvenRThatGivesPItsSize) {
 
 // Units taken in increasing order by several threads, as the scheduler hands them out, give what
 // each gives alone (the prime and the survivors tested); the later units of an interval wait for
-// its first to draw the start, and those of a deep window share out its primes.
+// its first to draw the start, and those of a deep window share out its primes, as those of a
+// window of the table's largest primes do.
 TEST(SieveWalk, UnitsOnManyThreadsGiveWhatEachGivesAlone) {
     const MersenneSource source(TestSeed());
-    for (const auto& [settings, name] : {std::pair{kSmall, "table"}, std::pair{kDeep, "deep"}}) {
+    for (const auto& [settings, name] :
+         {std::pair{kSmall, "table"}, std::pair{kDeep, "deep"}, std::pair{kWindows, "windows"}}) {
         SCOPED_TRACE(name);
         const TSieveWalk walk(FromMpz(2), FromMpz(1), RangeOfBitSize(64), settings, source);
         constexpr std::uint64_t kUnits = 160;  // five intervals
