@@ -66,8 +66,9 @@ search/Sieve.cpp|if (q < count \|\| i < count) strike(i);|if (q < count && i < c
 search/Sieve.cpp|const std::uint64_t* const strikes = window->struck.data() + (first - number * span) / 64;|const std::uint64_t* const strikes = window->struck.data() + (first - number * span) / 64 + 1;|SieveTest SieveWalkTest
 search/Sieve.cpp|Strike(from, primeCount_, static_cast<std::uint32_t>(first), length, window->struck.data());|Strike(from + 1, primeCount_, static_cast<std::uint32_t>(first), length, window->struck.data());|SieveTest SieveWalkTest
 search/Sieve.cpp|const bool windowed = windowChunks_ > 1 && once < primeCount_ && first % count == 0 &&|const bool windowed = windowChunks_ > 1 && once < primeCount_ &&|SieveTest
-search/Sieve.h|const std::uint64_t x = std::uint64_t{rho} - y0 + (q & below);|const std::uint64_t x = std::uint64_t{rho} - y0 + (q \| below);|SieveTest DeepSieveTest
-search/Sieve.h|return static_cast<std::uint32_t>((x >> 1) + (((std::uint64_t{q} + 1) >> 1) & (0 - (x & 1))));|return static_cast<std::uint32_t>((x >> 1) + ((std::uint64_t{q} >> 1) & (0 - (x & 1))));|SieveTest DeepSieveTest
+search/Sieve.h|const std::uint32_t x = rho - y0 + (q & (0u - static_cast<std::uint32_t>(rho < y0)));|const std::uint32_t x = rho - y0 + (q & (0u - static_cast<std::uint32_t>(rho <= y0)));|SieveTest DeepSieveTest
+search/Sieve.h|return (x >> 1) + (((q >> 1) + 1) & (0u - (x & 1)));|return (x >> 1) + ((q >> 1) & (0u - (x & 1)));|SieveTest DeepSieveTest
+search/Sieve.cpp|residueStarts[t - low] = startResidues[k - block];|residueStarts[t - low] = startResidues[k - run];|SieveTest
 search/Sieve.cpp|for (; t < n; ++t) {|for (; t < n && false; ++t) {|SieveTest
 search/Sieve.cpp|found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hit)));|found += hit & 1;|SieveTest
 bignum/limbs/FGIntMontgomeryIfma.cpp|if (round.above != 0) PropagateCarries(z, blocks);|if (round.above != 0 && blocks > 1000000) PropagateCarries(z, blocks);|FastPathTest

@@ -181,14 +181,26 @@ TSieveInterval::TSieveInterval(const TSieveForm& form, const TFGInt& start,
     // The start's remainders a block of primes at a time: walks that start together would each
     // hold all of them beside their tables.
     constexpr std::size_t kBlock = std::size_t{1} << 16;
-    std::vector<std::uint32_t> startResidues;
+    // Each residue gets its prime's remainder beside it, a thousand primes at a time, so that the
+    // first indices are one loop over the residues, in vectors.
+    constexpr std::size_t kRun = 1024;
+    const std::vector<std::uint32_t>& moduli = form.ResidueModuli();
+    std::vector<std::uint32_t> startResidues, residueStarts;
     for (std::size_t block = 0; block < primeCount_; block += kBlock) {
         const std::size_t count = std::min(kBlock, primeCount_ - block);
         form.Primes().Remainders(start, block, count, startResidues);
-        for (std::size_t k = block; k < block + count; ++k) {
-            const std::uint32_t q = primes[k], y0 = startResidues[k - block];
-            for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t)
-                firstIndex_[t] = FirstIndexOfResidue(q, y0, residues[t]);
+        for (std::size_t run = block; run < block + count; run += kRun) {
+            const std::size_t end = std::min(run + kRun, block + count);
+            const std::uint32_t low = begin[run], high = begin[end];
+            residueStarts.resize(high - low);
+            for (std::size_t k = run; k < end; ++k)
+                for (std::uint32_t t = begin[k]; t < begin[k + 1]; ++t)
+                    residueStarts[t - low] = startResidues[k - block];
+            const std::uint32_t *const q = moduli.data() + low, *const y0 = residueStarts.data(),
+                                       *const rho = residues.data() + low;
+            std::uint32_t* __restrict const first = firstIndex_.data() + low;
+            for (std::size_t t = 0; t < high - low; ++t)
+                first[t] = FirstIndexOfResidue(q[t], y0[t], rho[t]);
         }
     }
 }

@@ -63,11 +63,11 @@ private:
 // The least i >= 0 with start + 2i = rho (mod q), for an odd q and y0 = start mod q: i = x/2 for
 // x = rho - start (mod q), made even by adding q; for an odd x that is (x - 1)/2 + (q + 1)/2.
 // Masks, not branches: the sign and the parity are coin tosses a branch would miss half the
-// time (a third of a start's set-up at 512 bits). Below q.
+// time. In 32 bits (x below q, the difference wrapping where rho < y0 and unwrapped by q), so
+// that a loop of them runs in vectors. Below q.
 inline std::uint32_t FirstIndexOfResidue(std::uint32_t q, std::uint32_t y0, std::uint32_t rho) {
-    const std::uint64_t below = 0 - static_cast<std::uint64_t>(rho < y0);
-    const std::uint64_t x = std::uint64_t{rho} - y0 + (q & below);
-    return static_cast<std::uint32_t>((x >> 1) + (((std::uint64_t{q} + 1) >> 1) & (0 - (x & 1))));
+    const std::uint32_t x = rho - y0 + (q & (0u - static_cast<std::uint32_t>(rho < y0)));
+    return (x >> 1) + (((q >> 1) + 1) & (0u - (x & 1)));
 }
 
 // The sieve from one odd start: which of Y = start + 2i, 0 <= i < 2^32, survive.
