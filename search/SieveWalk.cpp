@@ -100,7 +100,10 @@ TSieveWalk::TSieveWalk(const TFGInt& r, const TFGInt& s, TWalkRange range,
     if (oddStartSpan_.Signum == fsNegative && FGIntBitLength(oddStartSpan_) != 0)
         throw std::domain_error("TSieveWalk: the range holds no odd start");
     FGIntHalve(oddStartSpan_);
-    if (range_.GroupPBits == 0) form_ = std::make_unique<TSieveForm>(r_, s_, settings_.Bound);
+    if (range_.GroupPBits == 0) {
+        form_ = std::make_unique<TSieveForm>(r_, s_, settings_.Bound);
+        form_->Primes().ExpectValuesOf(static_cast<std::size_t>(FGIntBitLength(range_.StartHigh)));
+    }
 }
 
 TSieveWalk::~TSieveWalk() = default;

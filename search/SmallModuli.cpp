@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "SmallModuliLanes.h"
-
 namespace {
 
 __extension__ typedef unsigned __int128 Wide;  // GCC and Clang on 64-bit targets
@@ -49,6 +47,17 @@ TSmallModuli::TSmallModuli(std::vector<std::uint32_t> moduli) : moduli_(std::mov
 
 void TSmallModuli::AllowLanesForTesting(bool allowed) { AllowModuliLanesForTesting(allowed); }
 
+void TSmallModuli::ExpectValuesOf(std::size_t bits) const {
+    constexpr std::size_t kKeptModuli = std::size_t{1} << 17;
+    if (!odd_) return;
+    auto constants = std::make_shared<TModuliLaneConstants>();
+    const std::size_t digits = (bits + 51) / 52;
+    if (!LaneConstantsOf(moduli_.data(), std::min(kKeptModuli, moduli_.size()), digits, *constants))
+        return;
+    const std::lock_guard lock(laneMutex_);
+    laneConstants_ = std::move(constants);
+}
+
 void TSmallModuli::MakeGroups() const {
     for (std::size_t first = 0; first < moduli_.size();) {
         std::uint64_t product = 1;
@@ -71,7 +80,17 @@ void TSmallModuli::Remainders(const TFGInt& x, std::size_t count,
 void TSmallModuli::Remainders(const TFGInt& x, std::size_t first, std::size_t count,
                               std::vector<std::uint32_t>& residues) const {
     residues.resize(count);
-    if (odd_ && RemaindersInLanes(x, moduli_.data() + first, count, residues.data())) return;
+    std::shared_ptr<const TModuliLaneConstants> constants;
+    {
+        const std::lock_guard lock(laneMutex_);
+        constants = laneConstants_;
+    }
+    const bool kept = constants != nullptr && constants->digits == LaneDigitsOf(x) &&
+                      first + count <= constants->inverses.size();
+    if (odd_ && RemaindersInLanes(x, moduli_.data() + first, count, residues.data(),
+                                  kept ? constants->inverses.data() + first : nullptr,
+                                  kept ? constants->corrections.data() + first : nullptr))
+        return;
     std::call_once(groupsMade_, [this] { MakeGroups(); });
     RemaindersByGroups(x, first, count, residues);
 }

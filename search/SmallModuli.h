@@ -13,10 +13,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "FGInt.h"
+#include "SmallModuliLanes.h"
 
 class TSmallModuli {
 public:
@@ -30,6 +32,11 @@ public:
     // a block, so that a caller need not hold a million remainders at once.
     void Remainders(const TFGInt& x, std::size_t first, std::size_t count,
                     std::vector<std::uint32_t>& residues) const;
+
+    // Values of about this many bits are to come again and again (a sieve's starts): keep what
+    // the lanes work out for the moduli before they read such a value, for the first 2^17
+    // moduli. Thread-safe, as Remainders is.
+    void ExpectValuesOf(std::size_t bits) const;
 
     // false keeps every TSmallModuli on the groups' road (for tests).
     static void AllowLanesForTesting(bool allowed);
@@ -51,4 +58,6 @@ private:
     bool odd_ = true;  // every modulus odd and 3 or more: the lanes can take them
     mutable std::once_flag groupsMade_;
     mutable std::vector<Group> groups_;
+    mutable std::mutex laneMutex_;
+    mutable std::shared_ptr<const TModuliLaneConstants> laneConstants_;
 };

@@ -102,22 +102,50 @@ FGINT_MODULI_LANES_INLINE __m512i Correction(std::size_t k, const Lane& lane) {
     return c;
 }
 
-// residues[0, 64) := x mod moduli[0, 64), x in k >= 1 digits.
-FGINT_MODULI_LANES void RemaindersOfChains(const std::vector<std::uint64_t>& digits,
-                                           const std::uint32_t* moduli, std::uint32_t* residues) {
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i two = _mm512_set1_epi64(2),
-                  low52 = _mm512_set1_epi64((std::int64_t{1} << 52) - 1);
-    Lane lanes[kChains];
-    __m512i u[kChains];
+FGINT_MODULI_LANES_INLINE __m512i ModuliAt(const std::uint32_t* moduli) {
+    return _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(moduli)));
+}
+
+// -q^-1 mod 2^52: q^-1 mod 2^64, its correct bits doubling from 3 at each step.
+FGINT_MODULI_LANES_INLINE __m512i NegatedInverse(__m512i q) {
+    const __m512i two = _mm512_set1_epi64(2);
+    __m512i inverse = q;
+    for (int step = 0; step < 5; ++step)
+        inverse =
+            _mm512_mullo_epi64(inverse, _mm512_sub_epi64(two, _mm512_mullo_epi64(q, inverse)));
+    return _mm512_and_si512(_mm512_sub_epi64(_mm512_setzero_si512(), inverse),
+                            _mm512_set1_epi64((std::int64_t{1} << 52) - 1));
+}
+
+// inverses[0, 64) and corrections[0, 64) := the constants of moduli[0, 64) for x of k digits.
+FGINT_MODULI_LANES void ConstantsOfChains(const std::uint32_t* moduli, std::size_t k,
+                                          std::uint64_t* inverses, std::uint64_t* corrections) {
     for (std::size_t c = 0; c < kChains; ++c) {
-        const __m512i q = _mm512_cvtepu32_epi64(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(moduli + kLanes * c)));
-        __m512i inverse = q;  // q^-1 mod 2^64, its correct bits doubling from 3 at each step
-        for (int step = 0; step < 5; ++step)
-            inverse =
-                _mm512_mullo_epi64(inverse, _mm512_sub_epi64(two, _mm512_mullo_epi64(q, inverse)));
-        lanes[c] = {q, _mm512_and_si512(_mm512_sub_epi64(zero, inverse), low52)};
+        const __m512i q = ModuliAt(moduli + kLanes * c);
+        const Lane lane = {q, NegatedInverse(q)};
+        _mm512_storeu_si512(inverses + kLanes * c, lane.qInverse);
+        _mm512_storeu_si512(corrections + kLanes * c, Correction(k, lane));
+    }
+}
+
+// residues[0, 64) := x mod moduli[0, 64), x in k >= 1 digits, with the moduli's constants for k
+// digits where they are given.
+FGINT_MODULI_LANES void RemaindersOfChains(const std::vector<std::uint64_t>& digits,
+                                           const std::uint32_t* moduli, std::uint32_t* residues,
+                                           const std::uint64_t* inverses,
+                                           const std::uint64_t* corrections) {
+    const __m512i zero = _mm512_setzero_si512();
+    Lane lanes[kChains];
+    __m512i factors[kChains], u[kChains];
+    for (std::size_t c = 0; c < kChains; ++c) {
+        const __m512i q = ModuliAt(moduli + kLanes * c);
+        if (inverses != nullptr) {
+            lanes[c] = {q, _mm512_loadu_si512(inverses + kLanes * c)};
+            factors[c] = _mm512_loadu_si512(corrections + kLanes * c);
+        } else {
+            lanes[c] = {q, NegatedInverse(q)};
+            factors[c] = Correction(digits.size(), lanes[c]);
+        }
         u[c] = zero;
     }
     for (const std::uint64_t digit : digits) {
@@ -131,7 +159,7 @@ FGINT_MODULI_LANES void RemaindersOfChains(const std::vector<std::uint64_t>& dig
         }
     }
     for (std::size_t c = 0; c < kChains; ++c) {
-        __m512i r = MontgomeryProduct(u[c], Correction(digits.size(), lanes[c]), lanes[c]);
+        __m512i r = MontgomeryProduct(u[c], factors[c], lanes[c]);
         r = _mm512_mask_sub_epi64(r, _mm512_cmpge_epu64_mask(r, lanes[c].q), r, lanes[c].q);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(residues + kLanes * c),
                             _mm512_cvtepi64_epi32(r));
@@ -148,8 +176,35 @@ FGINT_MODULI_LANES void RemaindersOfChains(const std::vector<std::uint64_t>& dig
 
 void AllowModuliLanesForTesting(bool allowed) { lanesAllowed = allowed; }
 
+std::size_t LaneDigitsOf(const TFGInt& x) {
+    return (static_cast<std::size_t>(FGIntBitLength(x)) + kDigitBits - 1) / kDigitBits;
+}
+
+bool LaneConstantsOf(const std::uint32_t* moduli, std::size_t count, std::size_t digits,
+                     TModuliLaneConstants& constants) {
+#if defined(__x86_64__)
+    if (!LanesAvailable()) return false;
+    constexpr std::size_t kBlock = kLanes * kChains;
+    const std::size_t blocks = (count + kBlock - 1) / kBlock;
+    std::vector<std::uint32_t> padded(moduli, moduli + count);
+    padded.resize(blocks * kBlock, 3);
+    constants.digits = digits;
+    constants.inverses.resize(blocks * kBlock);
+    constants.corrections.resize(blocks * kBlock);
+    for (std::size_t k = 0; k < padded.size(); k += kBlock)
+        ConstantsOfChains(padded.data() + k, digits, constants.inverses.data() + k,
+                          constants.corrections.data() + k);
+    constants.inverses.resize(count);
+    constants.corrections.resize(count);
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool RemaindersInLanes(const TFGInt& x, const std::uint32_t* moduli, std::size_t count,
-                       std::uint32_t* residues) {
+                       std::uint32_t* residues, const std::uint64_t* inverses,
+                       const std::uint64_t* corrections) {
 #if defined(__x86_64__)
     if (!LanesAvailable()) return false;
     constexpr std::size_t kBlock = kLanes * kChains;
@@ -158,12 +213,14 @@ bool RemaindersInLanes(const TFGInt& x, const std::uint32_t* moduli, std::size_t
     if (digits.empty()) return true;
     const std::size_t whole = count - count % kBlock;
     for (std::size_t k = 0; k < whole; k += kBlock)
-        RemaindersOfChains(digits, moduli + k, residues + k);
-    if (whole < count) {  // the rest beside moduli 3
+        RemaindersOfChains(digits, moduli + k, residues + k,
+                           inverses != nullptr ? inverses + k : nullptr,
+                           corrections != nullptr ? corrections + k : nullptr);
+    if (whole < count) {  // the rest beside moduli 3, their constants made here
         std::uint32_t lastModuli[kBlock], lastResidues[kBlock];
         std::fill_n(std::copy(moduli + whole, moduli + count, lastModuli), kBlock - (count - whole),
                     3);
-        RemaindersOfChains(digits, lastModuli, lastResidues);
+        RemaindersOfChains(digits, lastModuli, lastResidues, nullptr, nullptr);
         std::copy_n(lastResidues, count - whole, residues + whole);
     }
     return true;

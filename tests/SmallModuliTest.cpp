@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "FGIntTesting.h"
@@ -141,6 +143,39 @@ TEST(SmallModuli, OddModuliOnBothRoadsAgainstGmp) {
         for (const mpz_class& x : values) ExpectRemainders(moduli, x);
     }
     TSmallModuli::AllowLanesForTesting(true);
+}
+
+// A sieve's moduli expecting starts of 511 bits, which keep the lanes' constants for the first
+// 2^17 of them: blocks of the kept moduli (from inside a pass, with a part-filled pass at the
+// end), a block past them, starts of the kept digit count and of others, and then constants for
+// another size in their place.
+TEST(SmallModuli, KeptConstantsLeaveTheSameRemainders) {
+    std::vector<std::uint32_t> odd;
+    for (std::uint32_t n = 3; odd.size() < (1u << 17) + 100; n += 2) odd.push_back(n);
+    const TSmallModuli moduli(odd);
+    gmp_randclass gmp(gmp_randinit_default);
+    gmp.seed(static_cast<unsigned long>(TestSeed()));
+    const auto expectBlocks = [&](const mpz_class& x) {
+        const std::pair<std::size_t, std::size_t> blocks[] = {
+            {0, 1u << 16}, {1u << 16, 1u << 16}, {1000, 5 * 64 + 3}, {(1u << 17) - 50, 150}};
+        for (const auto& [first, count] : blocks) {
+            std::vector<std::uint32_t> part;
+            moduli.Remainders(FromMpz(x), first, count, part);
+            for (std::size_t k = 0; k < count; ++k)
+                ASSERT_EQ(part[k], mpz_fdiv_ui(x.get_mpz_t(), odd[first + k]))
+                    << "x of " << mpz_sizeinbase(x.get_mpz_t(), 2) << " bits mod "
+                    << odd[first + k];
+        }
+    };
+    for (const std::size_t expected : {511, 600}) {
+        moduli.ExpectValuesOf(expected);
+        for (const int bits : {511, 520, 521, 600, 100}) {
+            SCOPED_TRACE("expecting " + std::to_string(expected) + " bits, x of " +
+                         std::to_string(bits));
+            const mpz_class x = gmp.get_z_bits(bits) | (mpz_class(1) << (bits - 1));
+            expectBlocks(x);
+        }
+    }
 }
 
 }  // namespace
