@@ -276,15 +276,52 @@ FGINT_LANES __mmask8 LanesAtOne(const LaneModuli& c, const __m512i* x, __m512i* 
     return one;
 }
 
-// r := R' mod M for an odd M of n limbs and `bits` bits, bits <= 52k - 4: 2^(bits - 1) doubled up
-// to 2^(52k), less M whenever a doubling reaches it.
+// The 128 bits of x (limbs of it, least significant first) from bit `from` up, zero past them.
+Wide BitsFrom(const Limb* x, std::size_t limbs, std::size_t from) {
+    const auto limb = [&](std::size_t i) { return i < limbs ? x[i] : Limb{0}; };
+    const std::size_t i = from / 64, shift = from % 64;
+    const auto word = [&](std::size_t j) {
+        return shift == 0 ? limb(j) : (limb(j) >> shift) | (limb(j + 1) << (64 - shift));
+    };
+    return (static_cast<Wide>(word(i + 1)) << 64) | word(i);
+}
+
+// r := R' mod M for an odd M of n limbs and `bits` bits, bits <= 52k - 4: from 2^(bits - 1),
+// below M, shifted up to 2^(52k) by at most 60 bits a step, each step less the multiple of M
+// that M's top 64 bits t foretell, y / ((t + 1) 2^(bits - 64)), which falls short of the true
+// quotient by 2 at most, and then less M while it is M or more.
 void RadixResidue(const Limb* m, std::size_t n, std::size_t bits, std::size_t k, Limb* r) {
+    constexpr std::size_t kMostShift = 60;
     std::fill(r, r + n, 0);
     r[(bits - 1) / 64] = Limb{1} << ((bits - 1) % 64);
-    if (AtLeast(r, m, n)) SubtractRows(r, r, m, n);
-    for (std::size_t b = bits - 1; b < kDigitBits * k; ++b) {
-        const Limb carry = AddRows(r, r, r, n);
-        if (carry != 0 || AtLeast(r, m, n)) SubtractRows(r, r, m, n);
+    if (bits <= 64) {
+        for (std::size_t shift = kDigitBits * k - (bits - 1); shift > 0;) {
+            const std::size_t step = std::min(shift, kMostShift);
+            r[0] = static_cast<Limb>((static_cast<Wide>(r[0]) << step) % m[0]);
+            shift -= step;
+        }
+        return;
+    }
+    const Wide top = (BitsFrom(m, n, bits - 64) & ~Limb{0}) + 1;
+    Limbs y(n + 1);
+    for (std::size_t shift = kDigitBits * k - (bits - 1); shift > 0;) {
+        const std::size_t step = std::min(shift, kMostShift);
+        y[n] = r[n - 1] >> (64 - step);
+        for (std::size_t j = n; j-- > 0;)
+            y[j] = (r[j] << step) | (j > 0 ? r[j - 1] >> (64 - step) : 0);
+        const auto q = static_cast<Limb>(BitsFrom(y.data(), n + 1, bits - 64) / top);
+        Limb borrow = 0, carry = 0;  // y -= q M
+        for (std::size_t j = 0; j <= n; ++j) {
+            const Wide product = static_cast<Wide>(q) * (j < n ? m[j] : 0) + carry;
+            carry = static_cast<Limb>(product >> 64);
+            const auto low = static_cast<Limb>(product);
+            const Limb difference = y[j] - low - borrow;
+            borrow = static_cast<Limb>(y[j] < low) | static_cast<Limb>(y[j] - low < borrow);
+            y[j] = difference;
+        }
+        while (y[n] != 0 || AtLeast(y.data(), m, n)) y[n] -= SubtractRows(y.data(), y.data(), m, n);
+        std::copy(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n), r);
+        shift -= step;
     }
 }
 
