@@ -73,7 +73,7 @@ search/Sieve.h|const std::uint32_t x = rho - y0 + (q & (0u - static_cast<std::ui
 search/Sieve.h|return (x >> 1) + (((q >> 1) + 1) & (0u - (x & 1)));|return (x >> 1) + ((q >> 1) & (0u - (x & 1)));|SieveTest DeepSieveTest
 search/Sieve.cpp|residueStarts[t - low] = startResidues[k - block];|residueStarts[t - low] = startResidues[k - run];|SieveTest
 search/SmallModuliLanes.cpp|factors[c] = _mm512_loadu_si512(corrections + kLanes * c);|factors[c] = _mm512_loadu_si512(corrections + kLanes * c + 1);|SmallModuliTest
-search/SmallModuli.cpp|const bool kept = constants != nullptr && constants->digits == LaneDigitsOf(x) &&|const bool kept = constants != nullptr && constants->digits >= LaneDigitsOf(x) &&|SmallModuliTest
+search/SmallModuli.cpp|constants->digits == LaneDigits(static_cast<std::size_t>(FGIntBitLength(x))) &&|constants->digits >= LaneDigits(static_cast<std::size_t>(FGIntBitLength(x))) &&|SmallModuliTest
 search/SmallModuli.cpp|kept ? constants->inverses.data() + first : nullptr,|kept ? constants->inverses.data() : nullptr,|SmallModuliTest
 search/Sieve.cpp|for (; t < n; ++t) {|for (; t < n && false; ++t) {|SieveTest
 search/Sieve.cpp|found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hit)));|found += hit & 1;|SieveTest

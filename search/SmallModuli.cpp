@@ -51,8 +51,8 @@ void TSmallModuli::ExpectValuesOf(std::size_t bits) const {
     constexpr std::size_t kKeptModuli = std::size_t{1} << 17;
     if (!odd_) return;
     auto constants = std::make_shared<TModuliLaneConstants>();
-    const std::size_t digits = (bits + 51) / 52;
-    if (!LaneConstantsOf(moduli_.data(), std::min(kKeptModuli, moduli_.size()), digits, *constants))
+    if (!LaneConstantsOf(moduli_.data(), std::min(kKeptModuli, moduli_.size()), LaneDigits(bits),
+                         *constants))
         return;
     const std::lock_guard lock(laneMutex_);
     laneConstants_ = std::move(constants);
@@ -85,8 +85,10 @@ void TSmallModuli::Remainders(const TFGInt& x, std::size_t first, std::size_t co
         const std::lock_guard lock(laneMutex_);
         constants = laneConstants_;
     }
-    const bool kept = constants != nullptr && constants->digits == LaneDigitsOf(x) &&
-                      first + count <= constants->inverses.size();
+    const bool kept =
+        constants != nullptr &&
+        constants->digits == LaneDigits(static_cast<std::size_t>(FGIntBitLength(x))) &&
+        first + count <= constants->inverses.size();
     if (odd_ && RemaindersInLanes(x, moduli_.data() + first, count, residues.data(),
                                   kept ? constants->inverses.data() + first : nullptr,
                                   kept ? constants->corrections.data() + first : nullptr))

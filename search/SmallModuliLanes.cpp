@@ -176,10 +176,6 @@ FGINT_MODULI_LANES void RemaindersOfChains(const std::vector<std::uint64_t>& dig
 
 void AllowModuliLanesForTesting(bool allowed) { lanesAllowed = allowed; }
 
-std::size_t LaneDigitsOf(const TFGInt& x) {
-    return (static_cast<std::size_t>(FGIntBitLength(x)) + kDigitBits - 1) / kDigitBits;
-}
-
 bool LaneConstantsOf(const std::uint32_t* moduli, std::size_t count, std::size_t digits,
                      TModuliLaneConstants& constants) {
 #if defined(__x86_64__)

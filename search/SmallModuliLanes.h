@@ -17,8 +17,8 @@ struct TModuliLaneConstants {
     std::vector<std::uint64_t> corrections;
 };
 
-// The digits of 52 bits that |x| takes in the lanes.
-std::size_t LaneDigitsOf(const TFGInt& x);
+// The digits of 52 bits that a value of `bits` bits takes in the lanes.
+constexpr std::size_t LaneDigits(std::size_t bits) { return (bits + 51) / 52; }
 
 // constants := those of moduli[0, count) (each odd, from 3 to 2^32 - 1) for x of `digits`
 // digits. False, and nothing done, where RemaindersInLanes would be.
