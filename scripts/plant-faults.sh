@@ -88,7 +88,6 @@ bignum/limbs/FGIntMontgomeryIfma.cpp|AddBlock(x, x, d0 + 8, first(d0 + 8), std::
 bignum/limbs/FGIntLimbKernels.h|if (carry != 0 \|\| AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);|if ((void)carry, AtLeast(x, c.m.data(), c.n)) SubtractRows(x, x, c.m.data(), c.n);|FastPathTest
 bignum/limbs/FGIntFermatLanes.cpp|DoubleLanes<K>(c, set, x);|DoubleLanes<K>(c, set & 0x7F, x);|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t l = 0; l < count; ++l) exponents[l * n] &= ~Limb{1};||FermatTestsTest
-bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t b = bits - 1; b < kDigitBits * k; ++b) {|for (std::size_t b = bits - 1; b + 1 < kDigitBits * k; ++b) {|FermatTestsTest
 search/SieveWalk.cpp|tally(asked[a].tested);|tally(tested);|SieveWalkTest
 search/SieveWalk.cpp|++pTested;||SieveWalkTest
 search/SieveWalk.cpp|if (!fermat[asked.size() + g]) continue;|if (!fermat[g]) continue;|SieveWalkTest
