@@ -42,7 +42,7 @@ bignum/limbs/FGIntLimbKernels.h|if (SubtractRows(z, x, y, c.n) != 0) AddRows(z, 
 bignum/limbs/FGIntFermatLanes.cpp|carry = _mm512_add_epi64(_mm512_madd52hi_epu64(zero, x[j], b),|carry = _mm512_add_epi64(_mm512_madd52lo_epu64(zero, x[j], b),|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|x[j] = _mm512_mask_and_epi64(x[j], lanes, v, mask);|x[j] = _mm512_mask_and_epi64(x[j], lanes \| 1, v, mask);|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|c.k = (bits + 30 + kDigitBits - 1) / kDigitBits;|c.k = (bits + 4 + kDigitBits - 1) / kDigitBits;|FermatTestsTest
-bignum/limbs/FGIntFermatLanes.cpp|y[n] = r[n - 1] >> (64 - step);|y[n] = 0;|FermatTestsTest
+bignum/limbs/FGIntFermatLanes.cpp|y[n] = ShiftLeftRows(r, n, static_cast<int>(step), y.data());|ShiftLeftRows(r, n, static_cast<int>(step), y.data());|FermatTestsTest
 bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t shift = kDigitBits * k - (bits - 1); shift > 0;) {|for (std::size_t shift = kDigitBits * k - bits; shift > 0;) {|FermatTestsTest|2
 bignum/limbs/FGIntFermatLanes.cpp|for (std::size_t shift = kDigitBits * k - (bits - 1); shift > 0;) {|for (std::size_t shift = kDigitBits * k - bits; shift > 0;) {|FermatTestsTest|1
 bignum/limbs/FGIntFermatLanes.cpp|if (std::equal(power, power + n, moduli + l * n)) std::fill(power, power + n, 0);  // M = 0||FermatTestsTest

@@ -306,19 +306,9 @@ void RadixResidue(const Limb* m, std::size_t n, std::size_t bits, std::size_t k,
     Limbs y(n + 1);
     for (std::size_t shift = kDigitBits * k - (bits - 1); shift > 0;) {
         const std::size_t step = std::min(shift, kMostShift);
-        y[n] = r[n - 1] >> (64 - step);
-        for (std::size_t j = n; j-- > 0;)
-            y[j] = (r[j] << step) | (j > 0 ? r[j - 1] >> (64 - step) : 0);
+        y[n] = ShiftLeftRows(r, n, static_cast<int>(step), y.data());
         const auto q = static_cast<Limb>(BitsFrom(y.data(), n + 1, bits - 64) / top);
-        Limb borrow = 0, carry = 0;  // y -= q M
-        for (std::size_t j = 0; j <= n; ++j) {
-            const Wide product = static_cast<Wide>(q) * (j < n ? m[j] : 0) + carry;
-            carry = static_cast<Limb>(product >> 64);
-            const auto low = static_cast<Limb>(product);
-            const Limb difference = y[j] - low - borrow;
-            borrow = static_cast<Limb>(y[j] < low) | static_cast<Limb>(y[j] - low < borrow);
-            y[j] = difference;
-        }
+        y[n] -= SubtractMultipleRows(y.data(), m, n, q);
         while (y[n] != 0 || AtLeast(y.data(), m, n)) y[n] -= SubtractRows(y.data(), y.data(), m, n);
         std::copy(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n), r);
         shift -= step;

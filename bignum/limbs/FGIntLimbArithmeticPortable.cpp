@@ -23,14 +23,7 @@ struct PortableRows {
     }
 
     static Limb SubMul(Limb* z, const Limb* x, std::size_t n, Limb y) {
-        Limb borrow = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            const Wide t = static_cast<Wide>(x[j]) * y + borrow;
-            const auto low = static_cast<Limb>(t);
-            borrow = static_cast<Limb>(t >> 64) + static_cast<Limb>(z[j] < low);
-            z[j] -= low;
-        }
-        return borrow;
+        return SubtractMultipleRows(z, x, n, y);
     }
 
     static Limb Add(Limb* z, const Limb* x, const Limb* y, std::size_t n) {

@@ -124,8 +124,8 @@ struct LimbDivision {
         Limb* dn = work + (nu - nd + 2);
         Limb* next = dn + nd;  // DivideWork's last term: 9nd + 256, or the reciprocal's
         const int shift = std::countl_zero(d[nd - 1]);
-        ShiftLeft(d, nd, shift, dn);
-        u[nu] = ShiftLeft(u, nu, shift, u);
+        ShiftLeftRows(d, nd, shift, dn);
+        u[nu] = ShiftLeftRows(u, nu, shift, u);
         if (nd == 1) {
             const Limb v = ReciprocalOf(dn[0]);
             Limb rest = u[nu];
@@ -155,34 +155,10 @@ struct LimbDivision {
         for (; k > nd; k -= nd)
             DivideRecursively(quotient + k - nd, u + k - nd, nd, dn, nd, v, next, t);
         if (k > 0) DivideRecursively(quotient, u, k, dn, nd, v, next, t);
-        ShiftRight(u, nd, shift, r);
+        ShiftRightRows(u, nd, shift, r);
     }
 
 private:
-    // out[0, n) := x << shift, 0 <= shift < 64; returns the bits shifted out. out may be x.
-    static Limb ShiftLeft(const Limb* x, std::size_t n, int shift, Limb* out) {
-        if (shift == 0) {
-            std::copy(x, x + n, out);
-            return 0;
-        }
-        const Limb spill = x[n - 1] >> (64 - shift);
-        for (std::size_t j = n - 1; j > 0; --j)
-            out[j] = (x[j] << shift) | (x[j - 1] >> (64 - shift));
-        out[0] = x[0] << shift;
-        return spill;
-    }
-
-    // out[0, n) := x >> shift for x of n limbs, 0 <= shift < 64.
-    static void ShiftRight(const Limb* x, std::size_t n, int shift, Limb* out) {
-        if (shift == 0) {
-            std::copy(x, x + n, out);
-            return;
-        }
-        for (std::size_t j = 0; j + 1 < n; ++j)
-            out[j] = (x[j] >> shift) | (x[j + 1] << (64 - shift));
-        out[n - 1] = x[n - 1] >> shift;
-    }
-
     // q[0, k) := u div d, u[0, n) := u mod d for u of n + k limbs below d*B^k, d normalised of
     // n >= 2 limbs, v = ReciprocalOf(d[n-1], d[n-2]). u[n, n + k) is left zero.
     static void DivideSchoolbook(Limb* q, Limb* u, std::size_t k, const Limb* d, std::size_t n,

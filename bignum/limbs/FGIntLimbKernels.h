@@ -7,6 +7,7 @@
 // and hands down.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -162,6 +163,40 @@ inline Limb AddRows(Limb* z, const Limb* x, const Limb* y, std::size_t n) {
         z[j] = out;
     }
     return carry;
+}
+
+// z[0, n) -= x*y for x of n limbs; returns the borrow out of z.
+inline Limb SubtractMultipleRows(Limb* z, const Limb* x, std::size_t n, Limb y) {
+    Limb borrow = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const Wide t = static_cast<Wide>(x[j]) * y + borrow;
+        const auto low = static_cast<Limb>(t);
+        borrow = static_cast<Limb>(t >> 64) + static_cast<Limb>(z[j] < low);
+        z[j] -= low;
+    }
+    return borrow;
+}
+
+// out[0, n) := x << shift, 0 <= shift < 64; returns the bits shifted out. out may be x.
+inline Limb ShiftLeftRows(const Limb* x, std::size_t n, int shift, Limb* out) {
+    if (shift == 0) {
+        std::copy(x, x + n, out);
+        return 0;
+    }
+    const Limb spill = x[n - 1] >> (64 - shift);
+    for (std::size_t j = n - 1; j > 0; --j) out[j] = (x[j] << shift) | (x[j - 1] >> (64 - shift));
+    out[0] = x[0] << shift;
+    return spill;
+}
+
+// out[0, n) := x >> shift for x of n limbs, 0 <= shift < 64. out may be x.
+inline void ShiftRightRows(const Limb* x, std::size_t n, int shift, Limb* out) {
+    if (shift == 0) {
+        std::copy(x, x + n, out);
+        return;
+    }
+    for (std::size_t j = 0; j + 1 < n; ++j) out[j] = (x[j] >> shift) | (x[j + 1] << (64 - shift));
+    out[n - 1] = x[n - 1] >> shift;
 }
 
 // x := 2x mod M for x < M of c.n limbs: the doubling of the limb kernels' powers of 2.
