@@ -667,6 +667,15 @@ std::string MeanWithInterval(const std::vector<double>& values) {
            Fixed(mean + half, 0) + ")";
 }
 
+// Our floor of a prime: the expected survivors, each at FermatBase2Tests' time per number.
+double OurFloor(const SizeReport& r) { return r.expectedSurvivors * r.atY.fermat; }
+
+// The walks' time per prime: their time per survivor times the expected survivors.
+double PerPrime(const SizeReport& r) {
+    const Totals ours = TotalsOf(r.walks);
+    return ours.seconds / ours.tested * r.expectedSurvivors;
+}
+
 void PrintFloorTables(const std::vector<SizeReport>& reports) {
     std::cout << "### Survivors tested per prime\n\n"
                  "| P bits | bound | primes | survivors per prime: mean (95% interval) | median | "
@@ -706,10 +715,10 @@ void PrintFloorTables(const std::vector<SizeReport>& reports) {
     for (const SizeReport& r : reports) {
         const Totals ours = TotalsOf(r.walks);
         const Totals gmp = TotalsOf(r.gmp);
-        const double ourFloor = r.expectedSurvivors * r.atY.fermat;
+        const double ourFloor = OurFloor(r);
         const double gmpFloor = r.expectedSurvivors * r.atY.gmp;
         const double perSurvivor = ours.seconds / ours.tested;
-        const double perPrime = perSurvivor * r.expectedSurvivors;
+        const double perPrime = PerPrime(r);
         const double gmpPerPrime = gmp.seconds / gmp.tested * r.expectedSurvivors;
         std::cout << "| " << r.l << " | " << Time(ourFloor) << " | " << Time(gmpFloor) << " | "
                   << Time(perSurvivor) << " | " << Time(perPrime) << " | "
@@ -743,10 +752,10 @@ void PrintFloorTables(const std::vector<SizeReport>& reports) {
         double pTested = 0;
         for (const WalkRecord& record : r.walks) pTested += static_cast<double>(record.pTested);
         const double pPerPrime = pTested / ours.tested * r.expectedSurvivors;
-        const double ourFloor = r.expectedSurvivors * r.atY.fermat;
+        const double ourFloor = OurFloor(r);
         const double pTime = pPerPrime * r.atP.fermat;
         const double least = ourFloor + pTime + r.ownChecks;
-        const double perPrime = ours.seconds / ours.tested * r.expectedSurvivors;
+        const double perPrime = PerPrime(r);
         std::cout << "| " << r.l << " | " << Fixed(pPerPrime, 1) << " | " << Time(pTime) << " | "
                   << Time(r.ownChecks) << " | " << Time(least) << " | "
                   << Fixed(least / ourFloor, 2) << " | " << Fixed(perPrime / least, 2) << " | ";
